@@ -1,0 +1,41 @@
+# The two everyday commands: `make run` and `make test`. Both install what is
+# missing first (scripts/install-deps.sh), then build with CMake.
+BUILD       ?= build
+RELEASE     ?= build-release
+JOBS        ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps run test bench fuzz gui clean
+
+all: run
+
+deps:
+	@bash scripts/install-deps.sh
+
+# Optimised build of the command-line tool, then convert the sample.
+run: deps
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF -DTARNOCK_GUI=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE) --target tarnock -j $(JOBS)
+	@$(RELEASE)/cli/tarnock examples/sample.rtf -o $(RELEASE)/sample.html
+	@echo "HTML written to $(abspath $(RELEASE))/sample.html"
+
+# Debug build with warnings as errors and the address and undefined-behaviour
+# sanitizers; every test runs through ctest.
+test: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@if [ -x bench/run.sh ]; then bash bench/run.sh; else echo "bench: not built yet"; fi
+
+fuzz: deps
+	@if [ -x fuzz/run.sh ]; then bash fuzz/run.sh; else echo "fuzz: not built yet"; fi
+
+gui: deps
+	@cmake -S . -B $(RELEASE)-gui -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE)-gui --target tarnock_demo -j $(JOBS)
+	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(FILE)
+
+clean:
+	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui build-bench

@@ -1,0 +1,204 @@
+#include "Classes.h"
+
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnock {
+
+TComponent::TComponent(TComponent* Owner, bool Designing) : FOwner(Owner), FDesigning(Designing) {
+    if (FOwner) FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+    // Free what this component owns, last created first.
+    while (!FComponents.empty()) {
+        TComponent* child = FComponents.back();
+        FComponents.pop_back();
+        child->FOwner = nullptr;
+        delete child;
+    }
+    if (FOwner) {
+        auto& siblings = FOwner->FComponents;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+std::string TStringList::Text() const {
+    size_t size = 0;
+    for (const auto& s : FItems) size += s.size() + 2;
+    std::string r;
+    r.reserve(size);
+    for (const auto& s : FItems) {
+        r += s;
+        r += "\r\n";
+    }
+    return r;
+}
+
+void TStringList::SetText(std::string_view Text) {
+    FItems.clear();
+    const size_t nul = Text.find('\0');
+    if (nul != std::string_view::npos) Text = Text.substr(0, nul);
+    size_t start = 0;
+    const size_t n = Text.size();
+    while (start < n) {
+        size_t i = start;
+        while (i < n && Text[i] != '\r' && Text[i] != '\n') ++i;
+        FItems.emplace_back(Text.substr(start, i - start));
+        if (i < n) i += (Text[i] == '\r' && i + 1 < n && Text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+}
+
+std::string TStringList::Names(int Index) const {
+    const std::string& s = Strings(Index);
+    const size_t eq = s.find('=');
+    return eq == std::string::npos ? std::string() : s.substr(0, eq);
+}
+
+std::string TStringList::Values(std::string_view Name) const {
+    for (const auto& s : FItems) {
+        const size_t eq = s.find('=');
+        if (eq == std::string::npos) continue;
+        if (SameText(std::string_view(s).substr(0, eq), Name)) return s.substr(eq + 1);
+    }
+    return std::string();
+}
+
+void TStringList::LoadFromStream(std::istream& Stream) {
+    std::string bytes((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+    SetText(bytes);
+}
+
+void TStringList::SaveToStream(std::ostream& Stream) const {
+    const std::string t = Text();
+    Stream.write(t.data(), std::streamsize(t.size()));
+}
+
+void TStringList::LoadFromFile(const std::string& FileName) { SetText(ReadFileBytes(FileName)); }
+
+void TStringList::SaveToFile(const std::string& FileName, bool NoReplace) const {
+    WriteFileAtomically(FileName, Text(), NoReplace);
+}
+
+bool FileExists(const std::string& FileName) {
+    struct stat st {};
+    return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ReadFileBytes(const std::string& FileName) {
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    auto fail = [&](int err) -> std::string {
+        throw Exception("Cannot open file \"" + FileName + "\". " + std::strerror(err));
+    };
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(EISDIR);
+    }
+    std::string bytes;
+    if (st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return fail(err);
+        }
+        if (got == 0) break;
+        bytes.append(buf, size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
+    auto fail = [&](int err) {
+        throw Exception("Cannot create file \"" + FileName + "\". " + std::strerror(err));
+    };
+    if (FileName.empty()) fail(ENOENT);
+
+    // A symbolic link is written through: the file it names is replaced and
+    // the link stays. A dangling link is replaced itself.
+    std::string target = FileName;
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) fail(EISDIR);
+
+    // The temporary file lives in the target's folder so the final rename
+    // stays on one file system and is atomic. It is created under a fresh name
+    // with O_EXCL and mode 0666, so the kernel applies the umask (changing the
+    // process-wide umask to read it would race with other threads).
+    static std::atomic<unsigned> serial{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) fail(errno);
+    }
+    auto discard = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        fail(err);
+    };
+    // A replaced file keeps its permission bits.
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) discard(errno);
+
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t put = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            discard(errno);
+        }
+        done += size_t(put);
+    }
+    if (::fsync(fd) != 0) discard(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        fail(err);
+    }
+    if (NoReplace) {
+        // The move never replaces an existing name, so a file that appeared
+        // since the caller's check is never overwritten. Where the file system
+        // cannot rename that way, link() gives the same guarantee.
+        int err = 0;
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            err = errno;
+            if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+                err = ::link(tmp.c_str(), target.c_str()) == 0 ? 0 : errno;
+            ::unlink(tmp.c_str());
+        }
+        if (err == EEXIST) throw Exception("File exists");
+        if (err != 0) fail(err);
+    } else if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        fail(err);
+    }
+}
+
+}  // namespace tarnock

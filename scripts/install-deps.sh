@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, and only those that
+# are missing, so a second run costs a dpkg query and nothing more.
+set -euo pipefail
+
+packages=(
+  g++ make cmake            # compiler and build
+  libgtest-dev              # GoogleTest for the unit tests
+  qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
+  libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
+  fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+)
+if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]} (run as root or install them)" >&2
+  exit 1
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
