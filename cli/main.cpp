@@ -1,0 +1,348 @@
+// tarnock: converts an RTF file to HTML from the command line.
+//
+//   tarnock [OPTION]... [INPUT]
+//
+// Reads INPUT (standard input when it is "-" or absent) and writes the HTML to
+// standard output or to the file named by -o. The bytes written are those that
+// TTarnock::ConvertRTFFile writes: every line break CR LF, the last line too.
+//
+// Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad
+// usage. Messages go to standard error, prefixed by "tarnock: ".
+#include "cTarnock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace tarnock;
+
+constexpr const char* kProgram = "tarnock";
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The option set a conversion uses unless -O replaces it.
+const TTarnockOptions kDefaultOptions = {toUseColors, toProcessFontFace, toProcessFontSize,
+                                         toWrapHTML,  toUseTitle,        toHyperlinks};
+
+constexpr const char* kHelp =
+    "Usage: tarnock [OPTION]... [INPUT]\n"
+    "Convert the RTF file INPUT to HTML (standard input when INPUT is - or absent).\n"
+    "The HTML goes to standard output unless -o names a file.\n"
+    "\n"
+    "  -o, --output FILE        write the HTML to FILE (replaced only when complete)\n"
+    "  -O, --options LIST       comma-separated option names replacing the default set;\n"
+    "                           the \"to\" prefix and letter case are optional\n"
+    "                           (toUseCSS, usecss); an empty LIST is the empty set\n"
+    "      --title TEXT         document title (default: INPUT's file name)\n"
+    "      --template FILE      HTML template holding %HTML% (with toUseTemplate)\n"
+    "      --default-font NAME  default font face (with toUseDefaultFont)\n"
+    "      --default-size N     default font size in points (default 10)\n"
+    "      --tab-width N        spaces written for a tab (default 0: a TAB character)\n"
+    "      --body-option LINE   attribute text for the BODY tag (repeatable)\n"
+    "      --head-tag LINE      extra line for the HTML head (repeatable)\n"
+    "      --replace NAME=VALUE replacement applied to the body, with\n"
+    "                           toReplaceStrings (repeatable)\n"
+    "      --meta-author TEXT, --meta-description TEXT, --meta-generator TEXT,\n"
+    "      --meta-keywords TEXT, --meta-content-type TEXT\n"
+    "                           meta tags of the head; the content type defaults\n"
+    "                           to \"text/html;CHARSET=iso8859-1\"\n"
+    "      --no-overwrite       fail when the output file exists\n"
+    "      --progress           show a progress bar on standard error\n"
+    "  -h, --help               show this help and exit\n"
+    "      --version            show the converter's version and exit\n"
+    "\n"
+    "Default options: toUseColors, toProcessFontFace, toProcessFontSize, toWrapHTML,\n"
+    "toUseTitle, toHyperlinks. All options: toUseColors, toUseDefaultFont, toUseTitle,\n"
+    "toWrapHTML, toOptimize, toReplaceStrings, toProcessFontFace, toProcessFontSize,\n"
+    "toMoreCompatible, toHyperlinks, toNoClosingTags, toNoISOCodes, toTextOnly,\n"
+    "toUseCSS, toUsePar, toUseTemplate, toEmbeddedHTML.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
+
+// Bad usage: reported with a hint to --help, exit status 2.
+struct UsageError {
+    std::string Message;
+};
+
+// Everything the command line asks for.
+struct Settings {
+    std::string Input = "-";
+    std::string Output;  // empty: standard output
+    TTarnockOptions Options = kDefaultOptions;
+    std::optional<std::string> Title;
+    std::string TemplateFile;
+    std::string DefaultFontName;
+    int32_t DefaultFontSize = 10;
+    int32_t TabWidth = 0;
+    TStringList BodyOptions, Headtags, ReplaceStrings;
+    std::string MetaAuthor, MetaDescription, MetaGenerator, MetaKeywords;
+    std::string MetaContentType = "text/html;CHARSET=iso8859-1";
+    bool NoOverwrite = false;
+    bool Progress = false;
+    bool Help = false;
+    bool Version = false;
+};
+
+std::string_view Trim(std::string_view S) {
+    while (!S.empty() && S.front() == ' ') S.remove_prefix(1);
+    while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
+    return S;
+}
+
+// Option names separated by commas; empty names (",," or a trailing comma)
+// are skipped, so an empty list is the empty set.
+TTarnockOptions ParseOptionList(std::string_view List) {
+    TTarnockOptions set;
+    while (!List.empty()) {
+        const size_t comma = List.find(',');
+        const std::string name(Trim(List.substr(0, comma)));
+        List = comma == std::string_view::npos ? std::string_view() : List.substr(comma + 1);
+        if (name.empty()) continue;
+        TTarnockOption option;
+        if (!OptionFromName(name, option)) throw UsageError{"unknown option name '" + name + "'"};
+        set = set + option;
+    }
+    return set;
+}
+
+int32_t ParseNumber(const std::string& Text) {
+    try {
+        return StrToInt(Text);
+    } catch (const Exception& e) {
+        throw UsageError{e.Message()};
+    }
+}
+
+// The flags that take a value, by long name; -o and -O are their short forms.
+enum class Flag {
+    Output, Options, Title, Template, DefaultFont, DefaultSize, TabWidth, BodyOption, HeadTag, Replace,
+    MetaAuthor, MetaContentType, MetaDescription, MetaGenerator, MetaKeywords,
+};
+
+struct ValueFlag {
+    const char* Name;
+    Flag Which;
+};
+
+constexpr ValueFlag kValueFlags[] = {
+    {"output", Flag::Output},
+    {"options", Flag::Options},
+    {"title", Flag::Title},
+    {"template", Flag::Template},
+    {"default-font", Flag::DefaultFont},
+    {"default-size", Flag::DefaultSize},
+    {"tab-width", Flag::TabWidth},
+    {"body-option", Flag::BodyOption},
+    {"head-tag", Flag::HeadTag},
+    {"replace", Flag::Replace},
+    {"meta-author", Flag::MetaAuthor},
+    {"meta-content-type", Flag::MetaContentType},
+    {"meta-description", Flag::MetaDescription},
+    {"meta-generator", Flag::MetaGenerator},
+    {"meta-keywords", Flag::MetaKeywords},
+};
+
+void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
+    switch (Which) {
+        case Flag::Output: S.Output = Value; break;
+        case Flag::Options: S.Options = ParseOptionList(Value); break;
+        case Flag::Title: S.Title = Value; break;
+        case Flag::Template: S.TemplateFile = Value; break;
+        case Flag::DefaultFont: S.DefaultFontName = Value; break;
+        case Flag::DefaultSize: S.DefaultFontSize = ParseNumber(Value); break;
+        case Flag::TabWidth: S.TabWidth = ParseNumber(Value); break;
+        case Flag::BodyOption: S.BodyOptions.Add(Value); break;
+        case Flag::HeadTag: S.Headtags.Add(Value); break;
+        case Flag::Replace:
+            // A line without a name would change nothing: say so instead.
+            if (Value.find('=') == std::string::npos || Value.front() == '=')
+                throw UsageError{"--replace expects NAME=VALUE, not '" + Value + "'"};
+            S.ReplaceStrings.Add(Value);
+            break;
+        case Flag::MetaAuthor: S.MetaAuthor = Value; break;
+        case Flag::MetaContentType: S.MetaContentType = Value; break;
+        case Flag::MetaDescription: S.MetaDescription = Value; break;
+        case Flag::MetaGenerator: S.MetaGenerator = Value; break;
+        case Flag::MetaKeywords: S.MetaKeywords = Value; break;
+    }
+}
+
+Settings ParseArguments(int argc, char** argv) {
+    Settings s;
+    bool haveInput = false;
+    auto setInput = [&](const std::string& Arg) {
+        if (haveInput) throw UsageError{"more than one input file ('" + s.Input + "' and '" + Arg + "')"};
+        s.Input = Arg;
+        haveInput = true;
+    };
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // The value of a flag: the rest of the argument, or the next argument.
+        auto value = [&](const std::string& Flag, std::optional<std::string> Attached) {
+            if (Attached) return *Attached;
+            if (i + 1 >= argc) throw UsageError{"option '" + Flag + "' requires an argument"};
+            return std::string(argv[++i]);
+        };
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            setInput(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg.compare(0, 2, "--") == 0) {
+            const size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            std::optional<std::string> attached;
+            if (eq != std::string::npos) attached = arg.substr(eq + 1);
+            const ValueFlag* flag = nullptr;
+            for (const auto& f : kValueFlags)
+                if (name == f.Name) flag = &f;
+            if (flag) {
+                ApplyValue(s, flag->Which, value("--" + name, attached));
+                continue;
+            }
+            bool* toggle = name == "no-overwrite" ? &s.NoOverwrite
+                           : name == "progress"   ? &s.Progress
+                           : name == "help"       ? &s.Help
+                           : name == "version"    ? &s.Version
+                                                  : nullptr;
+            if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
+            if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
+            *toggle = true;
+        } else {
+            // Short flags: -h, and -o / -O with the value attached or following.
+            const char c = arg[1];
+            std::optional<std::string> attached;
+            if (arg.size() > 2) attached = arg.substr(2);
+            if (c == 'o') {
+                ApplyValue(s, Flag::Output, value("-o", attached));
+            } else if (c == 'O') {
+                ApplyValue(s, Flag::Options, value("-O", attached));
+            } else if (c == 'h' && !attached) {
+                s.Help = true;
+            } else {
+                throw UsageError{"unknown option '" + arg + "'"};
+            }
+        }
+    }
+    return s;
+}
+
+std::string ReadStandardInput() {
+    std::string bytes;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, got);
+    if (std::ferror(stdin)) throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    return bytes;
+}
+
+void WriteStandardOutput(const std::string& Bytes) {
+    if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size() || std::fflush(stdout) != 0)
+        throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+}
+
+// A bar on standard error, redrawn in place as the converter reports.
+class ProgressBar {
+public:
+    void Show(int32_t Percent) {
+        constexpr int kWidth = 40;
+        const int filled = Percent <= 0 ? 0 : Percent >= 100 ? kWidth : int(Percent) * kWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
+                     std::string(size_t(kWidth - filled), ' ').c_str(), int(Percent));
+        std::fflush(stderr);
+        FDrawn = true;
+    }
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void Finish() {
+        if (FDrawn) std::fputc('\n', stderr);
+        FDrawn = false;
+    }
+
+private:
+    bool FDrawn = false;
+};
+
+std::string BaseName(const std::string& Path) {
+    const size_t slash = Path.find_last_of('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+void Convert(const Settings& S, ProgressBar& Bar) {
+    TTarnock converter;
+    converter.SetOptions(S.Options);
+    converter.Title = S.Title ? *S.Title : S.Input == "-" ? std::string() : BaseName(S.Input);
+    converter.DefaultFontName = S.DefaultFontName;
+    converter.DefaultFontSize = S.DefaultFontSize;
+    converter.TabWidth = S.TabWidth;
+    converter.SetBodyOptions(S.BodyOptions);
+    converter.SetHeadtags(S.Headtags);
+    converter.SetReplaceStrings(S.ReplaceStrings);
+    converter.MetaAuthor = S.MetaAuthor;
+    converter.MetaContentType = S.MetaContentType;
+    converter.MetaDescription = S.MetaDescription;
+    converter.MetaGenerator = S.MetaGenerator;
+    converter.MetaKeywords = S.MetaKeywords;
+    converter.FailIfFileExists = S.NoOverwrite;
+    if (S.Progress) converter.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
+
+    // The steps of ConvertRTFFile: refuse an existing file first, read through
+    // a string list, convert, and save through one.
+    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    if (!S.TemplateFile.empty()) converter.Template = ReadFileBytes(S.TemplateFile);
+    TStringList list;
+    list.SetText(S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input));
+    const std::string rtf = list.Text();
+    list.Clear();
+    std::string html;
+    converter.ConvertRTFString(rtf, html);
+    Bar.Finish();
+    list.SetText(html);
+    if (S.Output.empty())
+        WriteStandardOutput(list.Text());
+    else
+        list.SaveToFile(S.Output, S.NoOverwrite);
+}
+
+int Usage(const std::string& Message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, Message.c_str(), kProgram);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    try {
+        settings = ParseArguments(argc, argv);
+        // An option that the converter refuses is bad usage too.
+        TTarnock().SetOptions(settings.Options);
+    } catch (const UsageError& e) {
+        return Usage(e.Message);
+    } catch (const Exception& e) {
+        return Usage(e.Message());
+    }
+    if (settings.Help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (settings.Version) {
+        std::printf("%s\n", TTarnock().Version().c_str());
+        return 0;
+    }
+    ProgressBar bar;
+    try {
+        Convert(settings, bar);
+        return 0;
+    } catch (const std::exception& e) {
+        bar.Finish();
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return kExitFailure;
+    }
+}

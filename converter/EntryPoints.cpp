@@ -1,0 +1,99 @@
+// The converter's entry points for files and rich edit controls. Each obtains
+// the RTF text, hands it to ConvertRTFString and delivers the HTML as a string
+// or as a file.
+//
+// Text read from a control or a file passes through a string list, which turns
+// every line break into CR LF, ends the text at its first NUL and puts CR LF
+// after the last line. HTML written to a file passes through one as well.
+//
+// Files are written through a temporary file in the target's folder and moved
+// into place only when complete: a failed conversion or write leaves no file
+// behind and an existing one as it was. The stream and the list are locals, so
+// they are released on every path, also when an exception passes through.
+#include "cTarnock.h"
+
+#include <sstream>
+
+namespace tarnock {
+
+namespace {
+
+// With FailIfFileExists, an existing file is refused before anything is read.
+// A directory of that name does not count: writing then fails on its own.
+void RefuseExistingFile(bool FailIfFileExists, const std::string& FileName) {
+    if (FailIfFileExists && FileExists(FileName)) throw Exception("File exists");
+}
+
+// Saves HTML through a string list. With NoReplace the move into place never
+// replaces a file that appeared after the first test.
+void SaveHTML(TStringList& List, const std::string& HTML, const std::string& FileName, bool NoReplace) {
+    List.SetText(HTML);
+    List.SaveToFile(FileName, NoReplace);
+}
+
+}  // namespace
+
+void TTarnock::CheckRichEditOptions() {
+    if (FOptions.Contains(toHTMLTables))
+        throw Exception(Name() + ": option \"toHTMLTables\" is not supported for RichEdit conversion!");
+    if (FOptions.Contains(toPictures))
+        throw Exception(Name() + ": option \"toPictures\" is not supported for RichEdit conversion!");
+}
+
+std::string TTarnock::ReadRichEditRTF(TRichEditContent& RichEdit) {
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    RichEdit.SaveContentToStream(stream);
+    stream.seekg(0);
+    TStringList list;
+    list.LoadFromStream(stream);
+    return list.Text();
+}
+
+std::string TTarnock::DBFieldRTF(TDBRichEditContent& DBRichEdit) {
+    if (!DBRichEdit.HasField()) throw Exception(Name() + ": DBRichEdit is not linked to a field");
+    return DBRichEdit.FieldAsString();
+}
+
+void TTarnock::ConvertRichEdit(TRichEditContent& RichEdit, std::string& HTML) {
+    CheckRichEditOptions();
+    ConvertRTFString(ReadRichEditRTF(RichEdit), HTML);
+}
+
+void TTarnock::ConvertDBRichEdit(TDBRichEditContent& DBRichEdit, std::string& HTML) {
+    CheckRichEditOptions();
+    ConvertRTFString(DBFieldRTF(DBRichEdit), HTML);
+}
+
+bool TTarnock::ConvertRichEditToFile(TRichEditContent& RichEdit, const std::string& FileName) {
+    CheckRichEditOptions();
+    RefuseExistingFile(FailIfFileExists, FileName);
+    std::string html;
+    ConvertRTFString(ReadRichEditRTF(RichEdit), html);
+    TStringList list;
+    SaveHTML(list, html, FileName, FailIfFileExists);
+    return true;
+}
+
+bool TTarnock::ConvertDBRichEditToFile(TDBRichEditContent& DBRichEdit, const std::string& FileName) {
+    CheckRichEditOptions();
+    RefuseExistingFile(FailIfFileExists, FileName);
+    std::string html;
+    ConvertRTFString(DBFieldRTF(DBRichEdit), html);
+    TStringList list;
+    SaveHTML(list, html, FileName, FailIfFileExists);
+    return true;
+}
+
+int TTarnock::ConvertRTFFile(const std::string& RTFFileName, const std::string& HTMLFileName) {
+    RefuseExistingFile(FailIfFileExists, HTMLFileName);
+    TStringList list;
+    list.LoadFromFile(RTFFileName);
+    const std::string rtf = list.Text();
+    list.Clear();
+    std::string html;
+    ConvertRTFString(rtf, html);
+    SaveHTML(list, html, HTMLFileName, FailIfFileExists);
+    return 0;
+}
+
+}  // namespace tarnock

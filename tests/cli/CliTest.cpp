@@ -1,0 +1,359 @@
+// The tarnock command-line tool, run as a separate process: options, standard
+// input and output, exit statuses with their messages, and output files.
+#include "cTarnock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace tarnock;
+
+namespace {
+
+const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
+const std::string kTemplate = std::string(TARNOCK_TEST_DATA) + "/cli/template.html";
+const std::string kHint = "Try 'tarnock --help' for more information.\n";
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tarnock-cli-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+    const fs::path& Path() const { return FPath; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(FPath)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path FPath;
+};
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+    std::ofstream out(Path, std::ios::binary);
+    out << Bytes;
+}
+
+struct Result {
+    int Status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string Out, Err;
+};
+
+struct RunSpec {
+    std::vector<std::string> Args;
+    std::string Stdin;
+    std::string StdoutPath;  // where standard output goes; empty: captured
+    std::string WorkDir;     // empty: the test's own
+};
+
+// Runs the tool with the arguments, feeding Stdin and capturing its output.
+Result RunTool(const RunSpec& Spec) {
+    TempDir io;
+    WriteFile(io / "stdin", Spec.Stdin);
+    const std::string outPath = Spec.StdoutPath.empty() ? io / "stdout" : Spec.StdoutPath;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (io / "stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!Spec.WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, Spec.WorkDir.c_str());
+
+    std::vector<std::string> args = {TARNOCK_CLI};
+    args.insert(args.end(), Spec.Args.begin(), Spec.Args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Result r;
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
+        return r;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Spec.StdoutPath.empty()) r.Out = ReadFile(outPath);
+    r.Err = ReadFile(io / "stderr");
+    return r;
+}
+
+Result RunTool(std::vector<std::string> Args, std::string Stdin = "") {
+    return RunTool(RunSpec{std::move(Args), std::move(Stdin), "", ""});
+}
+
+// What ConvertRTFFile writes for the file with the tool's default settings.
+std::string LibraryBytes(const std::string& Input, const std::string& Title) {
+    TempDir dir;
+    TTarnock t;
+    t.SetOptions({toUseColors, toProcessFontFace, toProcessFontSize, toWrapHTML, toUseTitle, toHyperlinks});
+    t.Title = Title;
+    t.DefaultFontSize = 10;
+    t.MetaContentType = "text/html;CHARSET=iso8859-1";
+    t.ConvertRTFFile(Input, dir / "out.html");
+    return ReadFile(dir / "out.html");
+}
+
+bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
+
+}  // namespace
+
+// ---- Input and output ----------------------------------------------------------
+
+TEST(CliOutput, FileToStandardOutputIsWhatConvertRTFFileWrites) {
+    const Result r = RunTool({kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
+    EXPECT_TRUE(Contains(r.Out, "<TITLE>hello.rtf</TITLE>\r\n"));
+    EXPECT_FALSE(Contains(ReadFile(kHello), "\r")) << "the fixture should have LF line breaks";
+}
+
+TEST(CliOutput, OutputFileIsWhatConvertRTFFileWrites) {
+    TempDir dir;
+    for (const auto& args : {std::vector<std::string>{kHello, "-o", dir / "out.html"},
+                             std::vector<std::string>{"--output=" + (dir / "out.html"), kHello},
+                             std::vector<std::string>{"-o" + (dir / "out.html"), kHello}}) {
+        fs::remove(dir / "out.html");
+        const Result r = RunTool(args);
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Out);
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), ReadFile(dir / "out.html"));
+    }
+    EXPECT_EQ(std::vector<std::string>{"out.html"}, dir.Names());
+}
+
+TEST(CliOutput, StandardInputHasAnEmptyTitle) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+        const Result r = RunTool(args, ReadFile(kHello));
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(LibraryBytes(kHello, ""), r.Out);
+        EXPECT_TRUE(Contains(r.Out, "<TITLE></TITLE>"));
+    }
+}
+
+TEST(CliOutput, DoubleDashEndsTheOptions) {
+    TempDir dir;
+    fs::copy_file(kHello, dir / "-odd.rtf");
+    const Result r = RunTool(RunSpec{{"--", "-odd.rtf"}, "", "", dir.Path().string()});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(LibraryBytes(kHello, "-odd.rtf"), r.Out);
+}
+
+TEST(CliOutput, ProgressBarOnStandardError) {
+    const Result r = RunTool({"--progress", kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
+    EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, " 10%"));
+    EXPECT_EQ("] 100%\n", r.Err.substr(r.Err.size() - 7)) << r.Err;
+}
+
+TEST(CliOutput, HelpAndVersion) {
+    for (const char* flag : {"-h", "--help"}) {
+        const Result r = RunTool({flag, kHello});
+        EXPECT_EQ(0, r.Status);
+        EXPECT_EQ(0u, r.Out.find("Usage: tarnock [OPTION]... [INPUT]\n"));
+        EXPECT_TRUE(Contains(r.Out, "--no-overwrite"));
+        EXPECT_EQ("", r.Err);
+    }
+    const Result v = RunTool({"--version"});
+    EXPECT_EQ(0, v.Status);
+    EXPECT_EQ(TTarnock().Version() + "\n", v.Out);
+    EXPECT_EQ("", v.Err);
+}
+
+// ---- Options ---------------------------------------------------------------------
+
+TEST(CliOptions, ShapeTheDocument) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Has, HasNot;
+    } cases[] = {
+        {{}, {"<HTML>\r\n<HEAD>\r\n<TITLE>", "<meta http-equiv=\"content-type\" content=\"text/html;CHARSET=iso8859-1\">",
+              "FF0000", "<B>", "\t"},
+         {"<style", "<meta name="}},
+        {{"-O", ""}, {"Hello"}, {"<HTML>", "<FONT", "<TITLE>"}},
+        {{"--options="}, {"Hello"}, {"<HTML>"}},
+        {{"-O", "usecss,wraphtml"}, {"<style type=\"text/css\">"}, {"<TITLE>"}},
+        {{"--options=toUseCSS,toWrapHTML"}, {"<style type=\"text/css\">"}, {"<TITLE>"}},
+        {{"-OWRAPhtml"}, {"<HTML>"}, {"<TITLE>", "<FONT"}},
+        {{"-O", " usetitle , WrapHTML ,"}, {"<TITLE>hello.rtf</TITLE>"}, {}},
+        {{"-O", "wraphtml", "-O", "textonly"}, {"Hello"}, {"<HTML>", "<B>"}},
+        {{"--title", "Mine"}, {"<TITLE>Mine</TITLE>"}, {"hello.rtf"}},
+        {{"--title=Mine"}, {"<TITLE>Mine</TITLE>"}, {}},
+        {{"--head-tag", "<A>", "--head-tag", "<B>"}, {"</TITLE>\r\n<A>\r\n<B>\r\n<meta"}, {}},
+        {{"--body-option", "X=1"}, {"<BODY X=1>\r\n"}, {}},
+        {{"--body-option", "A", "--body-option", "B"}, {"<BODY A\r\nB\r\n>\r\n"}, {}},
+        {{"--replace", "Hello=Bye", "--replace", "Second=2nd", "-O", "replacestrings"},
+         {"Bye", "2nd line"},
+         {"Hello", "Second"}},
+        {{"--replace", "Hello=Bye"}, {"Hello"}, {"Bye"}},
+        {{"--meta-author", "Ann", "--meta-description", "D", "--meta-generator", "G", "--meta-keywords", "K",
+          "--meta-content-type", "text/plain"},
+         {"<meta name=\"author\" content=\"Ann\">\r\n<meta http-equiv=\"content-type\" content=\"text/plain\">\r\n"
+          "<meta name=\"description\" content=\"D\">\r\n<meta name=\"generator\" content=\"G\">\r\n"
+          "<meta name=\"keywords\" content=\"K\">\r\n"},
+         {}},
+        {{"--meta-content-type", ""}, {"<HTML>"}, {"<meta"}},
+        {{"--template", kTemplate, "-O", "usetemplate"}, {"<DIV class=\"page\">\r\n[", "]\r\n</DIV>\r\n"}, {"<HTML>"}},
+        {{"--template", kTemplate}, {"Hello"}, {"<DIV"}},
+        {{"--default-font", "Verdana", "--default-size", "$C", "-O", "usedefaultfont"}, {"<FONT FACE=\"Verdana\" SIZE="}, {}},
+        {{"--tab-width", "3"}, {".&nbsp;&nbsp;&nbsp;end"}, {"\t"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.push_back(kHello);
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = RunTool(args);
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        for (const auto& s : c.Has) EXPECT_TRUE(Contains(r.Out, s)) << "missing " << s << " in\n" << r.Out;
+        for (const auto& s : c.HasNot) EXPECT_FALSE(Contains(r.Out, s)) << "unexpected " << s << " in\n" << r.Out;
+    }
+}
+
+// ---- Exit statuses -----------------------------------------------------------------
+
+TEST(CliExit, BadUsageIsStatusTwoWithAHint) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--frobnicate=1"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-hx"}, "unknown option '-hx'"},
+        {{"-O", "nosuch"}, "unknown option name 'nosuch'"},
+        {{"-O", "usecss,to"}, "unknown option name 'to'"},
+        {{"-O", "usecss,pictures"}, "toPictures is unsupported"},
+        {{"--options=toHTMLTables"}, "toHTMLTables is unsupported"},
+        {{"--default-size", "ten"}, "'ten' is not a valid integer value"},
+        {{"--tab-width", "3 "}, "'3 ' is not a valid integer value"},
+        {{"--tab-width", "99999999999"}, "'99999999999' is not a valid integer value"},
+        {{"--title"}, "option '--title' requires an argument"},
+        {{"-o"}, "option '-o' requires an argument"},
+        {{"--progress=yes"}, "option '--progress' takes no argument"},
+        {{"--replace", "novalue"}, "--replace expects NAME=VALUE, not 'novalue'"},
+        {{"a.rtf", "b.rtf"}, "more than one input file ('a.rtf' and 'b.rtf')"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-o", dir / "out.html"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = RunTool(args, ReadFile(kHello));
+        EXPECT_EQ(2, r.Status);
+        EXPECT_EQ("tarnock: " + c.Message + "\n" + kHint, r.Err);
+        EXPECT_EQ("", r.Out);
+    }
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(CliExit, FailureIsStatusOneWithTheMessage) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Stdin, Message;
+    } cases[] = {
+        {{}, "hello\n", "Tarnock: RTF header is missing. Conversion aborted."},
+        {{"-o", dir / "out.html"}, "{\\RTF1}", "Tarnock: RTF header is missing. Conversion aborted."},
+        {{dir / "missing.rtf"}, "", "Cannot open file \"" + (dir / "missing.rtf") + "\". No such file or directory"},
+        {{dir.Path().string()}, "", "Cannot open file \"" + dir.Path().string() + "\". Is a directory"},
+        {{"--template", dir / "missing.html", kHello}, "",
+         "Cannot open file \"" + (dir / "missing.html") + "\". No such file or directory"},
+        {{"-o", dir / "folder/out.html", kHello}, "",
+         "Cannot create file \"" + (dir / "folder/out.html") + "\". No such file or directory"},
+        {{"-o", dir.Path().string(), kHello}, "", "Cannot create file \"" + dir.Path().string() + "\". Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Result r = RunTool(c.Args, c.Stdin);
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ("tarnock: " + c.Message + "\n", r.Err);
+        EXPECT_EQ("", r.Out);
+    }
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(CliExit, FailedWriteToStandardOutputIsStatusOne) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const Result r = RunTool(RunSpec{{kHello}, "", "/dev/full", ""});
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("tarnock: Cannot write standard output. No space left on device\n", r.Err);
+}
+
+// ---- Output files ----------------------------------------------------------------------
+
+TEST(CliFiles, NoOverwriteKeepsAnExistingFile) {
+    TempDir dir;
+    const std::string out = dir / "out.html";
+    WriteFile(out, "old content");
+    Result r = RunTool({"--no-overwrite", "-o", out, kHello});
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("tarnock: File exists\n", r.Err);
+    EXPECT_EQ("old content", ReadFile(out));
+
+    r = RunTool({"-o", out, kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), ReadFile(out));
+
+    fs::remove(out);
+    r = RunTool({"--no-overwrite", "-o", out, kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), ReadFile(out));
+
+    // Standard output is never refused.
+    r = RunTool({"--no-overwrite", kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(std::vector<std::string>{"out.html"}, dir.Names());
+}
+
+TEST(CliFiles, FailedConversionLeavesNoPartialFile) {
+    TempDir dir;
+    const std::string out = dir / "out.html";
+    // The fault comes late enough for the progress bar to have been drawn.
+    WriteFile(dir / "bad.rtf", "{\\rtf1\\pard\\f0 text before the fault, long enough for a report \\'zz y}");
+    Result r = RunTool({"-o", out, dir / "bad.rtf"});
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("tarnock: '$zz' is not a valid integer value\n", r.Err);
+    EXPECT_EQ((std::vector<std::string>{"bad.rtf"}), dir.Names());
+
+    WriteFile(out, "old content");
+    r = RunTool({"--progress", "-o", out, dir / "bad.rtf"});
+    EXPECT_EQ(1, r.Status);
+    // The bar's line is ended before the message.
+    EXPECT_EQ("\ntarnock: '$zz' is not a valid integer value\n", r.Err.substr(r.Err.find('\n'))) << r.Err;
+    EXPECT_EQ("old content", ReadFile(out));
+    EXPECT_EQ((std::vector<std::string>{"bad.rtf", "out.html"}), dir.Names());
+}
