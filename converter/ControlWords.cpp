@@ -30,7 +30,10 @@ constexpr TWordEntry kWords[] = {
     {"qc", TWord::Qc},           {"pnlvlblt", TWord::PnLvlBlt}, {"pntext", TWord::PnText},
     {"page", TWord::Page},       {"plain", TWord::Plain},       {"sub", TWord::Sub},
     {"super", TWord::Super},     {"nosupersub", TWord::NoSuperSub}, {"tab", TWord::Tab},
-    {"rdblquot", TWord::RdblQuote}, {"rquote", TWord::RQuote},  {"ldblquot", TWord::LdblQuote},
+    // RTF spells the double quotes "rdblquote" and "ldblquote"; the short
+    // forms are accepted as well.
+    {"rdblquote", TWord::RdblQuote}, {"rdblquot", TWord::RdblQuote}, {"rquote", TWord::RQuote},
+    {"ldblquote", TWord::LdblQuote}, {"ldblquot", TWord::LdblQuote},
     {"lquote", TWord::LQuote},   {"~", TWord::Tilde},
 };
 

@@ -196,11 +196,13 @@ std::string RestoreHyperlinks(const std::string& Line) {
 
     // Anchors: each uses the first "&gt;" after its own opening and needs a
     // closing tag after that; otherwise it stays escaped.
+    // The closing tag must come before the next anchor opens.
     for (size_t open = lower.find(kAnchor); open != std::string::npos;) {
+        const size_t nextOpen = lower.find(kAnchor, open + kAnchor.size());
         const size_t gt = lower.find(kGt, open + kAnchor.size());
         const size_t end = gt == std::string::npos ? gt : lower.find(kAnchorEnd, gt + kGt.size());
-        if (end == std::string::npos) {
-            open = lower.find(kAnchor, open + 1);
+        if (end == std::string::npos || end > nextOpen) {
+            open = nextOpen;
             continue;
         }
         edits.push_back({open, kAnchor.size(), "<a href="});
