@@ -3,6 +3,7 @@
 BUILD       ?= build
 RELEASE     ?= build-release
 JOBS        ?= $(shell nproc)
+MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
 .PHONY: all deps run test bench fuzz gui clean
