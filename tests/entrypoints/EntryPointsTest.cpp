@@ -98,7 +98,6 @@ using FileEntry = std::function<void(TTarnock&, const std::string& RTF, const st
 struct NamedFileEntry {
     const char* Name;
     FileEntry Run;
-    bool ReadsThroughList;  // the RTF passes through a string list on the way in
 };
 
 // The three file-writing entry points, each fed the same RTF. ConvertRTFFile
@@ -111,20 +110,17 @@ std::vector<NamedFileEntry> FileEntries(const TempDir& Dir) {
          [](TTarnock& T, const std::string& RTF, const std::string& F) {
              FakeRichEdit edit(RTF);
              EXPECT_TRUE(T.ConvertRichEditToFile(edit, F));
-         },
-         true},
+         }},
         {"ConvertDBRichEditToFile",
          [](TTarnock& T, const std::string& RTF, const std::string& F) {
              FakeDBRichEdit edit(RTF);
              EXPECT_TRUE(T.ConvertDBRichEditToFile(edit, F));
-         },
-         false},
+         }},
         {"ConvertRTFFile",
          [source](TTarnock& T, const std::string& RTF, const std::string& F) {
              WriteFile(source, RTF);
              EXPECT_EQ(0, T.ConvertRTFFile(source, F));
-         },
-         true},
+         }},
     };
 }
 
