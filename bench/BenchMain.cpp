@@ -4,8 +4,11 @@
 // to the baseline of the same run; and the targets, judged on the first (the
 // smallest) and the last (the largest) file.
 //
-//   tarnock_bench [--runs N] [--tool PATH] [--tool-options LIST] [--only SERIES] FILE...
+//   tarnock_bench [--runs N] [--tool PATH] [--tool-arg ARG]... [--only SERIES] FILE...
 //
+// The tool runs as: PATH ARG... FILE -o FILE.html
+//
+// --print-template writes the demo's HTML template to standard output.
 // SERIES is one of baseline, convert, css, tool: that series alone, for
 // profiling under callgrind (with --runs 1 the call runs twice, the first
 // being the warm-up).
@@ -109,7 +112,8 @@ struct TTarget {
 
 int main(int argc, char** argv) {
     int runs = 5;
-    std::string tool, toolOptions, only;
+    std::string tool, only;
+    std::vector<std::string> toolArgs;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -124,15 +128,20 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(value().c_str()));
         else if (a == "--tool")
             tool = value();
-        else if (a == "--tool-options")
-            toolOptions = value();
+        else if (a == "--tool-arg")
+            toolArgs.push_back(value());
         else if (a == "--only")
             only = value();
+        else if (a == "--print-template") {
+            // The demo's template, for the tool's --template.
+            std::cout << DemoTemplate();
+            return 0;
+        }
         else
             files.push_back(a);
     }
     if (files.empty()) {
-        std::cerr << "usage: tarnock_bench [--runs N] [--tool PATH] [--tool-options LIST] [--only SERIES] FILE...\n";
+        std::cerr << "usage: tarnock_bench [--runs N] [--tool PATH] [--tool-arg ARG]... [--only SERIES] FILE...\n";
         return 2;
     }
     auto wanted = [&](const char* Series) { return only.empty() || only == Series; };
@@ -171,10 +180,7 @@ int main(int argc, char** argv) {
         if (wanted("tool") && !tool.empty()) {
             const std::string out = file + ".html";
             std::vector<std::string> argvTool = {tool};
-            if (!toolOptions.empty()) {
-                argvTool.push_back("-O");
-                argvTool.push_back(toolOptions);
-            }
+            argvTool.insert(argvTool.end(), toolArgs.begin(), toolArgs.end());
             argvTool.insert(argvTool.end(), {file, "-o", out});
             std::vector<double> seconds;
             RunTool(argvTool);  // warm-up

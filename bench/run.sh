@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# make bench: builds with optimisation in build-bench, generates the
+# rich-edit-style documents there (1, 10 and 50 MB; not kept in git), and
+# prints the median MB/s of the baseline scanner, of ConvertRTFString with the
+# demo's options and with toUseCSS, of the tarnock tool end to end with its
+# peak memory, and of reading each document into the Qt rich edit control next
+# to Qt's own import of the converter's HTML. Ends with the targets.
+#
+# Settings (environment): BENCH_RUNS (runs per figure, default 5; the 1 MB
+# document gets four times as many), BENCH_SIZES (default "1 10 50"),
+# BENCH_QT_RUNS (default 3), BENCH_QT_MAX_MB (largest document read into Qt,
+# default 10), JOBS (build jobs, default 2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-bench
+runs=${BENCH_RUNS:-5}
+sizes=${BENCH_SIZES:-"1 10 50"}
+qt_runs=${BENCH_QT_RUNS:-3}
+qt_max_mb=${BENCH_QT_MAX_MB:-10}
+jobs=${JOBS:-2}
+
+echo "bench: configuring and building the optimised build in $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_BENCH=ON -DTARNOCK_TESTS=OFF >/dev/null
+cmake --build "$build" --target tarnock_rtfgen tarnock_bench tarnock -j "$jobs" >/dev/null
+have_qt=0
+if cmake --build "$build" --target help 2>/dev/null | grep -q 'tarnock_bench_qt'; then
+  cmake --build "$build" --target tarnock_bench_qt -j "$jobs" >/dev/null && have_qt=1
+fi
+
+data=$build/bench-data
+mkdir -p "$data"
+files=()
+for mb in $sizes; do
+  f=$data/richedit-${mb}mb.rtf
+  "$build/bench/tarnock_rtfgen" "$mb" "$f"
+  files+=("$f")
+done
+
+# The tool with the demo's options and settings.
+"$build/bench/tarnock_bench" --print-template >"$data/template.html"
+tool_args=(
+  -O "toUseColors,toUseDefaultFont,toUseTitle,toWrapHTML,toOptimize,toProcessFontFace,toProcessFontSize,toMoreCompatible,toHyperlinks,toNoClosingTags,toUseTemplate,toEmbeddedHTML"
+  --template "$data/template.html" --default-font "Arial,Helvetica" --default-size 10
+  --body-option "BGCOLOR=#CCCCCC" --title "Tarnock benchmark"
+)
+bench_args=(--runs "$runs" --tool "$build/cli/tarnock")
+for a in "${tool_args[@]}"; do bench_args+=(--tool-arg "$a"); done
+
+echo
+echo "Tarnock benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
+echo "$(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(g++ --version | head -1)"
+echo "MB = 10^6 bytes; each figure is the median of its runs; ratios are to the baseline of the same run."
+echo
+"$build/bench/tarnock_bench" "${bench_args[@]}" "${files[@]}"
+
+if [ "$have_qt" = 1 ]; then
+  echo
+  echo "Rich edit control: TRichEdit::SetRTF against QTextDocument::setHtml of the converter's HTML"
+  QT_QPA_PLATFORM=offscreen "$build/bench/tarnock_bench_qt" --runs "$qt_runs" --max-mb "$qt_max_mb" "${files[@]}"
+else
+  echo
+  echo "Rich edit control: not built (needs Qt 6 and qtplatform/), no figures"
+fi
