@@ -63,8 +63,11 @@ public:
     // Post is about to write the record: a control puts its edited value into
     // its field now.
     virtual void UpdateData() {}
+    // One field of the current record received a new value.
+    virtual void FieldChanged(TField* /*Field*/) {}
 
 private:
+    friend class TDataSource;
     TDataSource* FDataSource = nullptr;
 };
 
@@ -121,6 +124,8 @@ private:
     void NotifyDataChanged();
     void NotifyStateChanged();
     void FieldChanged(TField* Field);
+    void CheckEditable() const;
+    template <typename F> void ForEachLink(F Action);
     void AddSource(TDataSource* Source);
     void RemoveSource(TDataSource* Source);
 
@@ -130,6 +135,7 @@ private:
     std::vector<long long> FRowIds;
     int FRecNo = -1;
     bool FInserting = false;
+    int FRecNoBeforeInsert = -1;
     bool FEof = true;
     bool FBof = true;
     std::vector<TDataSource*> FSources;
@@ -164,7 +170,8 @@ public:
     void SetDataField(const std::string& Value);
     TField* Field() const;  // nullptr when not linked
 
-    // Own flag, or the data set / field being read-only.
+    // Own flag, or the data set / field being read-only (a linked data set
+    // that is not open counts as read-only too).
     bool ReadOnly() const override;
     void SetReadOnly(bool Value) override;
 
@@ -186,7 +193,8 @@ private:
     std::unique_ptr<TLink> FLink;
     std::string FDataField;
     bool FOwnReadOnly = false;
-    bool FModified = false;
+    bool FModified = false;   // changed since it was loaded from the field
+    bool FUpdating = false;   // writing its RTF into the field
 };
 
 }  // namespace tarnock

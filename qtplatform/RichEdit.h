@@ -135,10 +135,12 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
-    // Replaces the whole content without an undo step and without OnChange.
+    // Replaces the whole content without an undo step; raises OnChange once,
+    // but not ContentChanged.
     void LoadContent(const std::string& Bytes, bool AsRTF);
     bool Loading() const { return FLoading; }
-    // Called for every change of the document's content while not loading.
+    // Called for every change of the document's content (by the user or by
+    // code) except the loading of a whole content.
     virtual void ContentChanged() {}
 
 private:

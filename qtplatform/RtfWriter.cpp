@@ -1,0 +1,227 @@
+#include "RtfWriter.h"
+
+#include "CodePages.h"
+
+namespace tarnock::rtf {
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+std::string RomanNumber(int N, bool Upper) {
+    static const struct { int Value; const char* Digits; } table[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    std::string out;
+    for (const auto& e : table)
+        while (N >= e.Value && out.size() < 32) {
+            out += e.Digits;
+            N -= e.Value;
+        }
+    if (Upper)
+        for (char& c : out) c = char(c - 32);
+    return out;
+}
+
+std::string LetterNumber(int N, bool Upper) {
+    std::string out;
+    while (N > 0) {
+        --N;
+        out.insert(out.begin(), char((Upper ? 'A' : 'a') + N % 26));
+        N /= 26;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TWriter::Text(std::u16string_view Text, const TCharFormat& Format) {
+    if (Text.empty()) return;
+    if (!FRuns.empty() && FRuns.back().Format == Format) FRuns.back().Text += Text;
+    else FRuns.push_back({std::u16string(Text), Format});
+}
+
+void TWriter::ParagraphEnd(const TParaFormat& Format) { WriteParagraph(Format); }
+
+void TWriter::DocumentEnd(const TParaFormat& Format) {
+    // An empty document still gets its one paragraph, as the control writes it.
+    if (!FRuns.empty() || !FStarted) WriteParagraph(Format);
+}
+
+void TWriter::Word(const char* W) {
+    FBody += '\\';
+    FBody += W;
+    FNeedSpace = true;
+}
+
+void TWriter::Word(const char* W, int Param) {
+    FBody += '\\';
+    FBody += W;
+    FBody += std::to_string(Param);
+    FNeedSpace = true;
+}
+
+int TWriter::FontIndex(const std::u16string& Name, int Charset) {
+    const std::u16string& name = Name.empty() ? DefaultFontName : Name;
+    const int charset = Charset == 2 ? 2 : 0;  // text is written as Windows-1252 or \u: only Symbol keeps its own
+    for (size_t i = 0; i < FFonts.size(); ++i)
+        if (FFonts[i].Name == name && FFonts[i].Charset == charset) return int(i);
+    FFonts.push_back({name, charset});
+    return int(FFonts.size()) - 1;
+}
+
+int TWriter::ColorIndex(const TColor& Color) {
+    for (size_t i = 0; i < FColors.size(); ++i)
+        if (FColors[i] == Color) return int(i) + 1;
+    FColors.push_back(Color);
+    return int(FColors.size());
+}
+
+void TWriter::WriteParaWords(const TParaFormat& P) {
+    switch (P.Align) {
+        case TAlign::Right: Word("qr"); break;
+        case TAlign::Center: Word("qc"); break;
+        case TAlign::Justify: Word("qj"); break;
+        case TAlign::Left: break;
+    }
+    if (P.FirstIndent) Word("fi", P.FirstIndent);
+    if (P.LeftIndent) Word("li", P.LeftIndent);
+    if (P.RightIndent) Word("ri", P.RightIndent);
+    if (P.SpaceBefore) Word("sb", P.SpaceBefore);
+    if (P.SpaceAfter) Word("sa", P.SpaceAfter);
+}
+
+void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
+    if (P.List == TListKind::Bullet) {
+        const int symbol = FontIndex(u"Symbol", 2);
+        FBody += "{\\pntext\\f" + std::to_string(symbol) + "\\'B7\\tab}";
+        if (Full)
+            FBody += "{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) + "\\pnindent0{\\pntxtb\\'B7}}";
+        FNeedSpace = false;
+        return;
+    }
+    const int font = FontIndex(FRuns.empty() ? DefaultFormat.FontName : FRuns.front().Format.FontName, 0);
+    std::string number;
+    const char* style = "pndec";
+    switch (P.List) {
+        case TListKind::LowerAlpha: number = LetterNumber(FListNumber, false); style = "pnlcltr"; break;
+        case TListKind::UpperAlpha: number = LetterNumber(FListNumber, true); style = "pnucltr"; break;
+        case TListKind::LowerRoman: number = RomanNumber(FListNumber, false); style = "pnlcrm"; break;
+        case TListKind::UpperRoman: number = RomanNumber(FListNumber, true); style = "pnucrm"; break;
+        default: number = std::to_string(FListNumber); break;
+    }
+    FBody += "{\\pntext\\f" + std::to_string(font) + " " + number + ".\\tab}";
+    if (Full)
+        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style +
+                 "{\\pntxta.}}";
+    FNeedSpace = false;
+}
+
+void TWriter::WriteParagraph(const TParaFormat& P) {
+    const bool list = P.List != TListKind::None;
+    if (list && P.List != TListKind::Bullet)
+        FListNumber = (FPrevList == P.List && FStarted) ? FListNumber + 1 : 1;
+    const bool first = !FStarted;
+    const bool changed = first || !(P == FPara);
+    if (first) FBody += "\\viewkind4\\uc1";
+    if (changed) {
+        Word("pard");
+        if (first && list) WriteCharFormat(FRuns.empty() ? DefaultFormat : FRuns.front().Format);
+        if (list) WriteListMarker(P, true);
+        WriteParaWords(P);
+        FPara = P;
+        FStarted = true;
+    } else if (list) {
+        WriteListMarker(P, false);
+    }
+    if (FRuns.empty() && !FHasCharFormat) WriteCharFormat(DefaultFormat);
+    for (const auto& run : FRuns) {
+        WriteCharFormat(run.Format);
+        WriteText(run.Text);
+    }
+    Word("par");
+    FBody += "\r\n";
+    FNeedSpace = false;
+    FRuns.clear();
+    FPrevList = P.List;
+}
+
+void TWriter::WriteCharFormat(const TCharFormat& F) {
+    const bool all = !FHasCharFormat;
+    const TCharFormat& prev = FChar;
+    if (all ? F.HasColor : (F.HasColor != prev.HasColor || (F.HasColor && !(F.Color == prev.Color))))
+        Word("cf", F.HasColor ? ColorIndex(F.Color) : 0);
+    if (all ? F.HasBackground
+            : (F.HasBackground != prev.HasBackground || (F.HasBackground && !(F.Background == prev.Background))))
+        Word("highlight", F.HasBackground ? ColorIndex(F.Background) : 0);
+    if (all ? F.Bold : F.Bold != prev.Bold) Word(F.Bold ? "b" : "b0");
+    if (all ? F.Italic : F.Italic != prev.Italic) Word(F.Italic ? "i" : "i0");
+    if (all ? F.Underline : F.Underline != prev.Underline) Word(F.Underline ? "ul" : "ulnone");
+    if (all ? F.Strike : F.Strike != prev.Strike) Word(F.Strike ? "strike" : "strike0");
+    if (all ? F.Vertical != TVertical::Normal : F.Vertical != prev.Vertical)
+        Word(F.Vertical == TVertical::Sub ? "sub" : F.Vertical == TVertical::Super ? "super" : "nosupersub");
+    const int font = FontIndex(F.FontName, F.FontCharset);
+    if (all || font != FontIndex(prev.FontName, prev.FontCharset)) Word("f", font);
+    if (all || F.FontSize != prev.FontSize) Word("fs", F.FontSize);
+    FChar = F;
+    FHasCharFormat = true;
+}
+
+void TWriter::WriteText(std::u16string_view Text) {
+    for (char16_t c : Text) {
+        if (c == u'\t') {
+            Word("tab");
+            continue;
+        }
+        if (c == u'\u2028') {
+            Word("line");
+            continue;
+        }
+        if (c < 0x20 || c == u'\uFFFC') continue;  // controls and embedded objects
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            FBody += '\\';
+            FBody += char(c);
+            FNeedSpace = false;
+            continue;
+        }
+        if (c < 0x80) {
+            if (FNeedSpace) FBody += ' ';
+            FNeedSpace = false;
+            FBody += char(c);
+            continue;
+        }
+        int b = codepage::ToWindows1252(c);
+        if (b >= 0x80) {
+            FBody += "\\'";
+            FBody += kHex[b >> 4];
+            FBody += kHex[b & 15];
+        } else {
+            FBody += "\\u" + std::to_string(c > 32767 ? int(c) - 65536 : int(c)) + "?";
+        }
+        FNeedSpace = false;
+    }
+}
+
+std::string TWriter::Result() const {
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    TWriter names;  // escapes the font names as body text is escaped
+    for (size_t i = 0; i < FFonts.size(); ++i) {
+        names.FBody.clear();
+        names.WriteText(FFonts[i].Name);
+        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(FFonts[i].Charset) + " " +
+               names.FBody + ";}";
+    }
+    out += "}\r\n";
+    if (!FColors.empty()) {
+        out += "{\\colortbl ;";
+        for (const auto& c : FColors)
+            out += "\\red" + std::to_string(c.Red) + "\\green" + std::to_string(c.Green) + "\\blue" +
+                   std::to_string(c.Blue) + ";";
+        out += "}\r\n";
+    }
+    out += FBody;
+    out += "}\r\n";
+    return out;
+}
+
+}  // namespace tarnock::rtf

@@ -1,0 +1,41 @@
+// Windows code pages to UTF-16 and back, for the RTF reader and writer.
+// Windows-1250, -1251 and -1252 come from tables in this unit; the other code
+// pages (Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese, Thai, the OEM pages
+// and the double-byte pages 932, 936, 949 and 950) go through the C library's
+// iconv when it knows them, and decode to "?" otherwise. Standard C++ and POSIX.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnock::codepage {
+
+constexpr int kDefault = 1252;
+
+// The code page of an RTF font character set (\fcharset), or 0 when the
+// character set gives none (ANSI, default, Symbol): the document's code page
+// applies then.
+int FromCharset(int Charset);
+
+// Whether the code page is a double-byte one (932, 936, 949, 950, 1361), and
+// whether Byte starts a two-byte character in it.
+bool IsDoubleByte(int CodePage);
+bool IsLeadByte(int CodePage, unsigned char Byte);
+
+// Appends the UTF-16 text of Bytes in CodePage to Out. Bytes that do not
+// decode become U+FFFD; an unknown code page decodes as Windows-1252.
+void Decode(int CodePage, std::string_view Bytes, std::u16string& Out);
+
+// The Windows-1252 byte of a UTF-16 code unit, or -1 when it has none. ASCII
+// and the printable Latin-1 range map to themselves.
+int ToWindows1252(char16_t C);
+// The UTF-16 code unit of a Windows-1252 byte (undefined bytes map to C1
+// controls, as Windows does).
+char16_t FromWindows1252(unsigned char Byte);
+
+// UTF-16 to UTF-8 and back (lone surrogates become U+FFFD).
+std::string ToUtf8(std::u16string_view Text);
+std::u16string FromUtf8(std::string_view Text);
+
+}  // namespace tarnock::codepage

@@ -1,0 +1,244 @@
+#include "QtRtf.h"
+
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <cmath>
+
+namespace tarnock::qtrtf {
+
+namespace {
+
+// Block properties that keep a list item's RTF indents, which Qt's own list
+// indentation cannot hold exactly.
+constexpr int kListLeftTwips = QTextFormat::UserProperty + 1;
+constexpr int kListFirstTwips = QTextFormat::UserProperty + 2;
+
+QColor ToQColor(const rtf::TColor& C) { return QColor(C.Red, C.Green, C.Blue); }
+
+rtf::TColor FromQColor(const QColor& C) {
+    return rtf::TColor{uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue())};
+}
+
+QTextListFormat::Style ToQtList(rtf::TListKind Kind) {
+    switch (Kind) {
+        case rtf::TListKind::Decimal: return QTextListFormat::ListDecimal;
+        case rtf::TListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
+        case rtf::TListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
+        case rtf::TListKind::LowerRoman: return QTextListFormat::ListLowerRoman;
+        case rtf::TListKind::UpperRoman: return QTextListFormat::ListUpperRoman;
+        default: return QTextListFormat::ListDisc;
+    }
+}
+
+rtf::TListKind FromQtList(QTextListFormat::Style Style) {
+    switch (Style) {
+        case QTextListFormat::ListDecimal: return rtf::TListKind::Decimal;
+        case QTextListFormat::ListLowerAlpha: return rtf::TListKind::LowerAlpha;
+        case QTextListFormat::ListUpperAlpha: return rtf::TListKind::UpperAlpha;
+        case QTextListFormat::ListLowerRoman: return rtf::TListKind::LowerRoman;
+        case QTextListFormat::ListUpperRoman: return rtf::TListKind::UpperRoman;
+        default: return rtf::TListKind::Bullet;
+    }
+}
+
+int ToTwips(qreal Pixels) { return int(std::lround(Pixels * kTwipsPerPixel)); }
+
+// Feeds a document from the reader's events: one insertText per run, one
+// block per paragraph, inside one edit block.
+class TDocumentBuilder : public rtf::THandler {
+public:
+    explicit TDocumentBuilder(QTextDocument& Document) : FDocument(Document), FCursor(&Document) {
+        FIndentWidth = Document.indentWidth();
+    }
+
+    void Text(std::u16string_view Text, const rtf::TCharFormat& Format) override {
+        if (FPendingBlock) NewBlock();
+        FCursor.insertText(QString::fromUtf16(Text.data(), qsizetype(Text.size())), CharFormat(Format));
+        FHasText = true;
+    }
+
+    void ParagraphEnd(const rtf::TParaFormat& Format) override {
+        if (FPendingBlock) NewBlock();
+        ApplyParagraph(Format);
+        FPendingBlock = true;
+        FHasText = false;
+    }
+
+    void DocumentEnd(const rtf::TParaFormat& Format) override {
+        if (FHasText) ApplyParagraph(Format);
+    }
+
+private:
+    void NewBlock() {
+        FCursor.insertBlock(QTextBlockFormat(), FLastFormat);
+        FPendingBlock = false;
+    }
+
+    const QTextCharFormat& CharFormat(const rtf::TCharFormat& F) {
+        if (FHaveLast && F == FLastRtf) return FLastFormat;
+        QTextCharFormat q;
+        if (!F.FontName.empty())
+            q.setFontFamilies(QStringList{QString::fromUtf16(F.FontName.data(), qsizetype(F.FontName.size()))});
+        q.setFontPointSize(F.FontSize / 2.0);
+        if (F.HasColor) q.setForeground(ToQColor(F.Color));
+        if (F.HasBackground) q.setBackground(ToQColor(F.Background));
+        q.setFontWeight(F.Bold ? QFont::Bold : QFont::Normal);
+        q.setFontItalic(F.Italic);
+        q.setFontUnderline(F.Underline);
+        q.setFontStrikeOut(F.Strike);
+        if (F.Vertical == rtf::TVertical::Sub) q.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (F.Vertical == rtf::TVertical::Super) q.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        FLastRtf = F;
+        FLastFormat = q;
+        FHaveLast = true;
+        return FLastFormat;
+    }
+
+    void ApplyParagraph(const rtf::TParaFormat& P) {
+        QTextBlockFormat b;
+        switch (P.Align) {
+            case rtf::TAlign::Left: b.setAlignment(Qt::AlignLeft); break;
+            case rtf::TAlign::Right: b.setAlignment(Qt::AlignRight); break;
+            case rtf::TAlign::Center: b.setAlignment(Qt::AlignHCenter); break;
+            case rtf::TAlign::Justify: b.setAlignment(Qt::AlignJustify); break;
+        }
+        b.setRightMargin(P.RightIndent / kTwipsPerPixel);
+        b.setTopMargin(P.SpaceBefore / kTwipsPerPixel);
+        b.setBottomMargin(P.SpaceAfter / kTwipsPerPixel);
+        if (P.List == rtf::TListKind::None) {
+            b.setLeftMargin(P.LeftIndent / kTwipsPerPixel);
+            b.setTextIndent(P.FirstIndent / kTwipsPerPixel);
+            FCursor.setBlockFormat(b);
+            for (auto& l : FLists) l = nullptr;
+            return;
+        }
+        // Qt draws the marker in the list's own indentation; the RTF left
+        // indent beyond it becomes the block's margin.
+        const int level = std::clamp(P.ListLevel, 0, 8);
+        b.setLeftMargin(std::max(0.0, P.LeftIndent / kTwipsPerPixel - FIndentWidth * (level + 1)));
+        b.setProperty(kListLeftTwips, P.LeftIndent);
+        b.setProperty(kListFirstTwips, P.FirstIndent);
+        FCursor.setBlockFormat(b);
+        for (int i = level + 1; i < 9; ++i) FLists[i] = nullptr;
+        QTextList*& list = FLists[level];
+        if (list && list->format().style() == ToQtList(P.List)) {
+            list->add(FCursor.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(ToQtList(P.List));
+            lf.setIndent(level + 1);
+            list = FCursor.createList(lf);
+        }
+    }
+
+    QTextDocument& FDocument;
+    QTextCursor FCursor;
+    qreal FIndentWidth;
+    bool FPendingBlock = false;  // a paragraph ended: its successor begins with the next content
+    bool FHasText = false;       // text since the last paragraph end
+    QTextList* FLists[9] = {};   // the open list of each level
+    rtf::TCharFormat FLastRtf;
+    QTextCharFormat FLastFormat;
+    bool FHaveLast = false;
+};
+
+rtf::TCharFormat FromQt(const QTextCharFormat& F, const QFont& Default) {
+    rtf::TCharFormat r;
+    QStringList families = F.fontFamilies().toStringList();
+    QString family = families.isEmpty() ? Default.family() : families.first();
+    r.FontName = family.toStdU16String();
+    qreal points = F.fontPointSize() > 0 ? F.fontPointSize() : Default.pointSizeF();
+    r.FontSize = points > 0 ? std::clamp(int(std::lround(points * 2)), 1, rtf::kMaxFontSize) : rtf::kDefaultFontSize;
+    if (F.hasProperty(QTextFormat::ForegroundBrush) && F.foreground().style() != Qt::NoBrush) {
+        r.HasColor = true;
+        r.Color = FromQColor(F.foreground().color());
+    }
+    if (F.hasProperty(QTextFormat::BackgroundBrush) && F.background().style() != Qt::NoBrush) {
+        r.HasBackground = true;
+        r.Background = FromQColor(F.background().color());
+    }
+    r.Bold = F.hasProperty(QTextFormat::FontWeight) ? F.fontWeight() >= QFont::DemiBold : Default.bold();
+    r.Italic = F.hasProperty(QTextFormat::FontItalic) ? F.fontItalic() : Default.italic();
+    r.Underline = F.hasProperty(QTextFormat::TextUnderlineStyle) || F.hasProperty(QTextFormat::FontUnderline)
+                      ? F.fontUnderline()
+                      : Default.underline();
+    r.Strike = F.hasProperty(QTextFormat::FontStrikeOut) ? F.fontStrikeOut() : Default.strikeOut();
+    if (F.verticalAlignment() == QTextCharFormat::AlignSubScript) r.Vertical = rtf::TVertical::Sub;
+    if (F.verticalAlignment() == QTextCharFormat::AlignSuperScript) r.Vertical = rtf::TVertical::Super;
+    return r;
+}
+
+rtf::TParaFormat FromQt(const QTextBlock& Block, qreal IndentWidth) {
+    const QTextBlockFormat b = Block.blockFormat();
+    rtf::TParaFormat p;
+    const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight) p.Align = rtf::TAlign::Right;
+    else if (a & Qt::AlignHCenter) p.Align = rtf::TAlign::Center;
+    else if (a & Qt::AlignJustify) p.Align = rtf::TAlign::Justify;
+    p.RightIndent = ToTwips(b.rightMargin());
+    p.SpaceBefore = ToTwips(b.topMargin());
+    p.SpaceAfter = ToTwips(b.bottomMargin());
+    if (QTextList* list = Block.textList()) {
+        const QTextListFormat lf = list->format();
+        p.List = FromQtList(lf.style());
+        p.ListLevel = std::clamp(lf.indent() - 1, 0, 8);
+        const qreal listIndent = IndentWidth * std::max(lf.indent(), 1);
+        const int left = ToTwips(b.leftMargin() + listIndent);
+        // The RTF indents kept when the item was read, while the margin still
+        // matches them.
+        if (b.hasProperty(kListLeftTwips) &&
+            std::abs(std::max(0.0, b.intProperty(kListLeftTwips) / kTwipsPerPixel - listIndent) - b.leftMargin()) < 0.01) {
+            p.LeftIndent = b.intProperty(kListLeftTwips);
+            p.FirstIndent = b.hasProperty(kListFirstTwips) ? b.intProperty(kListFirstTwips) : -360;
+        } else {
+            p.LeftIndent = left;
+            p.FirstIndent = -std::min(360, left);
+        }
+    } else {
+        p.LeftIndent = ToTwips(b.leftMargin() + IndentWidth * b.indent());
+        p.FirstIndent = ToTwips(b.textIndent());
+    }
+    return p;
+}
+
+}  // namespace
+
+void ReadRtf(std::string_view Rtf, QTextDocument& Document) {
+    Document.clear();
+    QTextCursor cursor(&Document);
+    cursor.beginEditBlock();  // one layout for the whole document
+    {
+        TDocumentBuilder builder(Document);
+        rtf::Read(Rtf, builder);
+    }
+    cursor.endEditBlock();
+}
+
+std::string WriteRtf(const QTextDocument& Document) {
+    rtf::TWriter writer;
+    const QFont font = Document.defaultFont();
+    writer.DefaultFontName = font.family().toStdU16String();
+    writer.DefaultFormat = FromQt(QTextCharFormat(), font);
+    const qreal indentWidth = Document.indentWidth();
+    for (QTextBlock block = Document.begin(); block.isValid(); block = block.next()) {
+        if (block == Document.begin()) writer.DefaultFormat = FromQt(block.charFormat(), font);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QString text = fragment.text();
+            writer.Text(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())),
+                        FromQt(fragment.charFormat(), font));
+        }
+        writer.ParagraphEnd(FromQt(block, indentWidth));
+    }
+    writer.DocumentEnd(rtf::TParaFormat{});
+    return writer.Result();
+}
+
+}  // namespace tarnock::qtrtf
