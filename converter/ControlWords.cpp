@@ -44,6 +44,14 @@ TWord LookupWord(std::string_view Token) {
     return TWord::None;
 }
 
+// The code of a hex escape token: the characters after the quote read as hex.
+// A malformed escape is an error of the run.
+int32_t HexEscapeCode(const std::string& Token) {
+    std::string text = "$";
+    text.append(Token, 1, std::string::npos);
+    return StrToInt(text);
+}
+
 // The number after a prefix, or Default when it does not read.
 int32_t NumberAfter(const std::string& Token, size_t Prefix, int32_t Default) {
     int32_t value = 0;
@@ -74,9 +82,7 @@ void TTarnock::ProcessToken(const std::string& Token, std::string& HTML) {
         } else if (Token.size() >= 3 && Token[0] == 'c' && Token[1] == 'f' && IsDigit(Token[2])) {
             if (Flag(toUseColors)) ColorRule(Token, HTML);
         } else if (!Token.empty() && Token[0] == '\'') {
-            // A hex escape: the two characters after the quote, read as hex.
-            // A malformed escape is an error of the run.
-            CharToHTML(StrToInt("$" + Token.substr(1)), InList, HTML);
+            CharToHTML(HexEscapeCode(Token), InList, HTML);
         } else {
             switch (LookupWord(Token)) {
             case TWord::Par:
@@ -140,7 +146,7 @@ void TTarnock::ProcessToken(const std::string& Token, std::string& HTML) {
                 if (OpenUL == 0) {
                     std::string open;
                     ProcessToken("pnlvlblt", open);
-                    HTML = open + HTML;
+                    HTML.insert(0, open);
                 }
                 InListText = true;
                 break;
@@ -182,7 +188,7 @@ void TTarnock::ProcessToken(const std::string& Token, std::string& HTML) {
 void TTarnock::TextOnlyToken(const std::string& Token, std::string& HTML) {
     // Plain text keeps the characters the words stand for, and no formatting.
     if (!Token.empty() && Token[0] == '\'') {
-        HTML.assign(1, char(uint8_t(StrToInt("$" + Token.substr(1)))));
+        HTML.assign(1, char(uint8_t(HexEscapeCode(Token))));
         return;
     }
     switch (LookupWord(Token)) {

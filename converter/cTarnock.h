@@ -207,6 +207,8 @@ protected:
     bool SpanOpen = false;      // a span was written in this run
     double FConversionTime = 0;
     int32_t FConversionMSec = 0;
+    // The option set itself; SetOptions guards it, a derived converter may not.
+    TTarnockOptions FOptions;
 
     bool Flag(TTarnockOption O) const { return FFlag[O]; }
 
@@ -233,7 +235,6 @@ private:
     TStringList FBodyOptions;
     TStringList FHeadtags;
     TStringList FReplaceStrings;
-    TTarnockOptions FOptions;
 };
 
 // Returns S with OldPattern replaced by NewPattern: the first occurrence, or

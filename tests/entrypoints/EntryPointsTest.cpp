@@ -501,3 +501,49 @@ TEST(EntryPointResults, ReplacedFileKeepsItsLinkAndPermissions) {
     EXPECT_EQ(0640u, st.st_mode & 07777);
     EXPECT_EQ((std::vector<std::string>{"link.html", "real.html"}), dir.Names());
 }
+
+TEST(EntryPointErrors, UnsupportedOptionFailsBeforeAnythingIsRead) {
+    // SetOptions refuses both options; a derived converter can still hold them.
+    struct TUnchecked : TTarnock {
+        void Force(TTarnockOptions O) { FOptions = O; }
+    };
+    const struct {
+        TTarnockOptions Options;
+        const char* Message;
+    } cases[] = {
+        {{toPictures}, "conv: option \"toPictures\" is not supported for RichEdit conversion!"},
+        {{toHTMLTables, toPictures}, "conv: option \"toHTMLTables\" is not supported for RichEdit conversion!"},
+    };
+    for (const auto& c : cases) {
+        TUnchecked t;
+        t.SetName("conv");
+        t.Force(c.Options);
+        FakeRichEdit edit("{\\rtf1\\pard x}");
+        FakeDBRichEdit field("{\\rtf1\\pard x}");
+        std::string html = "kept";
+        for (const auto& call : std::vector<std::function<void()>>{
+                 [&] { t.ConvertRichEdit(edit, html); },
+                 [&] { t.ConvertDBRichEdit(field, html); },
+                 [&] { t.ConvertRichEditToFile(edit, "/nonexistent-dir/out.html"); },
+                 [&] { t.ConvertDBRichEditToFile(field, "/nonexistent-dir/out.html"); },
+             }) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_EQ(c.Message, e.Message());
+            }
+        }
+        EXPECT_EQ(0, edit.Reads);
+        EXPECT_EQ(0, field.Reads);
+        EXPECT_EQ("kept", html);
+    }
+    TUnchecked unnamed;
+    unnamed.Force({toPictures});
+    try {
+        unnamed.CheckRichEditOptions();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(": option \"toPictures\" is not supported for RichEdit conversion!", e.Message());
+    }
+}
