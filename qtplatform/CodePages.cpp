@@ -86,10 +86,19 @@ const TIconvNames kIconvNames[] = {
 
 // One converter per code page, opened on first use and kept; (iconv_t)-1 when
 // the C library does not know the code page.
+struct TConverters {
+    std::mutex Lock;
+    std::map<int, iconv_t> Open;
+    ~TConverters() {
+        for (auto& [cp, cd] : Open)
+            if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+};
+
 iconv_t ConverterFor(int CodePage) {
-    static std::mutex lock;
-    static std::map<int, iconv_t> converters;
-    std::lock_guard<std::mutex> guard(lock);
+    static TConverters cache;
+    std::lock_guard<std::mutex> guard(cache.Lock);
+    auto& converters = cache.Open;
     auto it = converters.find(CodePage);
     if (it != converters.end()) return it->second;
     iconv_t cd = iconv_t(-1);

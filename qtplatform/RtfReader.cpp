@@ -391,15 +391,16 @@ void TReader::ControlSymbolOrWord() {
             FStar = true;
             return;
         }
+        if (c == '\\' || c == '{' || c == '}') {
+            PlainChar(c);  // may be the trail byte of a double-byte character
+            return;
+        }
         FlushBytes();
         if (FSkip > 0) {
             --FSkip;
             return;
         }
         switch (c) {
-            case '\\':
-            case '{':
-            case '}': PlainChar(c); break;
             case '~': AddSpecial(u'\u00A0'); break;
             case '-': AddSpecial(u'\u00AD'); break;
             case '_': AddSpecial(u'\u2011'); break;
@@ -617,6 +618,7 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
             }
             break;
         case wU: {
+            if (!HasParam) break;
             char16_t c = char16_t(Param < 0 ? Param + 65536 : Param);
             if (Param < -32768 || Param > 65535) c = u'\uFFFD';
             if (s.Dest == TDest::Normal) {

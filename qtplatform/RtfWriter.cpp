@@ -84,6 +84,7 @@ void TWriter::WriteParaWords(const TParaFormat& P) {
         case TAlign::Justify: Word("qj"); break;
         case TAlign::Left: break;
     }
+    if (P.List != TListKind::None && P.ListLevel > 0) Word("ilvl", P.ListLevel);
     if (P.FirstIndent) Word("fi", P.FirstIndent);
     if (P.LeftIndent) Word("li", P.LeftIndent);
     if (P.RightIndent) Word("ri", P.RightIndent);

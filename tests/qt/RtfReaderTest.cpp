@@ -1,0 +1,232 @@
+#include "RtfRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace tarnock;
+using tarnock::testing::Read;
+
+namespace {
+
+struct TTextCase {
+    const char* Name;
+    const char* Rtf;
+    const char* Text;  // UTF-8, paragraphs separated by "\n"
+};
+
+// What text a document shows: one row per rule of the reader.
+const TTextCase kTextCases[] = {
+    {"plain", R"({\rtf1 Hello world})", "Hello world"},
+    {"paragraphs", R"({\rtf1 one\par two\par three})", "one\ntwo\nthree"},
+    {"last par ends the document", R"({\rtf1 one\par two\par})", "one\ntwo"},
+    {"delimiting space", R"({\rtf1\b bold\b0  plain})", "bold plain"},
+    {"escaped characters", R"({\rtf1 a\{b\}c\\d})", "a{b}c\\d"},
+    {"line breaks in source are not text", "{\\rtf1 a\r\nb\nc}", "abc"},
+    {"backslash newline is a paragraph", "{\\rtf1 a\\\nb}", "a\nb"},
+    {"line and tab", R"({\rtf1 a\line b\tab c})", "a\u2028b\tc"},
+    {"special spaces and hyphens", R"({\rtf1 a\~b\-c\_d})", "a\u00A0b\u00ADc\u2011d"},
+    {"quotes and dashes", R"({\rtf1 \lquote a\rquote  \ldblquote b\rdblquote  c\emdash d\endash e\bullet})",
+     "\u2018a\u2019 \u201Cb\u201D c\u2014d\u2013e\u2022"},
+    {"cp1252 escape", R"({\rtf1\ansi caf\'e9 \'80 \'93q\'94})", "caf\u00E9 \u20AC \u201Cq\u201D"},
+    {"ansicpg1251", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет"},
+    {"fcharset238 font", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset238 Arial CE;}}\f1 \'b9\'e6\'bf\f0  \'e6})",
+     "ąćż æ"},
+    {"fcharset204 font", R"({\rtf1{\fonttbl{\f0\fcharset204 Times;}}\f0 \'e4\'e0})", "да"},
+    {"shift-jis pairs", R"({\rtf1{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 \'82\'a0\'82\'a2})", "あい"},
+    {"shift-jis trail byte as a character", R"({\rtf1{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 \'83\'5c\'83\\})",
+     "ソソ"},
+    {"gbk pair", R"({\rtf1{\fonttbl{\f0\fcharset134 SimSun;}}\f0 \'d6\'d0\'ce\'c4})", "中文"},
+    {"big5 pair", R"({\rtf1{\fonttbl{\f0\fcharset136 MingLiU;}}\f0 \'a4\'a4})", "中"},
+    {"lone lead byte", R"({\rtf1{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 a\'82})", "a\uFFFD"},
+    {"unicode skips one", R"({\rtf1 \u233?t\u-3913?x})", "\u00E9t\uF0B7x"},
+    {"unicode with uc0", R"({\rtf1\uc0 \u233 t})", "\u00E9t"},
+    {"unicode with uc2 skips escapes", R"({\rtf1\uc2 \u20320\'c4\'e3!})", "你!"},
+    {"uc is scoped by groups", R"({\rtf1{\uc2 \u233 ab}\u233 cd})", "\u00E9\u00E9d"},
+    {"skip ends with the group", R"({\rtf1\uc3{\u233 a}b})", "\u00E9b"},
+    {"surrogate pair", R"({\rtf1 \u-10179?\u-9047?})", "\U0001F4A9"},
+    {"ignorable destination", R"({\rtf1 a{\*\generator Riched20;}b{\*\unknown{x}y}c})", "abc"},
+    {"unknown destination keeps text", R"({\rtf1 a{\foo b}c})", "abc"},
+    {"info and stylesheet", R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}body})", "body"},
+    {"picture with binary", "{\\rtf1 a{\\pict\\pngblip\\bin6 }{\\}{x}b}", "ab"},
+    {"bin outside picture", "{\\rtf1 a\\bin3 {}\\b}", "ab"},
+    {"field keeps its result", R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}} end})", "link end"},
+    {"list tables", R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid7}}text})", "text"},
+    {"themedata and friends", R"({\rtf1{\*\themedata 504b03}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax376{\lsdlockedexcept x}}t})",
+     "t"},
+    {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
+    {"upr takes the unicode twin", R"({\rtf1{\upr{ansi}{\*\ud{\u233?}}}})", "\u00E9"},
+    {"footnote numbers", R"({\rtf1 a\chftn{\footnote\chftn note}b})", "a1b"},
+    {"table cells", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\tb\t"},
+    {"list markers are not text", R"({\rtf1{\pntext\f1\'B7\tab}item\par{\listtext 1.\tab}two})", "item\ntwo"},
+    {"text after the document is ignored", R"({\rtf1 a}b)", "a"},
+    {"no header at all", "just text", "just text"},
+    // Malformed input renders what can be read.
+    {"unclosed groups", R"({\rtf1 a{\b b{\i c)", "abc"},
+    {"extra closing braces", R"({\rtf1 a}}} b)", "a"},
+    {"truncated hex escape", R"({\rtf1 a\'4)", "a"},
+    {"hex escape with bad digits", R"({\rtf1 a\'zzb})", "azzb"},
+    {"backslash at the end", "{\\rtf1 a\\", "a"},
+    {"truncated unicode", R"({\rtf1 a\u)", "a"},
+    {"absurd numbers", R"({\rtf1\fs99999999999999999999 a\u99999999999 ?b\uc-5 c\bin-4 d})", "a\uFFFDbcd"},
+    {"huge binary count", "{\\rtf1 a\\bin999999999999 xyz}", "a"},
+    {"overlong control word", "{\\rtf1 a\\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz b}", "ab"},
+};
+
+void PrintTo(const TTextCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ReaderText : public ::testing::TestWithParam<TTextCase> {};
+
+TEST_P(ReaderText, ShowsTheText) {
+    const TTextCase& c = GetParam();
+    EXPECT_EQ(c.Text, Read(c.Rtf).PlainText()) << c.Rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, ReaderText, ::testing::ValuesIn(kTextCases),
+                         [](const auto& Info) {
+                             std::string name = Info.param.Name;
+                             for (char& ch : name)
+                                 if (!isalnum((unsigned char)ch)) ch = '_';
+                             return name;
+                         });
+
+TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
+    auto r = Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman Times New Roman;}})"
+                  R"({\colortbl ;\red255\green0\blue0;\red0\green77\blue187;})"
+                  R"(\pard\f0\fs20 plain {\b bold {\i bolditalic}} \ul under\ulnone  \strike gone\strike0 )"
+                  R"(\f1\fs32\cf2 blue\cf0  \highlight1 marked\highlight0  x\sub 2\nosupersub  y\super 3\plain  reset})");
+    const auto* plain = r.FormatOf("plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(u"Arial", plain->FontName);
+    EXPECT_EQ(20, plain->FontSize);
+    EXPECT_FALSE(plain->Bold);
+    EXPECT_FALSE(plain->HasColor);
+    EXPECT_TRUE(r.FormatOf("bold ")->Bold);
+    EXPECT_FALSE(r.FormatOf("bold ")->Italic);
+    EXPECT_TRUE(r.FormatOf("bolditalic")->Bold);
+    EXPECT_TRUE(r.FormatOf("bolditalic")->Italic);
+    EXPECT_TRUE(r.FormatOf("under")->Underline);
+    EXPECT_FALSE(r.FormatOf("under")->Bold) << "bold ended with its group";
+    EXPECT_TRUE(r.FormatOf("gone")->Strike);
+    const auto* blue = r.FormatOf("blue");
+    EXPECT_EQ(u"Times New Roman", blue->FontName);
+    EXPECT_EQ(32, blue->FontSize);
+    EXPECT_TRUE(blue->HasColor);
+    EXPECT_EQ((rtf::TColor{0, 77, 187}), blue->Color);
+    EXPECT_TRUE(r.FormatOf("marked")->HasBackground);
+    EXPECT_EQ((rtf::TColor{255, 0, 0}), r.FormatOf("marked")->Background);
+    EXPECT_EQ(rtf::TVertical::Sub, r.FormatOf("2")->Vertical);
+    EXPECT_EQ(rtf::TVertical::Super, r.FormatOf("3")->Vertical);
+    const auto* reset = r.FormatOf("reset");
+    EXPECT_EQ(u"Arial", reset->FontName) << "\\plain goes back to the default font";
+    EXPECT_EQ(rtf::kDefaultFontSize, reset->FontSize);
+    EXPECT_EQ(rtf::TVertical::Normal, reset->Vertical);
+}
+
+TEST(RtfReader, RunsAreWholeNotPerCharacter) {
+    auto r = Read(R"({\rtf1 one two {three} four\b five\b0})");
+    ASSERT_EQ(1u, r.Paras.size());
+    ASSERT_EQ(2u, r.Paras[0].Runs.size());
+    EXPECT_EQ(u"one two three four", r.Paras[0].Runs[0].Text);
+}
+
+TEST(RtfReader, ParagraphFormats) {
+    auto r = Read(R"({\rtf1\pard\qc centre\par\pard\qr\li720\ri360\fi-360\sb120\sa240 right\par)"
+                  R"(\pard\qj just\par left\par\pard\ql\qc{\qr inner} outer\par})");
+    EXPECT_EQ(rtf::TAlign::Center, r.ParaOf("centre")->Format.Align);
+    const auto& right = r.ParaOf("right")->Format;
+    EXPECT_EQ(rtf::TAlign::Right, right.Align);
+    EXPECT_EQ(720, right.LeftIndent);
+    EXPECT_EQ(360, right.RightIndent);
+    EXPECT_EQ(-360, right.FirstIndent);
+    EXPECT_EQ(120, right.SpaceBefore);
+    EXPECT_EQ(240, right.SpaceAfter);
+    EXPECT_EQ(rtf::TAlign::Justify, r.ParaOf("just")->Format.Align);
+    EXPECT_EQ(rtf::TAlign::Justify, r.ParaOf("left")->Format.Align) << "no \\pard: the format stays";
+    EXPECT_EQ(rtf::TAlign::Center, r.ParaOf("outer")->Format.Align) << "the format at \\par counts";
+}
+
+TEST(RtfReader, RichEditBulletsAndNumbers) {
+    auto r = Read(R"({\rtf1{\fonttbl{\f0 Calibri;}{\f1\fcharset2 Symbol;}}\pard Para\par)"
+                  R"(\pard{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 Bullet\par)"
+                  R"({\pntext\f1\'B7\tab}Bullet 2\par\pard Para 2\par)"
+                  R"(\pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}\fi-360\li720 List 1\par)"
+                  R"({\pntext\f0 2.\tab}List 2\par})");
+    EXPECT_EQ("Para\nBullet\nBullet 2\nPara 2\nList 1\nList 2", r.PlainText());
+    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("Para")->Format.List);
+    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("Bullet")->Format.List);
+    EXPECT_EQ(720, r.ParaOf("Bullet")->Format.LeftIndent);
+    EXPECT_EQ(-360, r.ParaOf("Bullet")->Format.FirstIndent);
+    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("Bullet 2")->Format.List);
+    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("Para 2")->Format.List);
+    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("List 1")->Format.List);
+    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("List 2")->Format.List);
+}
+
+TEST(RtfReader, WordListsThroughListTables) {
+    auto r = Read(R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid10})"
+                  R"({\list{\listlevel\levelnfc4{\leveltext\'02\'00.;}}\listid20}})"
+                  R"({\*\listoverridetable{\listoverride\listid10\listoverridecount0\ls1}{\listoverride\listid20\ls2}})"
+                  R"(\pard\ls1{\listtext\pard\plain\f3 \'b7\tab}dot\par)"
+                  R"(\pard\ls2\ilvl1{\listtext\pard\plain a.\tab}letter\par)"
+                  R"(\pard\ls9{\listtext 4.\tab}guessed\par\pard plain\par})");
+    EXPECT_EQ("dot\nletter\nguessed\nplain", r.PlainText());
+    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("dot")->Format.List);
+    EXPECT_EQ(rtf::TListKind::LowerAlpha, r.ParaOf("letter")->Format.List);
+    EXPECT_EQ(1, r.ParaOf("letter")->Format.ListLevel);
+    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("guessed")->Format.List) << "from the marker text";
+    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("plain")->Format.List);
+}
+
+TEST(RtfReader, FontTablesWithoutGroupsAndEscapedNames) {
+    auto r = Read(R"({\rtf1{\fonttbl\f0\froman Times;\f1\fswiss\fcharset128 \'82\'6c\'82\'72 Gothic{\*\panose 02}{\*\falt MS};)"
+                  R"({\f2 Broken}}\f0 a\f1 b\f2 c\f9 d})");
+    EXPECT_EQ(u"Times", r.FormatOf("a")->FontName);
+    EXPECT_EQ(u"ＭＳ Gothic", r.FormatOf("b")->FontName);
+    EXPECT_EQ(128, r.FormatOf("b")->FontCharset);
+    EXPECT_EQ(u"Broken", r.FormatOf("c")->FontName) << "a name whose ; is missing ends with its group";
+    EXPECT_EQ(u"", r.FormatOf("d")->FontName) << "an unknown font number names no font";
+}
+
+TEST(RtfReader, ColourTableWithoutAutomaticEntry) {
+    auto r = Read(R"({\rtf1{\colortbl\red10\green20\blue30;\red1\green2\blue3;}a\cf1 b\cf7 c})");
+    EXPECT_EQ((rtf::TColor{10, 20, 30}), r.FormatOf("a")->Color);
+    EXPECT_EQ((rtf::TColor{1, 2, 3}), r.FormatOf("b")->Color);
+    EXPECT_FALSE(r.FormatOf("c")->HasColor) << "a colour outside the table";
+}
+
+TEST(RtfReader, FormatOfTheLastParagraphWithoutPar) {
+    auto r = Read(R"({\rtf1\pard\qc centred})");
+    ASSERT_EQ(1u, r.Paras.size());
+    EXPECT_EQ(rtf::TAlign::Center, r.Paras[0].Format.Align);
+}
+
+TEST(RtfReader, DeepNestingIsBounded) {
+    const int depth = 200000;
+    std::string rtf = "{\\rtf1 a";
+    rtf.append(depth, '{');
+    rtf += "\\b deep";
+    rtf.append(depth, '}');
+    rtf += " after}";
+    auto r = Read(rtf);
+    EXPECT_EQ("adeep after", r.PlainText());
+    EXPECT_TRUE(r.Info.DepthLimited);
+    EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
+}
+
+TEST(RtfReader, RunsOfUnknownWordsAndEscapesStayLinear) {
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 200000; ++i) rtf += "\\zzunknown\\'41";
+    rtf += "}";
+    auto r = Read(rtf);
+    EXPECT_EQ(200000u, r.PlainText().size());
+}
+
+TEST(RtfReader, ReportsHeaderAndCodePage) {
+    EXPECT_TRUE(Read("  {\\rtf1\\ansi\\ansicpg1250 x}").Info.HasHeader);
+    EXPECT_EQ(1250, Read("{\\rtf1\\ansi\\ansicpg1250 x}").Info.CodePage);
+    EXPECT_FALSE(Read("plain text").Info.HasHeader);
+    EXPECT_EQ(1252, Read("{\\rtf1 x}").Info.CodePage);
+}
+
+}  // namespace
