@@ -36,7 +36,7 @@ enum TWord : uint8_t {
     // header
     wAnsi, wMac, wPc, wPca, wAnsicpg, wDeff, wFonttbl, wColortbl, wF, wFcharset, wCpg, wRed, wGreen, wBlue,
     // character format
-    wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain, wV,
+    wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain,
     // paragraph format
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa,
     // lists
@@ -65,7 +65,7 @@ const TWordEntry kWords[] = {
     {"ulhwave", wUl}, {"ulldash", wUl}, {"ulth", wUl}, {"ulthd", wUl}, {"ulthdash", wUl}, {"ulthdashd", wUl},
     {"ulthdashdd", wUl}, {"ulthldash", wUl}, {"ululdbwave", wUl}, {"ulw", wUl}, {"ulwave", wUl},
     {"ulnone", wUlnone}, {"strike", wStrike}, {"striked", wStrike}, {"sub", wSub}, {"super", wSuper},
-    {"nosupersub", wNosupersub}, {"plain", wPlain}, {"v", wV},
+    {"nosupersub", wNosupersub}, {"plain", wPlain},
     {"pard", wPard}, {"ql", wQl}, {"qr", wQr}, {"qc", wQc}, {"qj", wQj}, {"qd", wQj}, {"li", wLi}, {"lin", wLi},
     {"ri", wRi}, {"rin", wRi}, {"fi", wFi}, {"sb", wSb}, {"sa", wSa},
     {"pntext", wPntext}, {"listtext", wListtext}, {"pn", wPn}, {"pnlvlblt", wPnlvlblt}, {"pnlvlbody", wPnlvlbody},
@@ -103,6 +103,8 @@ const TWordEntry kWords[] = {
     {"category", wSkipDest}, {"ffdeftext", wSkipDest}, {"ffformat", wSkipDest}, {"ffhelptext", wSkipDest},
     {"ffl", wSkipDest}, {"ffname", wSkipDest}, {"ffstattext", wSkipDest}, {"formfield", wSkipDest},
     {"datafield", wSkipDest}, {"txe", wSkipDest}, {"rxe", wSkipDest}, {"oleclsid", wSkipDest},
+    // Text for readers without nested tables: the nested table itself is read.
+    {"nonesttables", wSkipDest},
 };
 
 TWord LookUp(std::string_view Name) {
@@ -121,7 +123,7 @@ struct TCharState {
     int Size = kDefaultFontSize;
     int Color = 0;
     int Back = 0;
-    bool Bold = false, Italic = false, Underline = false, Strike = false, Hidden = false;
+    bool Bold = false, Italic = false, Underline = false, Strike = false;
     TVertical Vertical = TVertical::Normal;
     bool operator==(const TCharState&) const = default;
 };
@@ -204,7 +206,7 @@ private:
     void PlainChar(unsigned char C);
 
     // ---- output ----------------------------------------------------------
-    bool Visible() { return Top().Dest == TDest::Normal && !Top().Char.Hidden; }
+    bool Visible() { return Top().Dest == TDest::Normal; }
     void AddChar(char16_t C);
     void AddSpecial(char16_t C);
     void AddByte(unsigned char B);
@@ -534,7 +536,6 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
         case wSub: ch.Vertical = on ? TVertical::Sub : TVertical::Normal; charChanged(); break;
         case wSuper: ch.Vertical = on ? TVertical::Super : TVertical::Normal; charChanged(); break;
         case wNosupersub: ch.Vertical = TVertical::Normal; charChanged(); break;
-        case wV: ch.Hidden = on; charChanged(); break;
         case wPlain: ch = TCharState{}; charChanged(); break;
         case wPard:
             pa = TParaFormat{};

@@ -54,7 +54,7 @@ const TTextCase kTextCases[] = {
     {"list tables", R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid7}}text})", "text"},
     {"themedata and friends", R"({\rtf1{\*\themedata 504b03}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax376{\lsdlockedexcept x}}t})",
      "t"},
-    {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
+    {"hidden text is shown", R"({\rtf1 a{\v hidden}b})", "ahiddenb"},
     {"upr takes the unicode twin", R"({\rtf1{\upr{ansi}{\*\ud{\u233?}}}})", "\u00E9"},
     {"footnote numbers", R"({\rtf1 a\chftn{\footnote\chftn note}b})", "a1b"},
     {"table cells", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\tb\t"},

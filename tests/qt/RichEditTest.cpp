@@ -1,0 +1,268 @@
+#include "QtHelpers.h"
+#include "RichEdit.h"
+
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tarnock;
+using tarnock::testing::BlockOf;
+using tarnock::testing::FormatAt;
+using tarnock::testing::IsBold;
+
+namespace {
+
+const char* kSample =
+    R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset2 Symbol;}})"
+    "\r\n"
+    R"({\colortbl ;\red255\green0\blue0;})"
+    "\r\n"
+    R"(\viewkind4\uc1\pard\f0\fs20 Hello \b bold\b0  and \cf1\i red\cf0\i0\par)"
+    "\r\n"
+    R"(\pard\qc Centred caf\'e9\par)"
+    "\r\n"
+    R"(\pard{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 item\par)"
+    "\r\n"
+    R"(\pard last\par)"
+    "\r\n}\r\n";
+
+void Load(TRichEdit& Edit, const std::string& Content) {
+    std::istringstream in(Content);
+    Edit.LoadFromStream(in);
+}
+
+std::string Save(TRichEdit& Edit) {
+    std::ostringstream out;
+    Edit.SaveToStream(out);
+    return out.str();
+}
+
+TEST(RichEdit, LoadsRtfWithItsFormatting) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    EXPECT_EQ("Hello bold and red\r\nCentred caf\xE9\r\nitem\r\nlast", edit.Text());
+    const QTextDocument& doc = *edit.document();
+    EXPECT_TRUE(IsBold(FormatAt(doc, "bold")));
+    EXPECT_FALSE(IsBold(FormatAt(doc, "Hello")));
+    EXPECT_TRUE(FormatAt(doc, "red").fontItalic());
+    EXPECT_EQ(QColor(255, 0, 0), FormatAt(doc, "red").foreground().color());
+    EXPECT_EQ(10.0, FormatAt(doc, "Hello").fontPointSize());
+    EXPECT_EQ(QStringList{"Arial"}, FormatAt(doc, "Hello").fontFamilies().toStringList());
+    EXPECT_EQ(Qt::AlignHCenter, BlockOf(doc, "Centred").blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+    ASSERT_TRUE(BlockOf(doc, "item").textList());
+    EXPECT_EQ(QTextListFormat::ListDisc, BlockOf(doc, "item").textList()->format().style());
+    EXPECT_FALSE(BlockOf(doc, "last").textList());
+    EXPECT_EQ(4, doc.blockCount()) << "the last \\par ends the document";
+    EXPECT_FALSE(edit.CanUndo()) << "loading is no undo step";
+}
+
+TEST(RichEdit, SavesRtfThatReadsBackTheSame) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    const std::string rtf = Save(edit);
+    EXPECT_EQ(0u, rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl", 0)) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find("{\\colortbl ;\\red255\\green0\\blue0;}")) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find("\\viewkind4\\uc1\\pard")) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find("\\pard\\qc\\cf0\\i0 Centred caf\\'e9\\par")) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find("{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+                                          "\\fi-360\\li720 item\\par"))
+        << rtf;
+    TRichEdit again;
+    Load(again, rtf);
+    EXPECT_EQ(edit.Text(), again.Text());
+    EXPECT_EQ(rtf, again.RTF()) << "writing is stable";
+}
+
+TEST(RichEdit, TextPositionsCountALineBreakAsTwo) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    const std::string text = edit.Text();
+    EXPECT_EQ(int(text.size()), edit.GetTextLen());
+    const int at = int(text.find("Centred"));
+    edit.SetSelStart(at);
+    EXPECT_EQ(at, edit.SelStart());
+    EXPECT_EQ(0, edit.SelLength()) << "setting the start collapses the selection";
+    edit.SetSelLength(7);
+    EXPECT_EQ(at, edit.SelStart());
+    EXPECT_EQ(7, edit.SelLength());
+    EXPECT_EQ("Centred", edit.textCursor().selectedText().toStdString());
+    edit.SelectAll();
+    EXPECT_EQ(0, edit.SelStart());
+    EXPECT_EQ(edit.GetTextLen(), edit.SelLength());
+}
+
+TEST(RichEdit, SelectionStyleReadAndMerged) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    const int at = int(edit.Text().find("bold"));
+    edit.SetSelStart(at);
+    edit.SetSelLength(4);
+    EXPECT_EQ(TFontStyles{fsBold}, edit.SelStyle());
+    edit.SetSelStyle(edit.SelStyle() + fsUnderline + fsItalic);
+    EXPECT_EQ((TFontStyles{fsBold, fsUnderline, fsItalic}), edit.SelStyle());
+    edit.SetSelStyle(edit.SelStyle() - fsBold);
+    EXPECT_FALSE(IsBold(FormatAt(*edit.document(), "bold")));
+    EXPECT_TRUE(FormatAt(*edit.document(), "bold").fontUnderline());
+    EXPECT_EQ("Hello bold and red", edit.Text().substr(0, 18)) << "style changes keep the text";
+    EXPECT_TRUE(edit.CanUndo());
+    const std::string rtf = edit.RTF();
+    EXPECT_NE(std::string::npos, rtf.find("\\i\\ul bold")) << rtf;
+}
+
+TEST(RichEdit, SelectionFontReadAndWritten) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    edit.SetSelStart(0);
+    edit.SetSelLength(5);
+    EXPECT_EQ("Arial", edit.SelFont().family().toStdString());
+    EXPECT_EQ(10, edit.SelFont().pointSize());
+    QFont font("Courier New", 14);
+    font.setBold(true);
+    edit.SetSelFont(font);
+    EXPECT_EQ(14, edit.SelFont().pointSize());
+    EXPECT_TRUE(edit.SelStyle().Contains(fsBold));
+    EXPECT_NE(std::string::npos, edit.RTF().find("Courier New;")) << edit.RTF();
+}
+
+TEST(RichEdit, AlignmentAndBulletsOfTheParagraph) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    edit.SetSelStart(int(edit.Text().find("Centred")));
+    EXPECT_EQ(taCenter, edit.ParagraphAlignment());
+    edit.SetSelStart(0);
+    EXPECT_EQ(taLeftJustify, edit.ParagraphAlignment());
+    EXPECT_EQ(nsNone, edit.ParagraphNumbering());
+    edit.SetParagraphAlignment(taRightJustify);
+    EXPECT_EQ(taRightJustify, edit.ParagraphAlignment());
+    edit.SetParagraphNumbering(nsBullet);
+    EXPECT_EQ(nsBullet, edit.ParagraphNumbering());
+    const std::string rtf = edit.RTF();
+    EXPECT_NE(std::string::npos, rtf.find("\\pnlvlblt")) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find("\\qr")) << rtf;
+    edit.Undo();
+    EXPECT_EQ(nsNone, edit.ParagraphNumbering()) << "the bullet was one undo step";
+    edit.SetSelStart(int(edit.Text().find("item")));
+    EXPECT_EQ(nsBullet, edit.ParagraphNumbering());
+    edit.SetParagraphNumbering(nsNone);
+    EXPECT_EQ(nsNone, edit.ParagraphNumbering());
+    EXPECT_EQ(std::string::npos, edit.RTF().find("pntext")) << edit.RTF();
+}
+
+TEST(RichEdit, EditingCommands) {
+    TRichEdit edit;
+    Load(edit, "{\\rtf1 alpha beta}");
+    EXPECT_FALSE(edit.CanUndo());
+    edit.SetSelStart(0);
+    edit.SetSelLength(6);
+    edit.CopyToClipboard();
+    EXPECT_EQ("alpha ", QApplication::clipboard()->text().toStdString());
+    edit.CutToClipboard();
+    EXPECT_EQ("beta", edit.Text());
+    EXPECT_TRUE(edit.CanUndo());
+    edit.SetSelStart(4);
+    edit.PasteFromClipboard();
+    EXPECT_EQ("betaalpha ", edit.Text());
+    edit.SetSelStart(0);
+    edit.SetSelLength(4);
+    edit.ClearSelection();
+    EXPECT_EQ("alpha ", edit.Text());
+    edit.Undo();
+    EXPECT_EQ("betaalpha ", edit.Text());
+    edit.Clear();
+    EXPECT_EQ("", edit.Text());
+}
+
+TEST(RichEdit, ReadOnlyRefusesChanges) {
+    TRichEdit edit;
+    Load(edit, "{\\rtf1 fixed}");
+    edit.SetReadOnly(true);
+    EXPECT_TRUE(edit.ReadOnly());
+    EXPECT_TRUE(edit.isReadOnly());
+    edit.SelectAll();
+    edit.ClearSelection();
+    edit.CutToClipboard();
+    edit.PasteFromClipboard();
+    EXPECT_EQ("fixed", edit.Text());
+    edit.SetReadOnly(false);
+    edit.ClearSelection();
+    EXPECT_EQ("", edit.Text());
+}
+
+TEST(RichEdit, PlainTextModeLoadsAndSavesTheRawText) {
+    TRichEdit edit;
+    edit.SetPlainText(true);
+    EXPECT_TRUE(edit.PlainText());
+    const std::string raw = "{\\rtf1 not rendered}\r\ncaf\xE9 \x80";
+    Load(edit, raw);
+    EXPECT_EQ(raw, edit.Text());
+    EXPECT_EQ(raw, Save(edit));
+    EXPECT_EQ(0u, edit.RTF().rfind("{\\rtf1\\ansi", 0)) << "RTF() writes RTF whatever the mode";
+}
+
+TEST(RichEdit, RtfModeShowsOtherContentAsText) {
+    TRichEdit edit;
+    Load(edit, "line one\nline two\rthree");
+    EXPECT_EQ("line one\r\nline two\r\nthree", edit.Text());
+}
+
+TEST(RichEdit, FilesAndTheirErrors) {
+    TRichEdit edit;
+    try {
+        edit.LoadFromFile("/nonexistent/dir/file.rtf");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(0u, e.Message().rfind("Cannot open file \"/nonexistent/dir/file.rtf\".", 0)) << e.Message();
+    }
+    const std::string path = TARNOCK_TEST_DATA "/qt/sample.rtf";
+    edit.LoadFromFile(path);
+    EXPECT_EQ("Tarnock sample\r\nBold and centred", edit.Text());
+    EXPECT_TRUE(IsBold(FormatAt(*edit.document(), "Bold")));
+}
+
+TEST(RichEdit, SaveContentToStreamIsSaveToStream) {
+    TRichEdit edit;
+    Load(edit, kSample);
+    TRichEditContent& content = edit;
+    std::ostringstream out;
+    content.SaveContentToStream(out);
+    EXPECT_EQ(edit.RTF(), out.str());
+}
+
+TEST(RichEdit, ContextMenuOpensWithTheControlRecorded) {
+    TRichEdit edit;
+    TPopupMenu menu;
+    edit.SetPopupMenu(&menu);
+    EXPECT_EQ(&menu, edit.PopupMenu());
+    int popups = 0;
+    menu.OnPopup = [&](TPopupMenu* Sender) {
+        EXPECT_EQ(&menu, Sender);
+        EXPECT_EQ(&edit, Sender->PopupComponent());
+        ++popups;
+    };
+    edit.OpenContextMenu(QPoint(20, 20));
+    EXPECT_EQ(1, popups);
+    menu.hide();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(30, 30));
+    QApplication::sendEvent(edit.viewport(), &event);
+    EXPECT_EQ(2, popups);
+    menu.hide();
+}
+
+TEST(RichEdit, OnChangeFollowsTheText) {
+    TRichEdit edit;
+    int changes = 0;
+    edit.OnChange = [&] { ++changes; };
+    Load(edit, "{\\rtf1 a}");
+    EXPECT_EQ(1, changes) << "a load is one change";
+    edit.textCursor().insertText("b");
+    EXPECT_EQ(2, changes);
+}
+
+}  // namespace
