@@ -221,7 +221,9 @@ void TRichPopUpMenu::FontClick() {
     TRichEdit* Rich = EditableControl();
     if (!Rich || !FontDialog) return;
     FontDialog->setCurrentFont(Rich->SelFont());
-    if (ExecFontDialog && ExecFontDialog(FontDialog)) Rich->SetSelFont(FontDialog->currentFont());
+    // The font chosen is the one the dialog held when it was confirmed: once it
+    // hides, focus leaving its size box may still change currentFont().
+    if (ExecFontDialog && ExecFontDialog(FontDialog)) Rich->SetSelFont(FontDialog->selectedFont());
 }
 
 void TRichPopUpMenu::BoldClick() { ToggleStyle(EditableControl(), fsBold); }

@@ -67,8 +67,10 @@ public:
     // Cleared by itself if the host deletes its dialog.
     QPointer<QFontDialog> FontDialog;
 
-    // Shows the font dialog modally and tells whether the user confirmed it.
-    // Defaults to QDialog::exec(); a host or a test may put its own here.
+    // Shows the font dialog modally and tells whether the user confirmed it;
+    // the font applied is then the dialog's selectedFont(). Defaults to
+    // QDialog::exec(); a replacement confirms by ending the dialog with
+    // done(QDialog::Accepted) (accept()), which sets selectedFont().
     std::function<bool(QFontDialog*)> ExecFontDialog;
 
     bool Designing() const { return FDesigning; }
