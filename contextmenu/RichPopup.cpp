@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <cstdlib>
 
 #include "DBRichEdit.h"
 
@@ -62,6 +65,28 @@ void EditKeepingSelection(TDBRichEdit* Control, TDataSet* DataSet) {
     DataSet->Edit();
     Control->SetSelStart(Start);
     Control->SetSelLength(Length);
+}
+
+// QFontDialog looks a font's style up by its name only, and QFont calls an
+// upright normal font "Normal" where font files say "Book" or "Regular"; with
+// no such name the dialog falls back on the family's first style, often an
+// oblique or condensed one, and confirming it unchanged would restyle the
+// text. So the dialog gets the family's own name of the style nearest in
+// weight with the same slant (the plainest name when several match).
+QFont WithFamilyStyleName(QFont Font) {
+    const QString Family = Font.family();
+    QString Best;
+    int BestScore = 0;
+    for (const QString& Style : QFontDatabase::styles(Family)) {
+        if (QFontDatabase::italic(Family, Style) != Font.italic()) continue;
+        const int Score = std::abs(QFontDatabase::weight(Family, Style) - Font.weight()) * 100 + int(Style.size());
+        if (Best.isEmpty() || Score < BestScore) {
+            Best = Style;
+            BestScore = Score;
+        }
+    }
+    if (!Best.isEmpty()) Font.setStyleName(Best);
+    return Font;
 }
 
 bool ClipboardHasText() {
@@ -220,10 +245,15 @@ void TRichPopUpMenu::SelectAllClick() {
 void TRichPopUpMenu::FontClick() {
     TRichEdit* Rich = EditableControl();
     if (!Rich || !FontDialog) return;
-    FontDialog->setCurrentFont(Rich->SelFont());
+    FontDialog->setCurrentFont(WithFamilyStyleName(Rich->SelFont()));
+    if (!ExecFontDialog || !ExecFontDialog(FontDialog)) return;
     // The font chosen is the one the dialog held when it was confirmed: once it
-    // hides, focus leaving its size box may still change currentFont().
-    if (ExecFontDialog && ExecFontDialog(FontDialog)) Rich->SetSelFont(FontDialog->selectedFont());
+    // hides, focus leaving its size box may still change currentFont(). Its
+    // weight and slant say the style; a style name kept in the text would
+    // override the Bold and Italic commands later.
+    QFont Chosen = FontDialog->selectedFont();
+    Chosen.setStyleName(QString());
+    Rich->SetSelFont(Chosen);
 }
 
 void TRichPopUpMenu::BoldClick() { ToggleStyle(EditableControl(), fsBold); }

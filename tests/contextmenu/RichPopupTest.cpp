@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -16,13 +17,25 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DBRichEdit.h"
 #include "SysUtils.h"
 
 using namespace tarnock;
+
+namespace tarnock {
+// Font styles in failure messages as their letters: B I U S.
+void PrintTo(const TFontStyles& Styles, std::ostream* Out) {
+    *Out << '{';
+    for (auto [Style, Letter] : {std::pair{fsBold, 'B'}, {fsItalic, 'I'}, {fsUnderline, 'U'}, {fsStrikeOut, 'S'}})
+        if (Styles.Contains(Style)) *Out << Letter;
+    *Out << '}';
+}
+}  // namespace tarnock
 
 namespace {
 
@@ -494,6 +507,30 @@ TEST_F(RichPopupTest, FontItemAppliesOnlyAConfirmedFont) {
         EXPECT_EQ(Shown, 1);
         Select(Plain, 0, 5);
         EXPECT_EQ(Plain.SelFont().pointSize(), Confirm ? 23 : 15);
+    }
+}
+
+// Confirming the dialog unchanged keeps the selection's style, also for a
+// family whose upright style is not called "Normal" ("Book" in DejaVu).
+TEST_F(RichPopupTest, FontItemConfirmedUnchangedKeepsTheStyle) {
+    if (!QFontDatabase::families().contains("DejaVu Sans")) GTEST_SKIP() << "font DejaVu Sans not installed";
+    Menu.ExecFontDialog = [](QFontDialog* Dialog) {
+        Dialog->accept();
+        return true;
+    };
+    for (TFontStyles Style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}, TFontStyles{fsBold, fsItalic}}) {
+        SCOPED_TRACE(int(Style.Bits()));
+        Select(Plain, 0, 5);
+        QFont Font("DejaVu Sans", 15);
+        Font.setBold(Style.Contains(fsBold));
+        Font.setItalic(Style.Contains(fsItalic));
+        Plain.SetSelFont(Font);
+        Open(Plain);
+        Run(9);
+        EXPECT_EQ(Plain.SelStyle(), Style);
+        EXPECT_EQ(Plain.SelFont().family(), "DejaVu Sans");
+        EXPECT_EQ(Plain.SelFont().pointSize(), 15);
+        EXPECT_TRUE(Plain.SelFont().styleName().isEmpty());
     }
 }
 
