@@ -11,7 +11,11 @@
 #include "appfrm.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication Application(argc, argv);
@@ -22,6 +26,14 @@ int main(int argc, char** argv) {
 
     const QString Screenshot = qEnvironmentVariable("TARNOCK_DEMO_SCREENSHOT");
     if (!Screenshot.isEmpty()) {
+        // No one is there to close a message box: messages go to stderr.
+        Form->MessageBox = [](tarnock::TMessageKind, const std::string& Text) {
+            std::fprintf(stderr, "tarnock_demo: %s\n", Text.c_str());
+        };
+        // The pointer away from the window, so its hints stay out of the
+        // status line.
+        if (const QScreen* Screen = QGuiApplication::primaryScreen())
+            QCursor::setPos(Screen->geometry().bottomRight());
         // Wait for the start-up conversion (the timer, then the conversion).
         auto* Poll = new QTimer(Form);
         QObject::connect(Poll, &QTimer::timeout, Form, [Form, Poll, Screenshot] {
