@@ -1,7 +1,13 @@
 // A group-aware RTF reader: it keeps a state stack per "{" and "}", and turns a
 // document into events, paragraph ends and runs of text with one character
-// format each. Standard C++; RichEdit.cpp feeds a Qt document from it, and
+// format each. Standard C++; QtRtf.cpp feeds a Qt document from it, and
 // RtfWriter.h writes the same formats back.
+//
+// What is not text is skipped: "{\*...}" destinations the reader does not
+// know, the info group, style sheet, pictures, list and revision tables, theme
+// data, field instructions (a field's result is text), footnotes, headers and
+// "\bin" data. Hidden text (\v) is read as text: an editor without hidden
+// characters would otherwise drop it when the document is saved again.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,12 @@
 #include "RtfRecorder.h"
+#include "RtfWriter.h"
+
+#include "Classes.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <filesystem>
+#include <random>
 
 using namespace tarnock;
 using tarnock::testing::Read;
@@ -227,6 +231,40 @@ TEST(RtfReader, ReportsHeaderAndCodePage) {
     EXPECT_EQ(1250, Read("{\\rtf1\\ansi\\ansicpg1250 x}").Info.CodePage);
     EXPECT_FALSE(Read("plain text").Info.HasHeader);
     EXPECT_EQ(1252, Read("{\\rtf1 x}").Info.CodePage);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of real documents: cut short, bytes changed, braces and
+// backslashes thrown in. Reading them and writing the result must not fail.
+TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
+    const std::filesystem::path corpus = TARNOCK_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::mt19937 random(20241215);
+    const char noise[] = "{}\\'0123456789-*;u ";
+    int documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".rtf") continue;
+        const std::string original = ReadFileBytes(entry.path().string());
+        if (original.empty()) continue;
+        for (int round = 0; round < 12; ++round) {
+            std::string damaged = original;
+            if (round % 3 == 0) damaged.resize(random() % damaged.size());
+            for (int k = 0; k < 1 + round * 4 && !damaged.empty(); ++k) {
+                size_t at = random() % damaged.size();
+                if (random() % 2) damaged[at] = noise[random() % (sizeof noise - 1)];
+                else damaged.insert(at, 1, char(random() % 256));
+            }
+            rtf::TWriter writer;
+            rtf::Read(damaged, writer);
+            tarnock::testing::TRecorder again = Read(writer.Result());
+            EXPECT_TRUE(again.Info.HasHeader);
+            ++documents;
+        }
+    }
+    EXPECT_GT(documents, 100);
 }
 
 }  // namespace
