@@ -568,6 +568,32 @@ TEST_P(StopTest, StopsAtTheNextReportWithAWholeDocument) {
 
 INSTANTIATE_TEST_SUITE_P(ByButtonOrOption, StopTest, ::testing::Values("btnConvert", "cbxUseColors"));
 
+// After a stop request the caption says "Convert" while the run goes on to
+// its next report; a click then must not start a second run on the same
+// converter, it is one more stop request.
+TEST_F(DemoTest, ClickAfterAStopRequestStartsNoSecondRun) {
+    ShowQuietly();
+    WriteFile(Path("large.rtf"), LargeRTF(10000));
+    Open(Path("large.rtf"));
+    Statuses.clear();
+    QTimer::singleShot(0, Form.get(), [&] {
+        Form->btnConvert->click();
+        EXPECT_EQ(Caption(), "Convert");
+        Form->btnConvert->click();
+    });
+    Form->btnConvert->click();
+
+    const std::vector<std::string> Expected = {"Conversion stopped by user", "10% complete"};
+    ASSERT_EQ(Statuses.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Statuses.begin(), Statuses.begin() + 2), Expected);
+    EXPECT_TRUE(IsGeneratedStatus(Statuses[2])) << Statuses[2];
+    const std::string HTML = ReadFile("tarnock_tmp.html");
+    EXPECT_EQ(HTML.find("END-OF-DOCUMENT"), std::string::npos);
+    EXPECT_EQ(HTML.substr(HTML.size() - 9), "</HTML>\r\n");
+    EXPECT_EQ(Caption(), "Convert");
+    EXPECT_FALSE(Form->Converting());
+}
+
 // The program runs its event loop; the window is closed in the middle of a
 // conversion. The conversion stops first, then the window closes and the
 // loop ends as it does when the last window closes.
