@@ -207,10 +207,10 @@ void TScanner::BodyPhase() {
 }
 
 size_t TScanner::RunLimit() const {
-    // Batching characters must not change what a host sees: with a message
-    // hook every character gets its own step, and a run never crosses a
-    // progress report.
-    if (HasProcessMessagesHook()) return 1;
+    // A step takes a run of characters that need no other care (the letters
+    // of a control word, or plain text). The host's messages run between
+    // steps, so an option it switches applies from the next step on; a run
+    // never crosses a progress report.
     if (T.OnProgress) return ProgressStep + 1 - ProgressCount;
     return std::numeric_limits<size_t>::max();
 }

@@ -256,7 +256,7 @@ TEST(Run, NoProgressCountingWithoutAHandler) {
     EXPECT_EQ(0, reports);
 }
 
-TEST(Run, MessageHookRunsForEveryBodyCharacterAndMaySwitchOptions) {
+TEST(Run, MessageHookRunsBetweenStepsAndMaySwitchOptions) {
     TProbe t;
     struct Ctx {
         TProbe* T;
@@ -268,6 +268,7 @@ TEST(Run, MessageHookRunsForEveryBodyCharacterAndMaySwitchOptions) {
             if (++c->Calls == 3) c->T->SetOption(toTextOnly, true);  // takes effect at once
         },
         &ctx);
+    // Each character here is a step of its own: text, markup, text, markup...
     const std::string html = Convert(t, "{\\rtf1\\pard a<b<c}");
     SetProcessMessagesHook(nullptr, nullptr);
     EXPECT_EQ(6, ctx.Calls);
