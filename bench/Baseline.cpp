@@ -15,7 +15,8 @@ int HexValue(unsigned char C) {
     return 0;
 }
 
-void AppendEscaped(unsigned char C, std::string& HTML) {
+// Inlined, so that the measured loop is the switch and the appends alone.
+inline __attribute__((always_inline)) void AppendEscaped(unsigned char C, std::string& HTML) {
     switch (C) {
     case '&': HTML += "&amp;"; break;
     case '<': HTML += "&lt;"; break;

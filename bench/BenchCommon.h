@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,11 +17,12 @@ namespace tarnock::bench {
 constexpr double kMegabyte = 1e6;  // MB/s figures count 10^6 bytes to the MB
 
 inline std::string ReadWholeFile(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
+    std::ifstream in(FileName, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open \"" + FileName + "\"");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes(size_t(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), std::streamsize(bytes.size()))) throw std::runtime_error("cannot read \"" + FileName + "\"");
+    return bytes;
 }
 
 inline double Median(std::vector<double> Values) {

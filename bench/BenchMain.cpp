@@ -26,6 +26,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 using namespace tarnock;
 using namespace tarnock::bench;

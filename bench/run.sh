@@ -6,10 +6,16 @@
 # peak memory, and of reading each document into the Qt rich edit control next
 # to Qt's own import of the converter's HTML. Ends with the targets.
 #
+# Qt's HTML import slows down far faster than the document grows (over a
+# minute for the 1 MB document), so it runs on two small documents of the same
+# kind (0.1 and 0.25 MB) and once on the 1 MB one, and the rich edit's larger
+# figures are put against that.
+#
 # Settings (environment): BENCH_RUNS (runs per figure, default 5; the 1 MB
 # document gets four times as many), BENCH_SIZES (default "1 10 50"),
-# BENCH_QT_RUNS (default 3), BENCH_QT_MAX_MB (largest document read into Qt,
-# default 10), JOBS (build jobs, default 2).
+# BENCH_QT_RUNS (default 3), BENCH_QT_SIZES (documents for Qt's HTML import,
+# default "0.1 0.25"), BENCH_QT_HTML_MAX_MB (largest document for Qt's HTML
+# import, default 1), JOBS (build jobs, default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +23,8 @@ build=build-bench
 runs=${BENCH_RUNS:-5}
 sizes=${BENCH_SIZES:-"1 10 50"}
 qt_runs=${BENCH_QT_RUNS:-3}
-qt_max_mb=${BENCH_QT_MAX_MB:-10}
+qt_sizes=${BENCH_QT_SIZES:-"0.1 0.25"}
+qt_html_max_mb=${BENCH_QT_HTML_MAX_MB:-1}
 jobs=${JOBS:-2}
 
 echo "bench: configuring and building the optimised build in $build"
@@ -57,7 +64,14 @@ echo
 if [ "$have_qt" = 1 ]; then
   echo
   echo "Rich edit control: TRichEdit::SetRTF against QTextDocument::setHtml of the converter's HTML"
-  QT_QPA_PLATFORM=offscreen "$build/bench/tarnock_bench_qt" --runs "$qt_runs" --max-mb "$qt_max_mb" "${files[@]}"
+  qt_files=()
+  for mb in $qt_sizes; do
+    f=$data/richedit-${mb}mb.rtf
+    "$build/bench/tarnock_rtfgen" "$mb" "$f"
+    qt_files+=("$f")
+  done
+  QT_QPA_PLATFORM=offscreen "$build/bench/tarnock_bench_qt" --runs "$qt_runs" --html-max-mb "$qt_html_max_mb" \
+    "${qt_files[@]}" "${files[@]}"
 else
   echo
   echo "Rich edit control: not built (needs Qt 6 and qtplatform/), no figures"

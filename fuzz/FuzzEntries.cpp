@@ -110,7 +110,12 @@ std::string ConvertOnce(TTarnock& Tarnock, const std::string& RTF) {
     try {
         Tarnock.ConvertRTFString(RTF, html);
     } catch (const Exception& e) {
-        Check(!e.Message().empty(), "a failed conversion says why");
+        const std::string message = e.Message();
+        Check(!message.empty(), "a failed conversion says why");
+        static const std::string kNotInteger = "' is not a valid integer value";
+        if (message.starts_with('\''))
+            Check(message.size() > kNotInteger.size() && message.ends_with(kNotInteger),
+                  "an integer-reading error names the whole text");
         Check(html == kUntouched, "a failed conversion leaves the caller's string alone");
         return "\x02" + e.Message();
     }
