@@ -265,13 +265,14 @@ TEST(Run, MessageHookRunsBetweenStepsAndMaySwitchOptions) {
     SetProcessMessagesHook(
         [](void* p) {
             auto* c = static_cast<Ctx*>(p);
-            if (++c->Calls == 3) c->T->SetOption(toTextOnly, true);  // takes effect at once
+            if (++c->Calls == 2) c->T->SetOption(toTextOnly, true);  // applies from the next step
         },
         &ctx);
-    // Each character here is a step of its own: text, markup, text, markup...
+    // The steps: "a", "<b", "<c", "}" (a markup character starts a step and
+    // the plain text after it joins that step).
     const std::string html = Convert(t, "{\\rtf1\\pard a<b<c}");
     SetProcessMessagesHook(nullptr, nullptr);
-    EXPECT_EQ(6, ctx.Calls);
+    EXPECT_EQ(4, ctx.Calls);
     EXPECT_EQ("a&lt;b<c\r\n", html);
 }
 
