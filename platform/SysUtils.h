@@ -14,8 +14,12 @@ namespace tarnock {
 // them apart only by the message text.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& Message) : std::runtime_error(Message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string& Message) : std::runtime_error(Message), FMessage(Message) {}
+    // The whole message, also when the text it names holds a NUL byte.
+    const std::string& Message() const { return FMessage; }
+
+private:
+    std::string FMessage;
 };
 
 // Integer reading. Leading spaces are skipped; then either an optional sign and
