@@ -31,7 +31,7 @@ echo "bench: configuring and building the optimised build in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_BENCH=ON -DTARNOCK_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarnock_rtfgen tarnock_bench tarnock -j "$jobs" >/dev/null
 have_qt=0
-if cmake --build "$build" --target help 2>/dev/null | grep -q 'tarnock_bench_qt'; then
+if cmake --build "$build" --target help 2>/dev/null | grep 'tarnock_bench_qt' >/dev/null; then
   cmake --build "$build" --target tarnock_bench_qt -j "$jobs" >/dev/null && have_qt=1
 fi
 
@@ -75,4 +75,29 @@ if [ "$have_qt" = 1 ]; then
 else
   echo
   echo "Rich edit control: not built (needs Qt 6 and qtplatform/), no figures"
+fi
+
+# Instruction counts do not depend on what else the machine is doing: one
+# conversion of the smallest document under callgrind, counted inside the
+# measured function only.
+if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+  f=${files[0]}
+  bytes=$(stat -c %s "$f")
+  echo
+  echo "Instructions per input byte (callgrind, $(basename "$f"), warm-up and one run):"
+  base_ir=
+  for entry in "baseline:tarnock::bench::BaselineScan*:baseline scanner" \
+               "convert:tarnock::TTarnock::ConvertRTFString*:ConvertRTFString (demo options)" \
+               "css:tarnock::TTarnock::ConvertRTFString*:ConvertRTFString +toUseCSS"; do
+    IFS=: read -r series fn label <<<"${entry//::/@}"
+    fn=${fn//@/::}
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$fn" \
+           "$build/bench/tarnock_bench" --only "$series" --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    [ -n "$ir" ] || continue
+    per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+    [ -n "$base_ir" ] || base_ir=$ir
+    ratio=$(awk -v a="$base_ir" -v b="$ir" 'BEGIN { printf "%.2fx", a / b }')
+    printf '  %-34s %9s instructions/byte   %s\n' "$label" "$per_byte" "$([ "$series" = baseline ] || echo "$ratio baseline speed by instructions")"
+  done
 fi
