@@ -19,6 +19,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+TARNOCK_BENCH=1 bash scripts/install-deps.sh
+
 build=build-bench
 runs=${BENCH_RUNS:-5}
 sizes=${BENCH_SIZES:-"1 10 50"}
