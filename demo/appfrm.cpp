@@ -223,12 +223,18 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
     // A running conversion lets the window's events run.
     SetProcessMessagesHook(&ProcessQtEvents, nullptr);
+    // Failures that leave a control's own event handlers (such as the context
+    // menu's) reach the same report as the window's.
+    SetApplicationExceptionReport([this](const std::string& Message) {
+        if (MessageBox) MessageBox(mkError, Message);
+    });
 
     FormCreate(this);
 }
 
 TForm1::~TForm1() {
     SetProcessMessagesHook(nullptr, nullptr);
+    SetApplicationExceptionReport(nullptr);
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -566,7 +572,8 @@ void TForm1::ConnectHandlers() {
 void TForm1::ShowStatus(const std::string& Text) { StatusBar1->showMessage(Q(Text)); }
 
 void TForm1::ShowException(const std::exception& E) {
-    if (MessageBox) MessageBox(mkError, E.what());
+    const auto* Failure = dynamic_cast<const Exception*>(&E);
+    if (MessageBox) MessageBox(mkError, Failure ? Failure->Message() : std::string(E.what()));
 }
 
 void TForm1::SetApplicationHint(const std::string& Hint) {

@@ -1,5 +1,8 @@
 #include "RichEdit.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include "Classes.h"
 #include "CodePages.h"
 #include "QtRtf.h"
@@ -318,8 +321,34 @@ void TRichEdit::OpenContextMenu(const QPoint& GlobalPos) {
 }
 
 void TRichEdit::contextMenuEvent(QContextMenuEvent* Event) {
-    OpenContextMenu(Event->globalPos());
     Event->accept();
+    try {
+        OpenContextMenu(Event->globalPos());
+    } catch (const std::exception& E) {
+        // For example a data set that cannot enter edit state: the menu stays
+        // closed and the failure is reported.
+        ReportApplicationException(E);
+    }
+}
+
+namespace {
+TExceptionReport& ApplicationExceptionReport() {
+    static TExceptionReport report;
+    return report;
+}
+}  // namespace
+
+void SetApplicationExceptionReport(TExceptionReport Report) { ApplicationExceptionReport() = std::move(Report); }
+
+void ReportApplicationException(const std::exception& E) {
+    const auto* failure = dynamic_cast<const Exception*>(&E);
+    const std::string message = failure ? failure->Message() : std::string(E.what());
+    if (ApplicationExceptionReport()) {
+        ApplicationExceptionReport()(message);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                          QString::fromLocal8Bit(message.c_str()));
 }
 
 }  // namespace tarnock

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
@@ -26,6 +27,13 @@
 class QContextMenuEvent;
 
 namespace tarnock {
+
+// The application's default report of a failure that leaves an event handler
+// (Qt events must not carry exceptions): a message box with the failure's
+// message unless a host installs its own report.
+using TExceptionReport = std::function<void(const std::string& Message)>;
+void SetApplicationExceptionReport(TExceptionReport Report);
+void ReportApplicationException(const std::exception& E);
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -374,6 +375,20 @@ TEST_F(RichPopupTest, FailureEnteringEditStateKeepsTheMenuClosed) {
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), "record locked");
     }
+    EXPECT_FALSE(Menu.isVisible());
+}
+
+TEST_F(RichPopupTest, RightClickFailureGoesToTheApplicationReport) {
+    DataSet.Open();
+    DataSet.OnStateChange = [](TDataSet* Sender) {
+        if (Sender->State() == dsEdit) throw Exception("record locked");
+    };
+    std::vector<std::string> reported;
+    SetApplicationExceptionReport([&](const std::string& Message) { reported.push_back(Message); });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(15, 15));
+    QApplication::sendEvent(DB.viewport(), &event);  // no exception leaves the event
+    SetApplicationExceptionReport(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"record locked"});
     EXPECT_FALSE(Menu.isVisible());
 }
 
