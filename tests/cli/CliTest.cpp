@@ -1,5 +1,6 @@
 // The tarnock command-line tool, run as a separate process: options, standard
 // input and output, exit statuses with their messages, and output files.
+#include "TestSupport.h"
 #include "cTarnock.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace tarnock;
+using namespace tarnock::test;
 
 namespace {
 
@@ -26,39 +28,6 @@ const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kTemplate = std::string(TARNOCK_TEST_DATA) + "/cli/template.html";
 const std::string kHint = "Try 'tarnock --help' for more information.\n";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnock-cli-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-    const fs::path& Path() const { return FPath; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(FPath)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path FPath;
-};
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-    std::ofstream out(Path, std::ios::binary);
-    out << Bytes;
-}
 
 struct Result {
     int Status = -1;  // the exit status, or 128 + the signal that ended it

@@ -9,18 +9,11 @@ using namespace tarnock::test;
 
 namespace {
 
-struct TCase {
-    const char* Name;
-    const char* Fragment;  // written after kHeader
-    TTarnockOptions Options;
-    const char* Body;
-};
-
 constexpr TTarnockOptions kFaces{toProcessFontFace};
 constexpr TTarnockOptions kColors{toUseColors};
 constexpr TTarnockOptions kSizes{toProcessFontSize};
 
-const TCase kCases[] = {
+const TBodyCase kCases[] = {
     {"bold acts only on a change", "\\b a\\b b\\b0 c\\b0 d", {}, "<B>ab</B>cd"},
     {"italic acts every time", "\\i a\\i b\\i0 c", {}, "<I>a<I>b</I>c"},
     {"underline acts only on a change", "\\ulnone a\\ul b\\ul c\\ulnone d\\ul0 e", {}, "a<U>bc</U>de"},

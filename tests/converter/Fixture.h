@@ -2,6 +2,7 @@
 // and conversion of whole documents or of body fragments.
 #pragma once
 
+#include "TestSupport.h"
 #include "cTarnock.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,14 @@ public:
     using TTarnock::StyleChanged;
 };
 
+// One row of a table of body cases.
+struct TBodyCase {
+    const char* Name;
+    const char* Fragment;  // written after kHeader
+    TTarnockOptions Options;
+    const char* Body;
+};
+
 // A header like the one Windows' rich edit control writes: fonts 0 Arial,
 // 1 Courier New, 2 Symbol; colours 0 black, 1 red, 2 green.
 inline const std::string kHeader =
@@ -52,14 +61,6 @@ inline const std::string kHeader =
     "{\\f2\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}\r\n"
     "\\viewkind4\\uc1\\pard ";
 
-inline std::string ErrorOf(const std::function<void()>& F) {
-    try {
-        F();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 inline std::string Convert(TTarnock& T, const std::string& RTF) {
     std::string html;

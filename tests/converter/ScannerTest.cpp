@@ -7,14 +7,7 @@ using namespace tarnock::test;
 
 namespace {
 
-struct TCase {
-    const char* Name;
-    const char* Fragment;  // written after kHeader
-    TTarnockOptions Options;
-    const char* Body;
-};
-
-const TCase kCases[] = {
+const TBodyCase kCases[] = {
     {"delimiting spaces are consumed", "\\b bold\\b0  plain", {}, "<B>bold</B> plain"},
     {"escaped starters are text", "a\\{b\\}c\\\\d", {}, "a{b}c\\d"},
     {"an escaped backslash before a real brace", "x\\\\{\\b y}", {}, "x\\<B>y"},

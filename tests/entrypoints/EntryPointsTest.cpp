@@ -1,6 +1,7 @@
 // The converter's entry points for files and rich edit controls: the line rule
 // on the way in and out, FailIfFileExists, and every error path, with fake
 // controls standing in for the real ones.
+#include "TestSupport.h"
 #include "cTarnock.h"
 
 #include <gtest/gtest.h>
@@ -18,46 +19,13 @@
 
 namespace fs = std::filesystem;
 using namespace tarnock;
+using namespace tarnock::test;
 
 namespace {
 
 const std::string kHeaderMissing = "Tarnock: RTF header is missing. Conversion aborted.";
 const std::string kSmallRTF = "{\\rtf1{\\colortbl;}\\pard\\f0 x hello}\r\n";
 
-// A folder of its own for each test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnock-ep-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-    // The names in the folder, sorted: shows leftovers such as temporary files.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(FPath)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path FPath;
-};
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-    std::ofstream out(Path, std::ios::binary);
-    out << Bytes;
-}
 
 // A rich edit control that writes the given bytes, and can fail part-way.
 class FakeRichEdit : public TRichEditContent {
@@ -124,14 +92,6 @@ std::vector<NamedFileEntry> FileEntries(const TempDir& Dir) {
     };
 }
 
-std::string MessageOf(const std::function<void()>& Call) {
-    try {
-        Call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
 
 // RTF whose font 0 is named "A", line break, "B": the name shows which line
 // break reached the converter.
@@ -194,7 +154,7 @@ TEST(LineRule, RichEditContentReachesConverterWithCRLF) {
         TTarnock t;
         FakeRichEdit edit(kEndsInEscape + tail);
         std::string html;
-        EXPECT_EQ(kEscapeWithBreak, MessageOf([&] { t.ConvertRichEdit(edit, html); }));
+        EXPECT_EQ(kEscapeWithBreak, ErrorOf([&] { t.ConvertRichEdit(edit, html); }));
     }
 }
 
@@ -210,7 +170,7 @@ TEST(LineRule, RTFFileReachesConverterWithCRLF) {
     }
     WriteFile(dir / "in.rtf", kEndsInEscape);
     TTarnock t;
-    EXPECT_EQ(kEscapeWithBreak, MessageOf([&] { t.ConvertRTFFile(dir / "in.rtf", dir / "end.html"); }));
+    EXPECT_EQ(kEscapeWithBreak, ErrorOf([&] { t.ConvertRTFFile(dir / "in.rtf", dir / "end.html"); }));
 }
 
 TEST(LineRule, FieldValueReachesConverterUnchanged) {
@@ -223,7 +183,7 @@ TEST(LineRule, FieldValueReachesConverterUnchanged) {
     EXPECT_EQ(std::vector<std::string>{"A\nB"}, spy.Names);
 
     FakeDBRichEdit ending(kEndsInEscape);
-    const std::string message = MessageOf([&] { t.ConvertDBRichEdit(ending, html); });
+    const std::string message = ErrorOf([&] { t.ConvertDBRichEdit(ending, html); });
     EXPECT_NE(kEscapeWithBreak, message);
     EXPECT_NE("(no error)", message);
 }
@@ -303,15 +263,15 @@ TEST(FailIfFileExists, TrueRefusesAnExistingFileBeforeReading) {
     t.FailIfFileExists = true;
 
     FakeRichEdit edit(kSmallRTF);
-    EXPECT_EQ("File exists", MessageOf([&] { t.ConvertRichEditToFile(edit, dir / "out.html"); }));
+    EXPECT_EQ("File exists", ErrorOf([&] { t.ConvertRichEditToFile(edit, dir / "out.html"); }));
     EXPECT_EQ(0, edit.Reads);
 
     FakeDBRichEdit db(kSmallRTF);
-    EXPECT_EQ("File exists", MessageOf([&] { t.ConvertDBRichEditToFile(db, dir / "out.html"); }));
+    EXPECT_EQ("File exists", ErrorOf([&] { t.ConvertDBRichEditToFile(db, dir / "out.html"); }));
     EXPECT_EQ(0, db.Reads);
 
     // The input need not even exist: the test comes first.
-    EXPECT_EQ("File exists", MessageOf([&] { t.ConvertRTFFile(dir / "missing.rtf", dir / "out.html"); }));
+    EXPECT_EQ("File exists", ErrorOf([&] { t.ConvertRTFFile(dir / "missing.rtf", dir / "out.html"); }));
 
     EXPECT_EQ("old content", ReadFile(dir / "out.html"));
     EXPECT_EQ(std::vector<std::string>{"out.html"}, dir.Names());
@@ -338,7 +298,7 @@ TEST(FailIfFileExists, DirectoryOfTheNameFailsAsAFileError) {
             SCOPED_TRACE(entry.Name);
             TTarnock t;
             t.FailIfFileExists = failIfExists;
-            const std::string message = MessageOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); });
+            const std::string message = ErrorOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); });
             EXPECT_EQ("Cannot create file \"" + (dir / "out.html") + "\". Is a directory", message);
             EXPECT_TRUE(fs::is_directory(dir / "out.html"));
         }
@@ -358,7 +318,7 @@ TEST(FailIfFileExists, FileAppearingDuringConversionIsKept) {
         t.OnProgress = [&](TComponent*, int32_t Position, bool&) {
             if (Position == 100) WriteFile(dir / "out.html", "the other writer's");
         };
-        EXPECT_EQ("File exists", MessageOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); }));
+        EXPECT_EQ("File exists", ErrorOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); }));
         EXPECT_EQ("the other writer's", ReadFile(dir / "out.html"));
         EXPECT_EQ((std::vector<std::string>{"input.rtf", "out.html"}), dir.Names());
     }
@@ -373,17 +333,17 @@ TEST(EntryPointErrors, MissingHeaderReachesTheCallerAndWritesNothing) {
     TTarnock t;
     std::string html = "untouched";
     FakeRichEdit edit(plainText);
-    EXPECT_EQ(kHeaderMissing, MessageOf([&] { t.ConvertRichEdit(edit, html); }));
+    EXPECT_EQ(kHeaderMissing, ErrorOf([&] { t.ConvertRichEdit(edit, html); }));
     FakeDBRichEdit db(plainText);
-    EXPECT_EQ(kHeaderMissing, MessageOf([&] { t.ConvertDBRichEdit(db, html); }));
+    EXPECT_EQ(kHeaderMissing, ErrorOf([&] { t.ConvertDBRichEdit(db, html); }));
     EXPECT_EQ("untouched", html);
 
     for (const auto& entry : FileEntries(dir)) {
         SCOPED_TRACE(entry.Name);
-        EXPECT_EQ(kHeaderMissing, MessageOf([&] { entry.Run(t, plainText, dir / "new.html"); }));
+        EXPECT_EQ(kHeaderMissing, ErrorOf([&] { entry.Run(t, plainText, dir / "new.html"); }));
         EXPECT_FALSE(fs::exists(dir / "new.html"));
         WriteFile(dir / "old.html", "old content");
-        EXPECT_EQ(kHeaderMissing, MessageOf([&] { entry.Run(t, plainText, dir / "old.html"); }));
+        EXPECT_EQ(kHeaderMissing, ErrorOf([&] { entry.Run(t, plainText, dir / "old.html"); }));
         EXPECT_EQ("old content", ReadFile(dir / "old.html"));
         fs::remove(dir / "old.html");
     }
@@ -397,28 +357,28 @@ TEST(EntryPointErrors, UnreadableInputPassesThePlatformError) {
     std::string html = "untouched";
 
     FakeRichEdit failing(kSmallRTF, true);
-    EXPECT_EQ("control failed while writing", MessageOf([&] { t.ConvertRichEdit(failing, html); }));
+    EXPECT_EQ("control failed while writing", ErrorOf([&] { t.ConvertRichEdit(failing, html); }));
     EXPECT_EQ("control failed while writing",
-              MessageOf([&] { t.ConvertRichEditToFile(failing, dir / "out.html"); }));
+              ErrorOf([&] { t.ConvertRichEditToFile(failing, dir / "out.html"); }));
 
     FakeDBRichEdit unreadable(kSmallRTF, true, true);
-    EXPECT_EQ("field cannot be read", MessageOf([&] { t.ConvertDBRichEdit(unreadable, html); }));
-    EXPECT_EQ("field cannot be read", MessageOf([&] { t.ConvertDBRichEditToFile(unreadable, dir / "out.html"); }));
+    EXPECT_EQ("field cannot be read", ErrorOf([&] { t.ConvertDBRichEdit(unreadable, html); }));
+    EXPECT_EQ("field cannot be read", ErrorOf([&] { t.ConvertDBRichEditToFile(unreadable, dir / "out.html"); }));
 
     FakeDBRichEdit unlinked(kSmallRTF, false);
     const std::string noField = "Tarnock1: DBRichEdit is not linked to a field";
-    EXPECT_EQ(noField, MessageOf([&] { t.ConvertDBRichEdit(unlinked, html); }));
-    EXPECT_EQ(noField, MessageOf([&] { t.ConvertDBRichEditToFile(unlinked, dir / "out.html"); }));
+    EXPECT_EQ(noField, ErrorOf([&] { t.ConvertDBRichEdit(unlinked, html); }));
+    EXPECT_EQ(noField, ErrorOf([&] { t.ConvertDBRichEditToFile(unlinked, dir / "out.html"); }));
     EXPECT_EQ(0, unlinked.Reads);
     t.SetName("");
-    EXPECT_EQ(": DBRichEdit is not linked to a field", MessageOf([&] { t.ConvertDBRichEdit(unlinked, html); }));
+    EXPECT_EQ(": DBRichEdit is not linked to a field", ErrorOf([&] { t.ConvertDBRichEdit(unlinked, html); }));
 
     const std::string missing = dir / "missing.rtf";
     EXPECT_EQ("Cannot open file \"" + missing + "\". No such file or directory",
-              MessageOf([&] { t.ConvertRTFFile(missing, dir / "out.html"); }));
+              ErrorOf([&] { t.ConvertRTFFile(missing, dir / "out.html"); }));
     fs::create_directory(dir / "folder.rtf");
     EXPECT_EQ("Cannot open file \"" + (dir / "folder.rtf") + "\". Is a directory",
-              MessageOf([&] { t.ConvertRTFFile(dir / "folder.rtf", dir / "out.html"); }));
+              ErrorOf([&] { t.ConvertRTFFile(dir / "folder.rtf", dir / "out.html"); }));
 
     EXPECT_EQ("untouched", html);
     EXPECT_EQ(std::vector<std::string>{"folder.rtf"}, dir.Names());
@@ -432,7 +392,7 @@ TEST(EntryPointErrors, UnwritableOutputLeavesNothingBehind) {
         for (const auto& target : targets) {
             SCOPED_TRACE(std::string(entry.Name) + " " + target);
             TTarnock t;
-            const std::string message = MessageOf([&] { entry.Run(t, kSmallRTF, target); });
+            const std::string message = ErrorOf([&] { entry.Run(t, kSmallRTF, target); });
             EXPECT_EQ(0u, message.rfind("Cannot create file \"" + target + "\". ", 0)) << message;
         }
     }
@@ -450,7 +410,7 @@ TEST(EntryPointErrors, FailureDuringConversionKeepsTheOldFile) {
         WriteFile(dir / "out.html", "old content");
         TTarnock t;
         t.OnProgress = [](TComponent*, int32_t, bool&) { throw Exception("stopped by the host"); };
-        EXPECT_EQ("stopped by the host", MessageOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); }));
+        EXPECT_EQ("stopped by the host", ErrorOf([&] { entry.Run(t, kSmallRTF, dir / "out.html"); }));
         EXPECT_EQ("old content", ReadFile(dir / "out.html"));
         EXPECT_EQ((std::vector<std::string>{"input.rtf", "out.html"}), dir.Names());
     }

@@ -1,6 +1,7 @@
 // String list, integer reading, files and components of the platform layer.
 #include "Classes.h"
 #include "SysUtils.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,8 @@
 #include <sstream>
 
 using namespace tarnock;
+using namespace tarnock::test;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ErrorOf(const std::function<void()>& F) {
-    try {
-        F();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
-
-struct TempDir {
-    fs::path Path;
-    TempDir() {
-        char tmpl[] = "/tmp/tarnock-platform-XXXXXX";
-        Path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(Path); }
-    std::string operator/(const std::string& Name) const { return (Path / Name).string(); }
-};
-
-std::string Slurp(const std::string& File) {
-    std::ifstream in(File, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 TEST(IntegerReading, ReadsDecimalAndHexadecimal) {
     const struct {
@@ -129,15 +103,15 @@ TEST(Files, SaveReplacesAtomicallyAndNoReplaceProtects) {
     TStringList l;
     l.SetText("new");
     l.SaveToFile(file);
-    EXPECT_EQ("new\r\n", Slurp(file));
+    EXPECT_EQ("new\r\n", ReadFile(file));
     l.SetText("newer");
     l.SaveToFile(file);
-    EXPECT_EQ("newer\r\n", Slurp(file));
+    EXPECT_EQ("newer\r\n", ReadFile(file));
 
     EXPECT_EQ("File exists", ErrorOf([&] { l.SaveToFile(file, true); }));
-    EXPECT_EQ("newer\r\n", Slurp(file));
+    EXPECT_EQ("newer\r\n", ReadFile(file));
     // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
 }
 
 TEST(Files, ErrorsNameTheFile) {
