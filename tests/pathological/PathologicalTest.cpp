@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace tarnock;
@@ -54,6 +55,9 @@ const TCase kCases[] = {
     {"HeaderThatNeverEnds", [] { return "{\\rtf1{\\fonttbl" + Repeat("{\\f1 Arial;}", 100'000); }, false, nullptr},
     {"HundredThousandHexEscapes", [] { return kHeader + "\\pard " + Repeat("\\'e9", 100'000) + "\\par }"; }, true, nullptr},
 };
+
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class Pathological : public ::testing::TestWithParam<TCase> {};
 
