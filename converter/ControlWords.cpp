@@ -2,7 +2,9 @@
 // state: font-size tags (TFontInfo::SetSize) and CSS spans (FlushStyle).
 #include "cTarnock.h"
 
+#include <array>
 #include <string_view>
+#include <vector>
 
 namespace tarnock {
 
@@ -38,15 +40,34 @@ constexpr TWordEntry kWords[] = {
 };
 
 TWord LookupWord(std::string_view Token) {
-    // The words are short and few; a length test first keeps this cheap.
-    for (const auto& e : kWords)
-        if (e.Text.size() == Token.size() && e.Text == Token) return e.Word;
+    // Most words of a document are outside the vocabulary: only the few
+    // entries that share the first letter are compared.
+    static const auto kByFirst = [] {
+        std::array<std::vector<TWordEntry>, 128> t{};
+        for (const auto& e : kWords) t[size_t(e.Text[0])].push_back(e);
+        return t;
+    }();
+    if (Token.empty() || uint8_t(Token[0]) >= 128) return TWord::None;
+    for (const auto& e : kByFirst[size_t(Token[0])])
+        if (e.Text == Token) return e.Word;
     return TWord::None;
 }
 
 // The code of a hex escape token: the characters after the quote read as hex.
 // A malformed escape is an error of the run.
+int HexDigitValue(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
 int32_t HexEscapeCode(const std::string& Token) {
+    if (Token.size() == 3) {
+        const int high = HexDigitValue(Token[1]), low = HexDigitValue(Token[2]);
+        if (high >= 0 && low >= 0) return high * 16 + low;
+    }
+    // Anything else reads (or fails, with its message) as the integer reading does.
     std::string text = "$";
     text.append(Token, 1, std::string::npos);
     return StrToInt(text);
@@ -244,7 +265,7 @@ void TTarnock::ColorTag(const std::string& Color, std::string& Text) {
         }
     } else {
         // The tag writes the table entry itself, without "#".
-        Text = "<FONT COLOR=\"" + ColorTable[CurrentColor] + "\">";
+        Text.assign("<FONT COLOR=\"").append(ColorTable[CurrentColor]).append("\">");
         ++OpenFont;
     }
 }
@@ -258,7 +279,7 @@ void TTarnock::FaceTag(const std::string& Name, std::string& Text) {
             StyleChanged = true;
         }
     } else {
-        Text = "<FONT FACE=\"" + Name + "\">";
+        Text.assign("<FONT FACE=\"").append(Name).append("\">");
         ++OpenFont;
     }
 }
@@ -340,7 +361,7 @@ void TFontInfo::SetSize(int32_t Size, std::string& HTML) {
     const int32_t n = owner.MapFontSize(Size);
     if (n != HTMLSize) {
         HTMLSize = n;
-        HTML = "<FONT SIZE=" + std::to_string(n) + ">";
+        HTML.assign("<FONT SIZE=").append(std::to_string(n)).append(">");
         ++owner.OpenFont;
     }
 }

@@ -4,6 +4,7 @@
 #include "Scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -91,12 +92,23 @@ void TTarnock::ConvertRTFString(const std::string& RTF, std::string& HTML) {
             body = ReplaceText(body, name, FReplaceStrings.Values(name), true, true);
         }
     }
+    // What surrounds the body: the default-font wrapper inside the template.
+    // The pieces are joined once at the end, so a large body is copied once.
+    std::string before, after;
     if (Flag(toUseDefaultFont)) {
-        body = "<FONT FACE=\"" + FontInfo->FontName + "\" SIZE=" + std::to_string(MapFontSize(DefaultFontSize)) +
-               ">" + body + "</FONT>";
+        before = "<FONT FACE=\"" + FontInfo->FontName + "\" SIZE=" + std::to_string(MapFontSize(DefaultFontSize)) + ">";
+        after = "</FONT>";
     }
-    if (Flag(toUseTemplate) && Template.find(kPlaceholder) != std::string::npos)
-        body = ReplaceText(Template, std::string(kPlaceholder), body, false, false);
+    const size_t placeholder = Template.find(kPlaceholder);
+    if (Flag(toUseTemplate) && placeholder != std::string::npos) {
+        // As ReplaceText refuses a new text that holds the pattern. The
+        // placeholder holds no "<" or ">", so it cannot span the pieces.
+        if (before.find(kPlaceholder) != std::string::npos || body.find(kPlaceholder) != std::string::npos ||
+            after.find(kPlaceholder) != std::string::npos)
+            throw Exception("Tarnock: recursive string replace");
+        before.insert(0, Template, 0, placeholder);
+        after.append(Template, placeholder + kPlaceholder.size(), std::string::npos);
+    }
 
     std::string document;
     if (Flag(toWrapHTML)) {
@@ -124,10 +136,12 @@ void TTarnock::ConvertRTFString(const std::string& RTF, std::string& HTML) {
             document += ">\r\n";
         }
     }
-    document.reserve(document.size() + body.size() + 256);
+    constexpr size_t kClosingRoom = 256;
+    document.reserve(document.size() + before.size() + body.size() + after.size() + kClosingRoom);
+    document += before;
     document += body;
-    body.clear();
-    body.shrink_to_fit();
+    document += after;
+    std::string().swap(body);  // release the body before the closing tags grow the document
 
     if (!Flag(toNoClosingTags)) {
         auto close = [&](int32_t& Counter, const char* Tag) {
@@ -181,15 +195,34 @@ std::string ReplaceText(const std::string& S, const std::string& OldPattern, con
     return r;
 }
 
+namespace {
+
+// The first place from From on where Line holds Pattern, comparing with A..Z
+// folded to a..z. Pattern is lower-case and starts with "&", which memchr finds.
+size_t FindNoCase(const std::string& Line, std::string_view Pattern, size_t From) {
+    while (From < Line.size()) {
+        const void* hit = std::memchr(Line.data() + From, Pattern[0], Line.size() - From);
+        if (!hit) break;
+        const size_t at = size_t(static_cast<const char*>(hit) - Line.data());
+        if (Line.size() - at < Pattern.size()) break;
+        size_t i = 1;
+        while (i < Pattern.size() && LowerAscii(Line[at + i]) == Pattern[i]) ++i;
+        if (i == Pattern.size()) return at;
+        From = at + 1;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
 std::string RestoreHyperlinks(const std::string& Line) {
-    if (Line.find('&') == std::string::npos) return Line;
 
     struct TEdit {
         size_t At, Length;
         const char* Text;
     };
-    // Pass one: find what to turn back, in a lower-cased copy.
-    const std::string lower = LowerCase(Line);
+    // Pass one: find what to turn back; letter case does not matter.
+    auto find = [&](std::string_view Pattern, size_t From) { return FindNoCase(Line, Pattern, From); };
     std::vector<TEdit> edits;
     constexpr std::string_view kAnchor = "&lt;a href=", kImage = "&lt;img src=", kGt = "&gt;",
                                kAnchorEnd = "&lt;/a&gt;";
@@ -197,10 +230,10 @@ std::string RestoreHyperlinks(const std::string& Line) {
     // Anchors: each uses the first "&gt;" after its own opening and needs a
     // closing tag after that; otherwise it stays escaped.
     // The closing tag must come before the next anchor opens.
-    for (size_t open = lower.find(kAnchor); open != std::string::npos;) {
-        const size_t nextOpen = lower.find(kAnchor, open + kAnchor.size());
-        const size_t gt = lower.find(kGt, open + kAnchor.size());
-        const size_t end = gt == std::string::npos ? gt : lower.find(kAnchorEnd, gt + kGt.size());
+    for (size_t open = find(kAnchor, 0); open != std::string::npos;) {
+        const size_t nextOpen = find(kAnchor, open + kAnchor.size());
+        const size_t gt = find(kGt, open + kAnchor.size());
+        const size_t end = gt == std::string::npos ? gt : find(kAnchorEnd, gt + kGt.size());
         if (end == std::string::npos || end > nextOpen) {
             open = nextOpen;
             continue;
@@ -208,18 +241,18 @@ std::string RestoreHyperlinks(const std::string& Line) {
         edits.push_back({open, kAnchor.size(), "<a href="});
         edits.push_back({gt, kGt.size(), ">"});
         edits.push_back({end, kAnchorEnd.size(), "</a>"});
-        open = lower.find(kAnchor, end + kAnchorEnd.size());
+        open = find(kAnchor, end + kAnchorEnd.size());
     }
     // Images: the first "&gt;" after the opening that no anchor has used.
     size_t next = 0;
-    for (size_t open = lower.find(kImage); open != std::string::npos; open = lower.find(kImage, next)) {
-        size_t gt = lower.find(kGt, open + kImage.size());
+    for (size_t open = find(kImage, 0); open != std::string::npos; open = find(kImage, next)) {
+        size_t gt = find(kGt, open + kImage.size());
         while (gt != std::string::npos) {
             bool used = false;
             for (const auto& e : edits)
                 if (gt >= e.At && gt < e.At + e.Length) used = true;
             if (!used) break;
-            gt = lower.find(kGt, gt + kGt.size());
+            gt = find(kGt, gt + kGt.size());
         }
         next = open + 1;
         if (gt == std::string::npos) continue;

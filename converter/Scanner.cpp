@@ -39,7 +39,6 @@ constexpr auto kClass = MakeClasses();
 
 inline TCharClass ClassOf(char C) { return kClass[uint8_t(C)]; }
 inline bool IsStarter(char C) { return ClassOf(C) == ccStarter; }
-inline bool IsWordRunChar(char C) { return ClassOf(C) == ccLetter || ClassOf(C) == ccDigit; }
 
 // Body text characters that come out as they are and need no other care: not
 // a starter, not a line break, not one of & < > (escaped, or a marker), and not
@@ -230,17 +229,35 @@ size_t TScanner::ScanBodyControlChar() {
         // Collect the rest of the word in one go.
         const size_t room = RunLimit();
         const size_t limit = room < FLength - Pos ? Pos + room : FLength;
+        bool digits = ClassOf(Ch) == ccDigit;
         size_t end = Pos + 1;
-        while (end < limit && IsWordRunChar(FSource[end])) ++end;
-        for (size_t i = Pos; i < end; ++i)
-            if (ClassOf(FSource[i]) == ccDigit) {
-                T.NumberSeen = true;
+        for (; end < limit; ++end) {
+            const TCharClass c = ClassOf(FSource[end]);
+            if (c == ccDigit)
+                digits = true;
+            else if (c != ccLetter)
                 break;
-            }
+        }
+        if (digits) T.NumberSeen = true;
         TokenBuf.append(FSource, Pos, end - Pos);
-        const size_t count = end - Pos;
+        size_t count = end - Pos;
         Pos = end - 1;
         Ch = FSource[Pos];
+        // The character that ends the word is most often a delimiter or the
+        // next backslash; finishing the word here saves a step and changes
+        // nothing: a delimiter is consumed, a starter finds no word pending.
+        if (end < limit) {
+            const TCharClass next = ClassOf(FSource[end]);
+            if (next == ccDelimiter) {
+                FinishBodyWord();
+                InToken = false;
+                Pos = end;
+                Ch = FSource[end];
+                ++count;
+            } else if (next == ccStarter) {
+                FinishBodyWord();
+            }
+        }
         return count;
     }
     case ccMinus:
