@@ -292,22 +292,19 @@ void Convert(const Settings& S, ProgressBar& Bar) {
     converter.FailIfFileExists = S.NoOverwrite;
     if (S.Progress) converter.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
 
-    // The steps of ConvertRTFFile: refuse an existing file first, read through
-    // a string list, convert, and save through one.
+    // The steps of ConvertRTFFile: refuse an existing file first, read and
+    // write with the string list's line rule.
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
     if (!S.TemplateFile.empty()) converter.Template = ReadFileBytes(S.TemplateFile);
-    TStringList list;
-    list.SetText(S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input));
-    const std::string rtf = list.Text();
-    list.Clear();
     std::string html;
-    converter.ConvertRTFString(rtf, html);
+    converter.ConvertRTFString(LineRuleText(S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input)), html);
     Bar.Finish();
-    list.SetText(html);
+    const std::string bytes = LineRuleText(html);
+    std::string().swap(html);
     if (S.Output.empty())
-        WriteStandardOutput(list.Text());
+        WriteStandardOutput(bytes);
     else
-        list.SaveToFile(S.Output, S.NoOverwrite);
+        WriteFileAtomically(S.Output, bytes, S.NoOverwrite);
 }
 
 int Usage(const std::string& Message) {

@@ -2,14 +2,14 @@
 // the RTF text, hands it to ConvertRTFString and delivers the HTML as a string
 // or as a file.
 //
-// Text read from a control or a file passes through a string list, which turns
-// every line break into CR LF, ends the text at its first NUL and puts CR LF
-// after the last line. HTML written to a file passes through one as well.
+// Text read from a control or a file follows the string list's line rule
+// (LineRuleText): every line break becomes CR LF, the text ends at its first
+// NUL, and the last line gets CR LF. HTML written to a file follows it too.
 //
 // Files are written through a temporary file in the target's folder and moved
 // into place only when complete: a failed conversion or write leaves no file
-// behind and an existing one as it was. The stream and the list are locals, so
-// they are released on every path, also when an exception passes through.
+// behind and an existing one as it was. The memory stream is a local, so it
+// is released on every path, also when an exception passes through.
 #include "cTarnock.h"
 
 #include <sstream>
@@ -24,11 +24,10 @@ void RefuseExistingFile(bool FailIfFileExists, const std::string& FileName) {
     if (FailIfFileExists && FileExists(FileName)) throw Exception("File exists");
 }
 
-// Saves HTML through a string list. With NoReplace the move into place never
-// replaces a file that appeared after the first test.
-void SaveHTML(TStringList& List, const std::string& HTML, const std::string& FileName, bool NoReplace) {
-    List.SetText(HTML);
-    List.SaveToFile(FileName, NoReplace);
+// Saves HTML with the string list's line rule. With NoReplace the move into
+// place never replaces a file that appeared after the first test.
+void SaveHTML(const std::string& HTML, const std::string& FileName, bool NoReplace) {
+    WriteFileAtomically(FileName, LineRuleText(HTML), NoReplace);
 }
 
 }  // namespace
@@ -43,10 +42,7 @@ void TTarnock::CheckRichEditOptions() {
 std::string TTarnock::ReadRichEditRTF(TRichEditContent& RichEdit) {
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     RichEdit.SaveContentToStream(stream);
-    stream.seekg(0);
-    TStringList list;
-    list.LoadFromStream(stream);
-    return list.Text();
+    return LineRuleText(stream.str());
 }
 
 std::string TTarnock::DBFieldRTF(TDBRichEditContent& DBRichEdit) {
@@ -69,8 +65,7 @@ bool TTarnock::ConvertRichEditToFile(TRichEditContent& RichEdit, const std::stri
     RefuseExistingFile(FailIfFileExists, FileName);
     std::string html;
     ConvertRTFString(ReadRichEditRTF(RichEdit), html);
-    TStringList list;
-    SaveHTML(list, html, FileName, FailIfFileExists);
+    SaveHTML(html, FileName, FailIfFileExists);
     return true;
 }
 
@@ -79,20 +74,15 @@ bool TTarnock::ConvertDBRichEditToFile(TDBRichEditContent& DBRichEdit, const std
     RefuseExistingFile(FailIfFileExists, FileName);
     std::string html;
     ConvertRTFString(DBFieldRTF(DBRichEdit), html);
-    TStringList list;
-    SaveHTML(list, html, FileName, FailIfFileExists);
+    SaveHTML(html, FileName, FailIfFileExists);
     return true;
 }
 
 int TTarnock::ConvertRTFFile(const std::string& RTFFileName, const std::string& HTMLFileName) {
     RefuseExistingFile(FailIfFileExists, HTMLFileName);
-    TStringList list;
-    list.LoadFromFile(RTFFileName);
-    const std::string rtf = list.Text();
-    list.Clear();
     std::string html;
-    ConvertRTFString(rtf, html);
-    SaveHTML(list, html, HTMLFileName, FailIfFileExists);
+    ConvertRTFString(LineRuleText(ReadFileBytes(RTFFileName)), html);
+    SaveHTML(html, HTMLFileName, FailIfFileExists);
     return 0;
 }
 

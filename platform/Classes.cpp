@@ -62,6 +62,27 @@ void TStringList::SetText(std::string_view Text) {
     }
 }
 
+std::string LineRuleText(std::string_view Text) {
+    const size_t nul = Text.find('\0');
+    if (nul != std::string_view::npos) Text = Text.substr(0, nul);
+    std::string r;
+    if (Text.empty()) return r;
+    r.reserve(Text.size() + Text.size() / 32 + 2);
+    size_t start = 0;
+    const size_t n = Text.size();
+    while (start < n) {
+        // Copy the line up to its break in one append.
+        const char* data = Text.data();
+        size_t i = start;
+        while (i < n && data[i] != '\r' && data[i] != '\n') ++i;
+        r.append(data + start, i - start);
+        r += "\r\n";
+        if (i < n) i += (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    return r;
+}
+
 std::string TStringList::Names(int Index) const {
     const std::string& s = Strings(Index);
     const size_t eq = s.find('=');

@@ -78,6 +78,11 @@ private:
     std::vector<std::string> FItems;
 };
 
+// The text a string list gives after its text was set to Text, in one pass and
+// without building the list: every line break becomes CR LF, the text ends at
+// its first NUL, and a last line without a break gets one.
+std::string LineRuleText(std::string_view Text);
+
 // Whether a regular file (not a directory) of this name exists.
 bool FileExists(const std::string& FileName);
 // Reads a whole file as bytes; Exception "Cannot open file ..." when it cannot.

@@ -64,6 +64,7 @@ TEST(StringList, SplitsAtEveryKindOfLineBreak) {
         l.SetText(c.In);
         ASSERT_EQ(int(c.Lines.size()), l.Count()) << testing::PrintToString(c.In);
         for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(c.Lines[size_t(i)], l[i]);
+        EXPECT_EQ(l.Text(), LineRuleText(c.In)) << "the one-pass form gives the same bytes";
     }
 }
 
