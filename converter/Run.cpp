@@ -93,7 +93,6 @@ void TTarnock::ConvertRTFString(const std::string& RTF, std::string& HTML) {
         }
     }
     // What surrounds the body: the default-font wrapper inside the template.
-    // The pieces are joined once at the end, so a large body is copied once.
     std::string before, after;
     if (Flag(toUseDefaultFont)) {
         before = "<FONT FACE=\"" + FontInfo->FontName + "\" SIZE=" + std::to_string(MapFontSize(DefaultFontSize)) + ">";
@@ -136,12 +135,12 @@ void TTarnock::ConvertRTFString(const std::string& RTF, std::string& HTML) {
             document += ">\r\n";
         }
     }
-    constexpr size_t kClosingRoom = 256;
-    document.reserve(document.size() + before.size() + body.size() + after.size() + kClosingRoom);
+    // The body was reserved with room to spare: putting the head in front of
+    // it moves it within memory it already has instead of copying it anew.
     document += before;
-    document += body;
+    body.insert(0, document);
+    document = std::move(body);
     document += after;
-    std::string().swap(body);  // release the body before the closing tags grow the document
 
     if (!Flag(toNoClosingTags)) {
         auto close = [&](int32_t& Counter, const char* Tag) {
