@@ -299,8 +299,7 @@ void Convert(const Settings& S, ProgressBar& Bar) {
     std::string html;
     converter.ConvertRTFString(LineRuleText(S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input)), html);
     Bar.Finish();
-    const std::string bytes = LineRuleText(html);
-    std::string().swap(html);
+    const std::string bytes = LineRuleText(std::move(html));
     if (S.Output.empty())
         WriteStandardOutput(bytes);
     else

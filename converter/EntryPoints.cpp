@@ -26,8 +26,8 @@ void RefuseExistingFile(bool FailIfFileExists, const std::string& FileName) {
 
 // Saves HTML with the string list's line rule. With NoReplace the move into
 // place never replaces a file that appeared after the first test.
-void SaveHTML(const std::string& HTML, const std::string& FileName, bool NoReplace) {
-    WriteFileAtomically(FileName, LineRuleText(HTML), NoReplace);
+void SaveHTML(std::string&& HTML, const std::string& FileName, bool NoReplace) {
+    WriteFileAtomically(FileName, LineRuleText(std::move(HTML)), NoReplace);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ bool TTarnock::ConvertRichEditToFile(TRichEditContent& RichEdit, const std::stri
     RefuseExistingFile(FailIfFileExists, FileName);
     std::string html;
     ConvertRTFString(ReadRichEditRTF(RichEdit), html);
-    SaveHTML(html, FileName, FailIfFileExists);
+    SaveHTML(std::move(html), FileName, FailIfFileExists);
     return true;
 }
 
@@ -74,7 +74,7 @@ bool TTarnock::ConvertDBRichEditToFile(TDBRichEditContent& DBRichEdit, const std
     RefuseExistingFile(FailIfFileExists, FileName);
     std::string html;
     ConvertRTFString(DBFieldRTF(DBRichEdit), html);
-    SaveHTML(html, FileName, FailIfFileExists);
+    SaveHTML(std::move(html), FileName, FailIfFileExists);
     return true;
 }
 
@@ -82,7 +82,7 @@ int TTarnock::ConvertRTFFile(const std::string& RTFFileName, const std::string& 
     RefuseExistingFile(FailIfFileExists, HTMLFileName);
     std::string html;
     ConvertRTFString(LineRuleText(ReadFileBytes(RTFFileName)), html);
-    SaveHTML(html, HTMLFileName, FailIfFileExists);
+    SaveHTML(std::move(html), HTMLFileName, FailIfFileExists);
     return 0;
 }
 

@@ -67,8 +67,10 @@ TScanner::TScanner(TTarnock& Converter, const std::string& Source)
     : T(Converter), FSource(Source), FLength(Source.size()) {
     ProgressStep = TenthRoundedEven(FLength);
     Ch = CharAt(0);
-    // The output is about as long as the text; reserve it once.
-    Output.reserve(FLength + FLength / 4);
+    // Reserve the output once: about as long as the text, or about three times
+    // as long with CSS spans, which repeat every declaration. Pages that are
+    // never written cost no memory.
+    Output.reserve(T.Flag(toUseCSS) ? 3 * FLength : FLength + FLength / 4);
     LineBuf.reserve(1024);
 }
 

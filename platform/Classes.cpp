@@ -83,6 +83,33 @@ std::string LineRuleText(std::string_view Text) {
     return r;
 }
 
+namespace {
+
+// Whether every CR is followed by LF, every LF follows a CR, there is no NUL,
+// and a non-empty text ends with CR LF.
+bool FollowsLineRule(std::string_view Text) {
+    if (Text.empty()) return true;
+    const size_t n = Text.size();
+    if (n < 2 || Text[n - 2] != '\r' || Text[n - 1] != '\n') return false;
+    if (std::memchr(Text.data(), '\0', n)) return false;
+    for (const char* p = Text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', size_t(Text.data() + n - p))));) {
+        if (p + 1 == Text.data() + n || p[1] != '\n') return false;
+        p += 2;
+    }
+    for (const char* p = Text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(Text.data() + n - p))));) {
+        if (p == Text.data() || p[-1] != '\r') return false;
+        ++p;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string LineRuleText(std::string&& Text) {
+    if (FollowsLineRule(Text)) return std::move(Text);
+    return LineRuleText(std::string_view(Text));
+}
+
 std::string TStringList::Names(int Index) const {
     const std::string& s = Strings(Index);
     const size_t eq = s.find('=');

@@ -82,6 +82,9 @@ private:
 // without building the list: every line break becomes CR LF, the text ends at
 // its first NUL, and a last line without a break gets one.
 std::string LineRuleText(std::string_view Text);
+// The same for a text that can be given up: one that already follows the rule
+// (CR LF breaks only, no NUL, a break at the end) is returned without a copy.
+std::string LineRuleText(std::string&& Text);
 
 // Whether a regular file (not a directory) of this name exists.
 bool FileExists(const std::string& FileName);

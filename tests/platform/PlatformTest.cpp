@@ -58,13 +58,17 @@ TEST(StringList, SplitsAtEveryKindOfLineBreak) {
         {"a\n\n", {"a", ""}},
         {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
         {std::string("\0abc", 4), {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb\r", {"a", "b"}},
+        {"\na\r\n", {"", "a"}},
     };
     for (const auto& c : cases) {
         TStringList l;
         l.SetText(c.In);
         ASSERT_EQ(int(c.Lines.size()), l.Count()) << testing::PrintToString(c.In);
         for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(c.Lines[size_t(i)], l[i]);
-        EXPECT_EQ(l.Text(), LineRuleText(c.In)) << "the one-pass form gives the same bytes";
+        EXPECT_EQ(l.Text(), LineRuleText(std::string_view(c.In))) << "the one-pass form gives the same bytes";
+        EXPECT_EQ(l.Text(), LineRuleText(std::string(c.In))) << "and so does the form that may skip the copy";
     }
 }
 
