@@ -214,6 +214,11 @@ size_t FindNoCase(const std::string& Line, std::string_view Pattern, size_t From
 
 }  // namespace
 
+bool HoldsTypedTags(const std::string& Line) {
+    return FindNoCase(Line, "&lt;a href=", 0) != std::string::npos ||
+           FindNoCase(Line, "&lt;img src=", 0) != std::string::npos;
+}
+
 std::string RestoreHyperlinks(const std::string& Line) {
 
     struct TEdit {

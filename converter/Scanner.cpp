@@ -377,7 +377,7 @@ void TScanner::AppendHTML(const std::string& HTML) {
 }
 
 void TScanner::MoveLine() {
-    if (T.Flag(toHyperlinks))
+    if (T.Flag(toHyperlinks) && HoldsTypedTags(LineBuf))
         Output += RestoreHyperlinks(LineBuf);
     else
         Output += LineBuf;

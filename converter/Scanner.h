@@ -15,6 +15,10 @@
 
 namespace tarnock {
 
+// Whether a line of escaped text holds a typed anchor or image opening, which
+// RestoreHyperlinks may turn back into a tag.
+bool HoldsTypedTags(const std::string& Line);
+
 class TScanner {
 public:
     TScanner(TTarnock& Converter, const std::string& Source);
