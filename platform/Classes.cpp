@@ -85,19 +85,18 @@ std::string LineRuleText(std::string_view Text) {
 
 namespace {
 
-// Whether every CR is followed by LF, every LF follows a CR, there is no NUL,
-// and a non-empty text ends with CR LF.
-bool FollowsLineRule(std::string_view Text) {
-    if (Text.empty()) return true;
-    const size_t n = Text.size();
-    if (n < 2 || Text[n - 2] != '\r' || Text[n - 1] != '\n') return false;
-    if (std::memchr(Text.data(), '\0', n)) return false;
-    for (const char* p = Text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', size_t(Text.data() + n - p))));) {
-        if (p + 1 == Text.data() + n || p[1] != '\n') return false;
+// Whether every CR is followed by LF, every LF follows a CR, and there is no
+// NUL: then the rule changes nothing but perhaps the break at the end.
+bool BreaksFollowLineRule(std::string_view Text) {
+    const char* begin = Text.data();
+    const char* end = begin + Text.size();
+    if (std::memchr(begin, '\0', Text.size())) return false;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))));) {
+        if (p + 1 == end || p[1] != '\n') return false;
         p += 2;
     }
-    for (const char* p = Text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(Text.data() + n - p))));) {
-        if (p == Text.data() || p[-1] != '\r') return false;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));) {
+        if (p == begin || p[-1] != '\r') return false;
         ++p;
     }
     return true;
@@ -106,8 +105,10 @@ bool FollowsLineRule(std::string_view Text) {
 }  // namespace
 
 std::string LineRuleText(std::string&& Text) {
-    if (FollowsLineRule(Text)) return std::move(Text);
-    return LineRuleText(std::string_view(Text));
+    if (!BreaksFollowLineRule(Text)) return LineRuleText(std::string_view(Text));
+    const size_t n = Text.size();
+    if (n > 0 && !(n >= 2 && Text[n - 2] == '\r' && Text[n - 1] == '\n')) Text += "\r\n";
+    return std::move(Text);
 }
 
 std::string TStringList::Names(int Index) const {
