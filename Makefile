@@ -36,7 +36,7 @@ fuzz: deps
 gui: deps
 	@cmake -S . -B $(RELEASE)-gui -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(RELEASE)-gui --target tarnock_demo -j $(JOBS)
-	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(FILE)
+	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(if $(FILE),"$(abspath $(FILE))")
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui build-bench
