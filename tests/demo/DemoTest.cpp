@@ -40,6 +40,23 @@ using namespace tarnock;
 
 namespace {
 
+// The program's Qt settings are read from an empty folder of their own, under
+// the program's name.
+class DemoEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        FConfig = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", FConfig->path().toLocal8Bit());
+        QApplication::setApplicationName(QStringLiteral("Tarnock Converter"));
+    }
+    void TearDown() override { FConfig.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> FConfig;
+};
+::testing::Environment* const kDemoEnvironment = ::testing::AddGlobalTestEnvironment(new DemoEnvironment);
+
+
 const std::string kGenerated = "File \"tarnock_tmp.html\" generated - processing time: ";
 
 std::string ReadFile(const std::string& Name) {
