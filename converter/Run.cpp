@@ -214,9 +214,9 @@ size_t FindNoCase(const std::string& Line, std::string_view Pattern, size_t From
 
 }  // namespace
 
-bool HoldsTypedTags(const std::string& Line) {
-    return FindNoCase(Line, "&lt;a href=", 0) != std::string::npos ||
-           FindNoCase(Line, "&lt;img src=", 0) != std::string::npos;
+bool HoldsTypedTags(const std::string& Text, size_t From) {
+    return FindNoCase(Text, "&lt;a href=", From) != std::string::npos ||
+           FindNoCase(Text, "&lt;img src=", From) != std::string::npos;
 }
 
 std::string RestoreHyperlinks(const std::string& Line) {

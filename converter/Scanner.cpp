@@ -71,7 +71,6 @@ TScanner::TScanner(TTarnock& Converter, const std::string& Source)
     // as long with CSS spans, which repeat every declaration. Pages that are
     // never written cost no memory.
     Output.reserve(T.Flag(toUseCSS) ? 3 * FLength : FLength + FLength / 4);
-    LineBuf.reserve(1024);
 }
 
 // ---- Both phases ------------------------------------------------------------
@@ -197,11 +196,9 @@ void TScanner::BodyPhase() {
                 if (!KeepRunning) return;
             }
         }
-        if (LineHasBreak) MoveLine();
-        if (T.Flag(toTextOnly)) {
-            Output += LineBuf;
-            LineBuf.clear();
-        }
+        if (LineHasBreak) FinishLine();
+        // Plain text passes no line through the hyperlink step.
+        if (T.Flag(toTextOnly)) LineStart = Output.size();
     }
     // The end of the text finishes a word still being collected.
     if (InToken) FinishBodyWord();
@@ -269,7 +266,7 @@ size_t TScanner::ScanBodyControlChar() {
         } else {
             // A minus after the number is text; the word stays pending.
             AppendStyle();
-            LineBuf += '-';
+            Output += '-';
             InToken = false;
         }
         break;
@@ -329,7 +326,7 @@ size_t TScanner::ScanBodyText() {
     size_t end = start;
     while (end < limit && plain[uint8_t(FSource[end])]) ++end;
     if (end == start) return 1;
-    LineBuf.append(FSource, start, end - start);
+    Output.append(FSource, start, end - start);
     Pos = end - 1;
     Ch = FSource[Pos];
     return 1 + (end - start);
@@ -343,48 +340,47 @@ void TScanner::EmitTextChar(char C) {
     case '\r': return;
     case ' ':
         if (T.Monospace) {
-            LineBuf += "&nbsp;";
+            Output += "&nbsp;";
             return;
         }
         AppendStyle();
-        LineBuf += ' ';
+        Output += ' ';
         return;
     case '&':
     case '<':
     case '>':
         if (raw) {
-            LineBuf += C;
+            Output += C;
             return;
         }
         AppendStyle();
-        LineBuf += C == '&' ? "&amp;" : C == '<' ? "&lt;" : "&gt;";
+        Output += C == '&' ? "&amp;" : C == '<' ? "&lt;" : "&gt;";
         return;
     default:
         if (!raw) AppendStyle();
-        LineBuf += C;
+        Output += C;
     }
 }
 
 void TScanner::AppendStyle() {
     if (!T.StyleChanged) return;
     T.FlushStyle(Scratch);
-    LineBuf += Scratch;
+    Output += Scratch;
 }
 
 void TScanner::AppendHTML(const std::string& HTML) {
-    LineBuf += HTML;
+    Output += HTML;
     if (!LineHasBreak && HTML.find('\r') != std::string::npos) LineHasBreak = true;
 }
 
-void TScanner::MoveLine() {
-    if (T.Flag(toHyperlinks) && HoldsTypedTags(LineBuf))
-        Output += RestoreHyperlinks(LineBuf);
-    else
-        Output += LineBuf;
-    LineBuf.clear();
+void TScanner::FinishLine() {
+    if (T.Flag(toHyperlinks) && HoldsTypedTags(Output, LineStart)) {
+        const std::string line = RestoreHyperlinks(Output.substr(LineStart));
+        Output.replace(LineStart, std::string::npos, line);
+    }
+    LineStart = Output.size();
     LineHasBreak = false;
 }
 
-void TScanner::FinishLine() { MoveLine(); }
 
 }  // namespace tarnock

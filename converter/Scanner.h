@@ -15,9 +15,9 @@
 
 namespace tarnock {
 
-// Whether a line of escaped text holds a typed anchor or image opening, which
-// RestoreHyperlinks may turn back into a tag.
-bool HoldsTypedTags(const std::string& Line);
+// Whether a line of escaped text (Text from From on) holds a typed anchor or
+// image opening, which RestoreHyperlinks may turn back into a tag.
+bool HoldsTypedTags(const std::string& Text, size_t From);
 
 class TScanner {
 public:
@@ -27,10 +27,10 @@ public:
     void HeaderPhase();
     // Runs until the text is used up or OnProgress answers false.
     void BodyPhase();
-    // Moves what is left of the current line into Output.
+    // Completes the line still being built.
     void FinishLine();
 
-    std::string Output;        // the HTML body built so far
+    std::string Output;        // the HTML body built so far, the current line at its end
     bool KeepRunning = true;   // false once OnProgress asked to stop
 
 private:
@@ -49,7 +49,6 @@ private:
     char HexEscapeChar();
     void AppendHTML(const std::string& HTML);
     void AppendStyle();
-    void MoveLine();
     size_t RunLimit() const;
     char CharAt(size_t Index) const { return Index < FLength ? FSource[Index] : ' '; }
 
@@ -62,8 +61,10 @@ private:
     char Ch = 0;
     bool InToken = true;       // control mode when true, text mode when false
     std::string TokenBuf;      // the control word being collected, without "\"
-    std::string LineBuf;       // HTML produced since the last move to Output
-    bool LineHasBreak = false; // LineBuf holds a CR
+    // The line being built is the end of Output, from LineStart on: it is
+    // written in place and only passes the hyperlink step once complete.
+    size_t LineStart = 0;
+    bool LineHasBreak = false; // the current line holds a CR
     bool MarkerConsumed = false;
     std::string Scratch;       // reused for the HTML of tokens and spans
 
