@@ -228,7 +228,7 @@ private:
     void FontRule(const std::string& Token, std::string& HTML);
     void ColorRule(const std::string& Token, std::string& HTML);
     void NormalizeFontTable();
-    // Obtains the RTF of a rich edit control through a string list (line rule).
+    // Obtains the RTF of a rich edit control, with the string list's line rule.
     std::string ReadRichEditRTF(TRichEditContent& RichEdit);
     std::string DBFieldRTF(TDBRichEditContent& DBRichEdit);
 

@@ -102,12 +102,6 @@ std::string LowerCase(std::string_view S) {
     return r;
 }
 
-std::string UpperCase(std::string_view S) {
-    std::string r(S);
-    for (char& c : r) c = UpperAscii(c);
-    return r;
-}
-
 bool SameText(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (size_t i = 0; i < A.size(); ++i)

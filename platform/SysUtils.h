@@ -60,7 +60,6 @@ inline void ProcessMessages() {
 inline char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? char(C + 32) : C; }
 inline char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
 std::string LowerCase(std::string_view S);
-std::string UpperCase(std::string_view S);
 bool SameText(std::string_view A, std::string_view B);
 
 }  // namespace tarnock
