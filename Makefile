@@ -2,11 +2,12 @@
 # missing first (scripts/install-deps.sh), then build with CMake.
 BUILD       ?= build
 RELEASE     ?= build-release
+PACKAGE     ?= build-package
 JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test bench fuzz gui clean
+.PHONY: all deps run test package bench fuzz gui clean
 
 all: run
 
@@ -27,6 +28,11 @@ test: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Debian packages (tarnock, libtarnock-dev; with Qt libtarnock-qt-dev and
+# tarnock-demo) from a Release build for /usr, written to $(PACKAGE)/.
+package: deps
+	@bash scripts/package.sh $(abspath $(PACKAGE)) $(CMAKE_FLAGS)
+
 bench: deps
 	@if [ -x bench/run.sh ]; then bash bench/run.sh; else echo "bench: not built yet"; fi
 
@@ -39,4 +45,4 @@ gui: deps
 	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(if $(FILE),"$(abspath $(FILE))")
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui build-bench
+	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui $(PACKAGE) build-bench

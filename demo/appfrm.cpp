@@ -104,6 +104,17 @@ QPushButton* MakeButton(const char* Name, const char* Caption, const char* Hint)
     return Button;
 }
 
+// A document of the program: beside it (where the build puts one), else in the
+// data folder of an installed program; the path beside it when neither has it.
+QString DocumentPath(const QString& Name) {
+    const QString Beside = QDir(QCoreApplication::applicationDirPath()).filePath(Name);
+#ifdef TARNOCK_DATA_DIR
+    const QString Installed = QDir(QStringLiteral(TARNOCK_DATA_DIR)).filePath(Name);
+    if (!QFileInfo(Beside).isFile() && QFileInfo(Installed).isFile()) return Installed;
+#endif
+    return Beside;
+}
+
 }  // namespace
 
 // ---- TUpDown -------------------------------------------------------------------
@@ -593,13 +604,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 std::string TForm1::MakerPageDefault() {
-    const QString Beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.md"));
-    if (QFileInfo(Beside).isFile()) return Local(QUrl::fromLocalFile(Beside).toString());
-#ifdef TARNOCK_README_PATH
-    return Local(QUrl::fromLocalFile(QStringLiteral(TARNOCK_README_PATH)).toString());
-#else
-    return Local(QUrl::fromLocalFile(Beside).toString());
-#endif
+    return Local(QUrl::fromLocalFile(DocumentPath(QStringLiteral("README.md"))).toString());
 }
 
 std::string TForm1::MakerPageAddress() {
@@ -637,11 +642,11 @@ void TForm1::FormCreate(QObject*) {
     CheckBoxClick(nullptr);
     pgcMain->setCurrentWidget(tbsAbout);
     // The about document lies in the current directory, or else beside the
-    // program.
+    // program or in its data folder.
     std::string About = std::string("./") + kAboutFileName;
     if (!FileExists(About)) {
-        const std::string Beside = Local(QDir(QCoreApplication::applicationDirPath()).filePath(kAboutFileName));
-        if (FileExists(Beside)) About = Beside;
+        const std::string Found = Local(DocumentPath(QString::fromLatin1(kAboutFileName)));
+        if (FileExists(Found)) About = Found;
     }
     try {
         rtfAbout->LoadFromFile(About);

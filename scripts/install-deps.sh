@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+  dpkg-dev file             # make package: dpkg-shlibdeps, dpkg-buildflags; CPack finds ELF files with file
+  man-db pkg-config         # tests of the man page and of the installed package
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz

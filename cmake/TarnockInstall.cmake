@@ -1,0 +1,151 @@
+# Install rules: the tool, the demo, the libraries with their public headers,
+# the CMake package (TarnockConfig.cmake, version file, Tarnock:: targets), the
+# pkg-config file and the man page. Included by the top CMakeLists.txt after
+# every folder has defined its targets, so one table below decides what a
+# system gets; the libraries' own CMakeLists.txt need no install code.
+#
+# Install components (one Debian package each, see TarnockPackage.cmake):
+#   tool   the tarnock program and its man page
+#   dev    the standard C++ libraries, their headers, CMake and pkg-config files
+#   qtdev  the Qt libraries (rich edit controls, context menu) and their headers
+#   demo   the demo program and the documents it opens
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Every public header goes to one folder of its own, so that names like
+# Classes.h do not land in the system's include directory; consumers add it to
+# their include path and write #include "cTarnock.h", as in the source tree.
+set(TARNOCK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tarnock)
+set(TARNOCK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tarnock)
+set(TARNOCK_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tarnock)
+
+# tarnock_install_library(<target> NAME <name> [QT] HEADERS <header>...)
+#
+# Installs a library as Tarnock::<name> with the headers listed (paths relative
+# to the folder that defines the target): the headers of its public surface
+# and nothing its sources include privately. QT libraries go to their own
+# export set and component, so that using the converter never needs Qt.
+#
+# The libraries name their source folder as include directory and link the
+# warning flags privately; both are facts of the build tree. The include
+# folder is kept for the build tree only ($<BUILD_INTERFACE:...>) and replaced
+# by the installed folder, and the flags target, which carries compile options
+# only and nothing to link, is dropped from what a static library passes on.
+function(tarnock_install_library target)
+  cmake_parse_arguments(L "QT" "NAME" "HEADERS" ${ARGN})
+  if(L_QT)
+    set(export_set TarnockQtTargets)
+    set(component qtdev)
+  else()
+    set(export_set TarnockTargets)
+    set(component dev)
+  endif()
+
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(include_dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  set(interface_dirs)
+  foreach(dir IN LISTS include_dirs)
+    if(dir MATCHES "^\\$<")
+      list(APPEND interface_dirs "${dir}")
+    else()
+      list(APPEND interface_dirs "$<BUILD_INTERFACE:${dir}>")
+    endif()
+  endforeach()
+  list(APPEND interface_dirs "$<INSTALL_INTERFACE:${TARNOCK_INSTALL_INCLUDEDIR}>")
+  get_target_property(link_libraries ${target} INTERFACE_LINK_LIBRARIES)
+  if(link_libraries)
+    list(REMOVE_ITEM link_libraries "$<LINK_ONLY:tarnock_flags>" tarnock_flags)
+  else()
+    set(link_libraries)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    EXPORT_NAME ${L_NAME}
+    INTERFACE_INCLUDE_DIRECTORIES "${interface_dirs}"
+    INTERFACE_LINK_LIBRARIES "${link_libraries}")
+  # The headers need C++20; a consumer on an older default gets it raised.
+  target_compile_features(${target} INTERFACE cxx_std_20)
+
+  install(TARGETS ${target} EXPORT ${export_set}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  list(TRANSFORM L_HEADERS PREPEND ${source_dir}/)
+  install(FILES ${L_HEADERS} DESTINATION ${TARNOCK_INSTALL_INCLUDEDIR} COMPONENT ${component})
+  set_property(GLOBAL APPEND PROPERTY ${export_set}_NAMES ${L_NAME})
+endfunction()
+
+# ---- The libraries and their public headers -----------------------------------
+# cTarnock.h includes the three platform headers; Scanner.h is the converter's
+# own. The Qt controls' public headers include only RichEditIntf.h of ours.
+tarnock_install_library(tarnock_platform NAME platform HEADERS Classes.h RichEditIntf.h SysUtils.h)
+tarnock_install_library(tarnock_converter NAME converter HEADERS cTarnock.h)
+if(TARGET tarnock_rtf)
+  tarnock_install_library(tarnock_rtf NAME rtf HEADERS RtfReader.h)
+endif()
+if(TARGET tarnock_html5)
+  tarnock_install_library(tarnock_html5 NAME html5 HEADERS Html5.h)
+endif()
+if(TARGET tarnock_qtplatform)
+  tarnock_install_library(tarnock_qtplatform NAME qtplatform QT HEADERS RichEdit.h DBRichEdit.h)
+endif()
+if(TARGET tarnock_contextmenu)
+  tarnock_install_library(tarnock_contextmenu NAME contextmenu QT HEADERS RichPopup.h)
+endif()
+
+# ---- The programs -----------------------------------------------------------------
+install(TARGETS tarnock RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+if(TARGET tarnock_demo)
+  install(TARGETS tarnock_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demo)
+  # The demo opens these at run time from the data folder it was built for.
+  install(FILES "${PROJECT_SOURCE_DIR}/demo/About Tarnock.rtf" "${PROJECT_SOURCE_DIR}/README.md"
+    DESTINATION ${TARNOCK_INSTALL_DATADIR} COMPONENT demo)
+endif()
+
+# Man pages, compressed as man-db and Debian expect; -n keeps the name and time
+# stamp out of the archive so that two builds give the same bytes.
+function(tarnock_install_manpage page component)
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[0-9]$" section ${name})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${page} ${compressed}
+    DEPENDS ${page}
+    VERBATIM)
+  add_custom_target(tarnock_man_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+endfunction()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+tarnock_install_manpage(${PROJECT_SOURCE_DIR}/cli/tarnock.1 tool)
+if(TARGET tarnock_demo)
+  tarnock_install_manpage(${PROJECT_SOURCE_DIR}/demo/tarnock_demo.1 demo)
+endif()
+
+# ---- The CMake package --------------------------------------------------------------
+get_property(TARNOCK_CORE_NAMES GLOBAL PROPERTY TarnockTargets_NAMES)
+get_property(TARNOCK_QT_NAMES GLOBAL PROPERTY TarnockQtTargets_NAMES)
+install(EXPORT TarnockTargets NAMESPACE Tarnock:: DESTINATION ${TARNOCK_INSTALL_CMAKEDIR} COMPONENT dev)
+if(TARNOCK_QT_NAMES)
+  install(EXPORT TarnockQtTargets NAMESPACE Tarnock:: DESTINATION ${TARNOCK_INSTALL_CMAKEDIR} COMPONENT qtdev)
+endif()
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TarnockConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TarnockConfig.cmake
+  INSTALL_DESTINATION ${TARNOCK_INSTALL_CMAKEDIR})
+# The version is the converter's revision (1.117): a newer revision of the same
+# major number keeps the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarnockConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TarnockConfig.cmake ${PROJECT_BINARY_DIR}/TarnockConfigVersion.cmake
+  DESTINATION ${TARNOCK_INSTALL_CMAKEDIR} COMPONENT dev)
+
+# ---- pkg-config ---------------------------------------------------------------------
+# Directories relative to ${prefix}, so that pkg-config --define-variable=prefix=
+# (or a sysroot) moves them all.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(TARNOCK_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(TARNOCK_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnock.pc.in ${PROJECT_BINARY_DIR}/tarnock.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarnock.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the Release build into a temporary prefix (DESTDIR) and uses it from
+# outside the tree, as a dependency: a CMake project with find_package(Tarnock
+# CONFIG REQUIRED), a compiler call with pkg-config, and with Qt a program on
+# the rich edit control and context menu. Each converts a document. Then no
+# installed file may hold a path of the source or build tree.
+#
+#   install_test.sh RELEASE_BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$(cd "$1" && pwd -P)
+src=$(cd "$2" && pwd -P)
+unset MAKEFLAGS MFLAGS MAKELEVEL
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$tmp/root cmake --install "$build" >/dev/null
+prefix=$tmp/root/usr
+config=$(find "$prefix" -name TarnockConfig.cmake)
+[ -n "$config" ] || fail "no TarnockConfig.cmake installed"
+libdir=$(dirname "$(dirname "$(dirname "$config")")")
+include=$prefix/include/tarnock
+for f in "$prefix/bin/tarnock" "$prefix/share/man/man1/tarnock.1.gz" \
+         "$libdir/libtarnock_converter.a" "$libdir/libtarnock_platform.a" \
+         "$libdir/cmake/Tarnock/TarnockConfigVersion.cmake" "$libdir/cmake/Tarnock/TarnockTargets.cmake" \
+         "$libdir/pkgconfig/tarnock.pc" "$include/cTarnock.h"; do
+  [ -f "$f" ] || fail "not installed: ${f#"$tmp/root"}"
+done
+echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
+
+# Public headers only, and enough of them: the converter's private header is
+# absent, every header's own includes are installed beside it, and each
+# header compiles on its own (the Qt ones with Qt's flags).
+[ ! -e "$include/Scanner.h" ] || fail "internal header Scanner.h installed"
+qt_flags=$(pkg-config --cflags Qt6Widgets Qt6Sql 2>/dev/null || true)
+for h in "$include"/*.h; do
+  for inc in $(sed -n 's/^#include "\(.*\)"/\1/p' "$h"); do
+    [ -f "$include/$inc" ] || fail "$(basename "$h") includes $inc, which is not installed"
+  done
+  echo "#include \"$(basename "$h")\"" > "$tmp/header.cpp"
+  # shellcheck disable=SC2086
+  g++ -std=c++20 -fsyntax-only -fPIC -I"$include" $qt_flags "$tmp/header.cpp" \
+    || fail "$(basename "$h") does not compile on its own"
+done
+
+# The installed man pages render without warnings.
+for page in "$prefix"/share/man/man1/*; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+
+# The consumer builds outside the tree; its HTML is the installed tool's,
+# byte for byte, and holds what the document says.
+doc=$src/tests/data/cli/hello.rtf
+cp -r "$src/tests/install/consumer" "$tmp/consumer"
+"$prefix/bin/tarnock" -O wraphtml,usetitle,usecolors,processfontface,processfontsize --title Consumer --meta-content-type= \
+  "$doc" -o "$tmp/expected.html"
+check_html() {
+  cmp "$tmp/expected.html" "$1" || fail "$2: HTML differs from the tool's"
+  for piece in '<TITLE>Consumer</TITLE>' '<B>bold</B>' 'COLOR="FF0000"' '&lt;tag&gt;'; do
+    grep -qF "$piece" "$1" || fail "$2: no $piece in the HTML"
+  done
+}
+
+with_qt=OFF
+[ -f "$libdir/cmake/Tarnock/TarnockQtTargets.cmake" ] && with_qt=ON
+cmake -S "$tmp/consumer" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DWITH_QT=$with_qt \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null || fail "find_package(Tarnock) failed"
+cmake --build "$tmp/cmake-build" -j 2 >/dev/null || fail "the CMake consumer does not build"
+"$tmp/cmake-build/consumer" "$doc" "$tmp/cmake.html"
+check_html "$tmp/cmake.html" "find_package consumer"
+if [ $with_qt = ON ]; then
+  QT_QPA_PLATFORM=offscreen "$tmp/cmake-build/qt_consumer" "$doc" > "$tmp/qt.html"
+  grep -q '<B>bold</B>' "$tmp/qt.html" || fail "Qt consumer: no bold text in the HTML"
+fi
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+pc() { pkg-config --define-variable=prefix="$prefix" "$@" tarnock; }
+[ "$(pc --modversion)" = "$3" ] || fail "pkg-config version $(pc --modversion), not $3"
+# shellcheck disable=SC2046
+g++ -std=c++20 -o "$tmp/pc-consumer" "$tmp/consumer/consumer.cpp" $(pc --cflags --libs) \
+  || fail "the pkg-config consumer does not build"
+"$tmp/pc-consumer" "$doc" "$tmp/pc.html"
+check_html "$tmp/pc.html" "pkg-config consumer"
+
+# No path of the trees in any installed file, text or binary.
+for tree in "$src" "$build"; do
+  leaks=$(grep -rlaF "$tree" "$tmp/root" || true)
+  [ -z "$leaks" ] || fail "installed files hold $tree: ${leaks//"$tmp/root"/}"
+done
+echo "install test passed (Qt parts: $with_qt)"
