@@ -75,6 +75,17 @@ if [[ " ${packages[*]} " == *" tarnock-demo "* ]]; then
   depends_on tarnock-demo 'libqt6widgets6 '
 fi
 
+# The packages install into an empty system (a dpkg database of its own; the
+# dependencies are outside it) and purge without leaving a file behind.
+root=$tmp/system
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+(cd "$build" && dpkg --root="$root" --force-depends -i $expected >/dev/null 2>&1) || fail "dpkg -i failed"
+[ -x "$root/usr/bin/tarnock" ] || fail "dpkg -i did not install /usr/bin/tarnock"
+dpkg --root="$root" --force-depends -P "${packages[@]}" >/dev/null 2>&1 || fail "dpkg -P failed"
+left=$(cd "$root" && find . -path ./var -prune -o ! -name . -print)
+[ -z "$left" ] || fail "left after purging: $left"
+
 if command -v lintian >/dev/null; then
   # Errors fail; the remaining warnings are listed in the README.
   report=$(cd "$build" && lintian --tag-display-limit 0 $expected 2>&1 || true)
