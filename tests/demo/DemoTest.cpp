@@ -5,6 +5,7 @@
 // replaced by recorders.
 #include "appfrm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,10 +21,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -234,7 +238,7 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
     };
     for (const auto& [Note, Text] : Notes) {
         EXPECT_EQ(Note->toPlainText(), Text) << Note->objectName().toStdString();
-        EXPECT_EQ(Note->height(), 49);
+        EXPECT_GE(Note->height(), 49) << "49 pixels, or what the text needs";
     }
     EXPECT_EQ(Form->memTokenlist->toPlainText(), "memTokenlist");
     EXPECT_TRUE(Form->memHTML->PlainText() && Form->memHTML->ReadOnly());
@@ -280,6 +284,44 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
     EXPECT_EQ(Form->openRTF->windowTitle(), Form->windowTitle());
     EXPECT_TRUE(Form->Timer1->isActive());
     Form->Timer1->stop();
+}
+
+// Each note shows its whole text, at the window's width and at its minimum
+// width, in the window's font and in a larger one: its height follows the
+// text and nothing scrolls.
+TEST_F(DemoTest, NotesShowTheirWholeText) {
+    ShowQuietly();
+    const std::pair<QWidget*, QPlainTextEdit*> Pages[] = {
+        {Form->tbsRichEdit, Form->Memo3}, {Form->TabSheet2, Form->Memo4},
+        {Form->TabSheet3, Form->Memo5}, {Form->TabSheet4, Form->Memo6}};
+    for (int PixelSize : {0, 16}) {
+        if (PixelSize) {
+            QFont Large = Form->font();
+            Large.setPixelSize(PixelSize);
+            Form->setFont(Large);
+        }
+        for (int Width : {625, 400}) {
+            Form->resize(Width, 589);
+            for (const auto& [Page, Note] : Pages) {
+                SCOPED_TRACE(testing::Message() << Note->objectName().toStdString() << " at " << Width
+                                                << " pixels, font " << Note->font().pixelSize());
+                Form->pgcMain->setCurrentWidget(Page);
+                RunEventsFor(30);
+                QAbstractTextDocumentLayout* Layout = Note->document()->documentLayout();
+                qreal TextHeight = 2 * Note->document()->documentMargin();
+                int Lines = 0;
+                for (QTextBlock Block = Note->document()->begin(); Block.isValid(); Block = Block.next()) {
+                    TextHeight += Layout->blockBoundingRect(Block).height();
+                    Lines += Block.layout()->lineCount();
+                }
+                EXPECT_GE(Lines, Note->document()->blockCount());
+                EXPECT_LE(TextHeight, Note->viewport()->height());
+                EXPECT_GE(Note->height(), 49);
+                EXPECT_EQ(Note->verticalScrollBar()->maximum(), 0) << "the note never scrolls";
+                EXPECT_GE(Note->width(), Page->width() - 1) << "across the page";
+            }
+        }
+    }
 }
 
 TEST_F(DemoTest, AboutDocumentIsReadFromTheCurrentDirectory) {
