@@ -10,9 +10,6 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -23,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "DBRichEdit.h"
+#include "DataSetFixture.h"
 #include "SysUtils.h"
 #include "cTarnock.h"
 
@@ -51,33 +48,12 @@ QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 class RichPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        CreateDatabase(Dir.filePath("docs.db"));
-        DataSet.DatabaseName = Dir.filePath("docs.db").toStdString();
-        DataSet.TableName = "docs";
-        Source.SetDataSet(&DataSet);
-
+        File.Bind(DataSet, "docs");
         Menu.Loaded();
         Plain.SetRTF(Document);
         Plain.SetPopupMenu(&Menu);
-        DB.SetDataSource(&Source);
-        DB.SetDataField("body");
         DB.SetPopupMenu(&Menu);
         Clipboard()->setText("clip");
-    }
-
-    static void CreateDatabase(const QString& FileName) {
-        {
-            QSqlDatabase Db = QSqlDatabase::addDatabase("QSQLITE", "richpopup_setup");
-            Db.setDatabaseName(FileName);
-            ASSERT_TRUE(Db.open());
-            QSqlQuery Query(Db);
-            ASSERT_TRUE(Query.exec("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)"));
-            ASSERT_TRUE(Query.prepare("INSERT INTO docs (body) VALUES (?)"));
-            Query.addBindValue(QString::fromLatin1(Document));
-            ASSERT_TRUE(Query.exec());
-        }
-        QSqlDatabase::removeDatabase("richpopup_setup");
     }
 
     static void Select(TRichEdit& Control, int Start, int Length) {
@@ -110,12 +86,13 @@ protected:
         return Result;
     }
 
-    QTemporaryDir Dir;
+    const test::TSqliteFile File{"CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)",
+                                 "INSERT INTO docs (body) VALUES (?)", {{QString::fromLatin1(Document)}}};
     TDataSet DataSet;
-    TDataSource Source;
     TRichPopUpMenu Menu;
     TRichEdit Plain;
-    TDBRichEdit DB;
+    test::TLinkedEditor Linked{&DataSet, "body"};
+    TDBRichEdit& DB = Linked.Edit;
 };
 
 // --- Building ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 // report of failures. Every case runs in a temporary working directory, so
 // "tarnock_tmp.html" lands there; dialogs, message boxes and the desktop are
 // replaced by recorders.
+#include "TestSupport.h"
 #include "appfrm.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -33,14 +34,14 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace tarnock;
+using tarnock::test::ReadFile;
+using tarnock::test::WriteFile;
 
 namespace {
 
@@ -62,17 +63,6 @@ private:
 
 
 const std::string kGenerated = "File \"tarnock_tmp.html\" generated - processing time: ";
-
-std::string ReadFile(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-void WriteFile(const std::string& Name, const std::string& Bytes) {
-    std::ofstream(Name, std::ios::binary) << Bytes;
-}
 
 // Runs the event loop until Done() holds or the time is up.
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 20000) {
