@@ -31,9 +31,14 @@ const TBodyCase kCases[] = {
 
 }  // namespace
 
-TEST(Scanner, Cases) {
-    for (const auto& c : kCases) EXPECT_EQ(c.Body, Body(c.Fragment, c.Options)) << c.Name;
+class ScannerCase : public ::testing::TestWithParam<TBodyCase> {};
+
+TEST_P(ScannerCase, WritesTheBody) {
+    const TBodyCase& c = GetParam();
+    EXPECT_EQ(c.Body, Body(c.Fragment, c.Options));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ScannerCase, ::testing::ValuesIn(kCases), BodyCaseName);
 
 TEST(Scanner, MalformedHexEscapesFailTheRun) {
     TProbe t;
