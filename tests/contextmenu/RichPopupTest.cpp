@@ -102,6 +102,7 @@ struct TCaptionRow {
     const char* German;
 };
 
+// clang-format off
 const TCaptionRow CaptionTable[19] = {
     {"Undo", "Rückgängig"},   {nullptr, nullptr},
     {"Cut", "Ausschneiden"},  {"Copy", "Kopieren"},
@@ -116,6 +117,7 @@ const TCaptionRow CaptionTable[19] = {
     {"Align Right", "Rechtsbündig"},
     {nullptr, nullptr},       {"Bullet", "Aufzählung"},
 };
+// clang-format on
 
 TEST(RichPopupBuild, ItemsInBothLanguages) {
     for (TLanguage Language : {roEnglish, roGerman}) {
@@ -176,10 +178,12 @@ TEST(RichPopupBuild, NothingInDesignMode) {
 
 // --- Item states --------------------------------------------------------------
 
+// clang-format off
 enum TControlCase {
     ccPlain, ccPlainInPlainText, ccDataAware, ccDataAwareReadOnly, ccDataAwareInPlainText,
     ccOtherWidget, ccNoPopupComponent, ccDataAwareWithoutSource, ccDataAwareWithoutDataSet
 };
+// clang-format on
 
 struct TStateCase {
     const char* Name;

@@ -13,6 +13,7 @@ constexpr TTarnockOptions kFaces{toProcessFontFace};
 constexpr TTarnockOptions kColors{toUseColors};
 constexpr TTarnockOptions kSizes{toProcessFontSize};
 
+// clang-format off
 const TBodyCase kCases[] = {
     {"bold acts only on a change", "\\b a\\b b\\b0 c\\b0 d", {}, "<B>ab</B>cd"},
     {"italic acts every time", "\\i a\\i b\\i0 c", {}, "<I>a<I>b</I>c"},
@@ -67,6 +68,7 @@ const TBodyCase kCases[] = {
     {"text only: no tags, breaks, bullets and characters kept",
      "\\b a\\par\\tab b{\\pntext c}\\rquote\\'e9\\~d", {toTextOnly}, "a\r\n b* c'\xE9" "d "},
 };
+// clang-format on
 
 }  // namespace
 

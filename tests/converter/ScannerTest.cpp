@@ -7,6 +7,7 @@ using namespace tarnock::test;
 
 namespace {
 
+// clang-format off
 const TBodyCase kCases[] = {
     {"delimiting spaces are consumed", "\\b bold\\b0  plain", {}, "<B>bold</B> plain"},
     {"escaped starters are text", "a\\{b\\}c\\\\d", {}, "a{b}c\\d"},
@@ -28,6 +29,7 @@ const TBodyCase kCases[] = {
      "<FONT FACE=\"Courier New\">a&nbsp;b<FONT FACE=\"Arial\"> c d"},
     {"bytes above 127 in text are written unchanged", "\xE9\xFF", {}, "\xE9\xFF"},
 };
+// clang-format on
 
 }  // namespace
 
