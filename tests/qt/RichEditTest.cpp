@@ -182,7 +182,9 @@ TEST(RichEdit, ListItemsHaveTheirMarkerJustBeforeTheText) {
         const qreal left = block.blockFormat().leftMargin();
         EXPECT_NEAR(layout->lineAt(0).x(), left - 24, 1.0) << "the marker hangs";
         EXPECT_NEAR(layout->lineAt(0).cursorToX(afterTab), left, 1.0);
-        if (layout->lineCount() > 1) EXPECT_NEAR(layout->lineAt(1).x(), left, 1.0);
+        if (layout->lineCount() > 1) {
+            EXPECT_NEAR(layout->lineAt(1).x(), left, 1.0) << "wrapped lines begin at the left indent";
+        }
     }
     EXPECT_LE(2, BlockOf(*edit.document(), "typed item").layout()->lineCount()) << "the item wraps";
 
