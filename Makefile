@@ -7,7 +7,7 @@ JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test package bench fuzz gui clean
+.PHONY: all deps run test package bench fuzz gui format clean
 
 all: run
 
@@ -43,6 +43,12 @@ gui: deps
 	@cmake -S . -B $(RELEASE)-gui -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(RELEASE)-gui --target tarnock_demo -j $(JOBS)
 	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(if $(FILE),"$(abspath $(FILE))")
+
+# Lays out every C++ file of the project by .clang-format, in place.
+FORMAT_DIRS := $(wildcard platform converter rtf html5 cli qtplatform contextmenu demo tests bench fuzz examples)
+format:
+	@TARNOCK_FORMAT=1 bash scripts/install-deps.sh
+	@find $(FORMAT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui $(PACKAGE) build-bench

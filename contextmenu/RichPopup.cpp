@@ -89,6 +89,23 @@ QFont WithFamilyStyleName(QFont Font) {
     return Font;
 }
 
+// A font that sets only the properties in which Chosen differs from Shown, to
+// be merged on a selection: a confirmed dialog changes what the person changed
+// and leaves the rest of every character alone. Weight and slant stand for
+// the style; a style name kept in the text would override the Bold and
+// Italic commands later.
+QFont FontChanges(const QFont& Shown, const QFont& Chosen) {
+    QFont Changes;
+    Changes.setResolveMask(0);
+    if (Chosen.family() != Shown.family()) Changes.setFamily(Chosen.family());
+    if (Chosen.pointSizeF() != Shown.pointSizeF()) Changes.setPointSizeF(Chosen.pointSizeF());
+    if (Chosen.weight() != Shown.weight()) Changes.setWeight(Chosen.weight());
+    if (Chosen.italic() != Shown.italic()) Changes.setItalic(Chosen.italic());
+    if (Chosen.underline() != Shown.underline()) Changes.setUnderline(Chosen.underline());
+    if (Chosen.strikeOut() != Shown.strikeOut()) Changes.setStrikeOut(Chosen.strikeOut());
+    return Changes;
+}
+
 bool ClipboardHasText() {
     const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
     return Data && Data->hasText();
@@ -246,14 +263,14 @@ void TRichPopUpMenu::FontClick() {
     TRichEdit* Rich = EditableControl();
     if (!Rich || !FontDialog) return;
     FontDialog->setCurrentFont(WithFamilyStyleName(Rich->SelFont()));
+    // What the dialog shows may already differ from the text's font: a family
+    // that is not installed shows as its substitute. Only what the person
+    // changes from this is applied.
+    const QFont Shown = FontDialog->currentFont();
     if (!ExecFontDialog || !ExecFontDialog(FontDialog)) return;
     // The font chosen is the one the dialog held when it was confirmed: once it
-    // hides, focus leaving its size box may still change currentFont(). Its
-    // weight and slant say the style; a style name kept in the text would
-    // override the Bold and Italic commands later.
-    QFont Chosen = FontDialog->selectedFont();
-    Chosen.setStyleName(QString());
-    Rich->SetSelFont(Chosen);
+    // hides, focus leaving its size box may still change currentFont().
+    Rich->MergeSelFont(FontChanges(Shown, FontDialog->selectedFont()));
 }
 
 void TRichPopUpMenu::BoldClick() { ToggleStyle(EditableControl(), fsBold); }
@@ -274,8 +291,9 @@ void ToggleStyle(QWidget* Control, TFontStyle Style) {
     auto* Rich = dynamic_cast<TRichEdit*>(Control);
     if (!Rich) return;
     EnsureEditState(Control);
-    const TFontStyles Current = Rich->SelStyle();
-    Rich->SetSelStyle(Current.Contains(Style) ? Current - Style : Current + Style);
+    // The selection's style is that of its first character; the switch acts
+    // on this one style of every character and leaves the others as they are.
+    Rich->SetSelStyleOf(Style, !Rich->SelStyle().Contains(Style));
 }
 
 void EnsureEditState(QWidget* Control) {

@@ -68,7 +68,8 @@ public:
     QPointer<QFontDialog> FontDialog;
 
     // Shows the font dialog modally and tells whether the user confirmed it;
-    // the font applied is then the dialog's selectedFont(). Defaults to
+    // what then differs between the dialog's selectedFont() and the font it
+    // showed at the start is applied to the selection. Defaults to
     // QDialog::exec(); a replacement confirms by ending the dialog with
     // done(QDialog::Accepted) (accept()), which sets selectedFont().
     std::function<bool(QFontDialog*)> ExecFontDialog;
@@ -124,9 +125,11 @@ private:
 };
 
 // Switches one font style (bold, italic or underline) of a rich edit's
-// selection: removed when the selection has it, added otherwise. A data-aware
-// control's data set enters edit state first. Does nothing for a null control
-// or one that is not a rich edit.
+// selection: removed from every character when the selection (its first
+// character) has it, added to every character otherwise. Every other attribute
+// of every character stays as it was; one undo step takes it back. A
+// data-aware control's data set enters edit state first. Does nothing for a
+// null control or one that is not a rich edit.
 void ToggleStyle(QWidget* Control, TFontStyle Style);
 
 // Puts the data set of a data-aware rich edit into edit state, keeping the

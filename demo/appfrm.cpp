@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,7 +27,6 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -73,22 +71,6 @@ QFont CourierNew13() {
     return Font;
 }
 
-// A yellow, flat note across the top of a page.
-QPlainTextEdit* MakeNote(const char* Name, const std::vector<const char*>& Lines) {
-    auto* Note = new QPlainTextEdit;
-    Note->setObjectName(QString::fromLatin1(Name));
-    QStringList Text;
-    for (const char* Line : Lines) Text << QString::fromLatin1(Line);
-    Note->setPlainText(Text.join(QLatin1Char('\n')));
-    Note->setFrameShape(QFrame::NoFrame);
-    Note->setFixedHeight(49);
-    QPalette Palette = Note->palette();
-    Palette.setColor(QPalette::Base, QColor(255, 255, 0));
-    Palette.setColor(QPalette::Text, Qt::black);
-    Note->setPalette(Palette);
-    return Note;
-}
-
 TRichEdit* MakeRichEdit(const char* Name) {
     auto* Edit = new TRichEdit;
     Edit->setObjectName(QString::fromLatin1(Name));
@@ -116,77 +98,6 @@ QString DocumentPath(const QString& Name) {
 }
 
 }  // namespace
-
-// ---- TUpDown -------------------------------------------------------------------
-
-TUpDown::TUpDown(QWidget* Parent) : QWidget(Parent), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
-    FUp->setArrowType(Qt::UpArrow);
-    FDown->setArrowType(Qt::DownArrow);
-    for (QToolButton* Arrow : {FUp, FDown}) {
-        Arrow->setAutoRepeat(true);
-        Arrow->setFocusPolicy(Qt::NoFocus);
-        Arrow->setFixedSize(16, 11);
-    }
-    auto* Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->setSpacing(0);
-    Layout->addWidget(FUp);
-    Layout->addWidget(FDown);
-    connect(FUp, &QToolButton::clicked, this, [this] { StepBy(1); });
-    connect(FDown, &QToolButton::clicked, this, [this] { StepBy(-1); });
-}
-
-QLineEdit* TUpDown::Associate() const { return FAssociate; }
-
-void TUpDown::SetAssociate(QLineEdit* Edit) {
-    if (FAssociate) FAssociate->removeEventFilter(this);
-    FAssociate = Edit;
-    if (FAssociate) {
-        FAssociate->installEventFilter(this);
-        SetPosition(FPosition);
-    }
-}
-
-int TUpDown::Position() const {
-    if (!FAssociate) return FPosition;
-    int32_t Value = 0;
-    if (TryStrToInt(FAssociate->text().toStdString(), Value))
-        FPosition = Value < Min ? Min : Value > Max ? Max : int(Value);
-    return FPosition;
-}
-
-void TUpDown::SetPosition(int Value) {
-    FPosition = Value < Min ? Min : Value > Max ? Max : Value;
-    if (FAssociate && FAssociate->text() != QString::number(FPosition))
-        FAssociate->setText(QString::number(FPosition));
-}
-
-void TUpDown::StepBy(int Delta) {
-    int Value = Position() + Delta;
-    if (Value > Max) Value = Wrap ? Min : Max;
-    if (Value < Min) Value = Wrap ? Max : Min;
-    SetPosition(Value);
-}
-
-bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
-    // The type first: while the edit is being destroyed it is no QLineEdit
-    // any more, and the pointer must not be looked at.
-    if (Event->type() == QEvent::KeyPress && Watched == FAssociate) {
-        const int Key = static_cast<QKeyEvent*>(Event)->key();
-        if (Key == Qt::Key_Up || Key == Qt::Key_Down) {
-            StepBy(Key == Qt::Key_Up ? 1 : -1);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
-}
-
-// ---- TLinkLabel ----------------------------------------------------------------
-
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* Event) {
-    QLabel::mouseReleaseEvent(Event);
-    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint())) emit clicked();
-}
 
 // ---- TForm1: construction --------------------------------------------------------
 
@@ -391,11 +302,12 @@ void TForm1::keyPressEvent(QKeyEvent* Event) {
     QMainWindow::keyPressEvent(Event);
 }
 
-QWidget* TForm1::CreatePage(QWidget*& Page, const char* Name, QPlainTextEdit*& Note, const char* NoteName,
+QWidget* TForm1::CreatePage(QWidget*& Page, const char* Name, TNote*& Note, const char* NoteName,
                             const std::vector<const char*>& NoteLines, QWidget* Main) {
     Page = new QWidget;
     Page->setObjectName(QString::fromLatin1(Name));
-    Note = MakeNote(NoteName, NoteLines);
+    Note = new TNote(NoteLines);
+    Note->setObjectName(QString::fromLatin1(NoteName));
     auto* Layout = new QVBoxLayout(Page);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);

@@ -21,13 +21,12 @@
 // OpenURL and ParamStrs.
 #pragma once
 
+#include "DemoControls.h"
 #include "RichEdit.h"
 #include "RichPopup.h"
 #include "cTarnock.h"
 
-#include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QUrl>
 
 #include <cstdint>
@@ -51,55 +50,8 @@ class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
-class QToolButton;
 
 namespace tarnock {
-
-// Up and down arrows bound to a one-line edit (its associate) that shows the
-// position as a number. The position follows the number in the edit: a number
-// outside Min..Max counts as the nearest limit, a text that is no number
-// leaves the position as it was. The arrows (and the arrow keys in the edit)
-// step the position by one, without wrapping unless Wrap is set, and write the
-// new number into the edit.
-class TUpDown : public QWidget {
-    Q_OBJECT
-public:
-    explicit TUpDown(QWidget* Parent = nullptr);
-
-    QLineEdit* Associate() const;
-    void SetAssociate(QLineEdit* Edit);
-    int Min = 0;
-    int Max = 100;
-    bool Wrap = false;
-    int Position() const;
-    void SetPosition(int Value);
-    void StepBy(int Delta);
-
-    QToolButton* UpButton() const { return FUp; }
-    QToolButton* DownButton() const { return FDown; }
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-private:
-    QPointer<QLineEdit> FAssociate;
-    mutable int FPosition = 0;  // the last position the edit held
-    QToolButton* FUp;
-    QToolButton* FDown;
-};
-
-// A label that acts as a link: it reports a click of the left mouse button.
-class TLinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-};
 
 enum TMessageKind {
     mkInformation,  // a note with one OK button
@@ -149,16 +101,16 @@ public:
     QWidget* tbsAbout;
     TRichEdit* rtfAbout;
     QWidget* tbsRichEdit;
-    QPlainTextEdit* Memo3;
+    TNote* Memo3;
     TRichEdit* RichEdit1;
     QWidget* TabSheet2;
-    QPlainTextEdit* Memo4;
+    TNote* Memo4;
     TRichEdit* memHTML;
     QWidget* TabSheet3;
-    QPlainTextEdit* Memo5;
+    TNote* Memo5;
     QPlainTextEdit* Memo2;  // the template
     QWidget* TabSheet4;
-    QPlainTextEdit* Memo6;
+    TNote* Memo6;
     TRichEdit* rtfRTF;
     QWidget* TabSheet1;
     QPlainTextEdit* memTokenlist;
@@ -219,7 +171,7 @@ protected:
 private:
     void CreateControls();
     QWidget* CreatePanel();
-    QWidget* CreatePage(QWidget*& Page, const char* Name, QPlainTextEdit*& Note, const char* NoteName,
+    QWidget* CreatePage(QWidget*& Page, const char* Name, TNote*& Note, const char* NoteName,
                         const std::vector<const char*>& NoteLines, QWidget* Main);
     QCheckBox* AddOptionBox(const char* Name, const char* Caption, const char* Hint, bool Ticked, int Ordinal);
     void ConnectHandlers();

@@ -8,6 +8,8 @@
 // TARNOCK_DEMO_SCREENSHOT=<file.png>: a mode for the documentation. Once the
 // start-up conversion is done the HTML page is brought to the front, the
 // window is saved as a PNG image into that file and the program ends.
+// TARNOCK_DEMO_PAGE=<tab caption> brings that page to the front instead
+// ("RichEdit", "RTF code", ...).
 #include "appfrm.h"
 
 #include <QApplication>
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
             if (Form->Timer1->isActive() || Form->Converting() || Form->memHTML->document()->isEmpty()) return;
             Poll->stop();
             Form->pgcMain->setCurrentWidget(Form->TabSheet2);
+            const QString Page = qEnvironmentVariable("TARNOCK_DEMO_PAGE");
+            for (int Index = 0; Index < Form->pgcMain->count(); ++Index)
+                if (Form->pgcMain->tabText(Index) == Page) Form->pgcMain->setCurrentIndex(Index);
             QTimer::singleShot(300, Form, [Form, Screenshot] {
                 const bool Saved = Form->grab().save(Screenshot);
                 QCoreApplication::exit(Saved ? 0 : 1);

@@ -114,6 +114,13 @@ private:
         if (P.List == rtf::TListKind::None) {
             b.setLeftMargin(P.LeftIndent / kTwipsPerPixel);
             b.setTextIndent(P.FirstIndent / kTwipsPerPixel);
+            // A hanging indent is a tab stop of its own in a rich edit: the
+            // tab after a typed marker ("1.", a bullet) goes to the left
+            // indent, where the following lines begin, and not to the next
+            // default stop. Qt measures tab positions from the start of the
+            // line, here the first line's hanging start.
+            if (P.FirstIndent < 0 && P.LeftIndent > 0)
+                b.setTabPositions({QTextOption::Tab(-P.FirstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
             FCursor.setBlockFormat(b);
             for (auto& l : FLists) l = nullptr;
             return;

@@ -222,6 +222,17 @@ void TRichEdit::SetSelStyle(TFontStyles Value) {
     mergeCurrentCharFormat(f);
 }
 
+void TRichEdit::SetSelStyleOf(TFontStyle Style, bool On) {
+    QTextCharFormat f;
+    switch (Style) {
+        case fsBold: f.setFontWeight(On ? QFont::Bold : QFont::Normal); break;
+        case fsItalic: f.setFontItalic(On); break;
+        case fsUnderline: f.setFontUnderline(On); break;
+        case fsStrikeOut: f.setFontStrikeOut(On); break;
+    }
+    mergeCurrentCharFormat(f);  // a merge on a selection is one undo step
+}
+
 QFont TRichEdit::SelFont() const {
     QFont font = document()->defaultFont();
     const QTextCharFormat f = SelectionFormat(*this);
@@ -232,6 +243,13 @@ QFont TRichEdit::SelFont() const {
 void TRichEdit::SetSelFont(const QFont& Font) {
     QTextCharFormat f;
     f.setFont(Font);
+    mergeCurrentCharFormat(f);
+}
+
+void TRichEdit::MergeSelFont(const QFont& Font) {
+    QTextCharFormat f;
+    f.setFont(Font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (f.properties().isEmpty()) return;  // nothing to change, and no undo step
     mergeCurrentCharFormat(f);
 }
 

@@ -114,10 +114,16 @@ public:
     int SelLength() const;
     void SetSelLength(int Value);
 
-    TFontStyles SelStyle() const;  // font style of the selection
-    void SetSelStyle(TFontStyles Value);  // merged on the selection
+    TFontStyles SelStyle() const;  // font style of the selection (its first character)
+    void SetSelStyle(TFontStyles Value);  // all four styles set on the whole selection
+    // Switches one style on or off over the whole selection; every other
+    // attribute of every character stays as it was. One undo step.
+    void SetSelStyleOf(TFontStyle Style, bool On);
     QFont SelFont() const;                // the whole font of the selection
     void SetSelFont(const QFont& Font);
+    // Applies only the properties Font has set explicitly (its resolve mask)
+    // to the whole selection; the rest of each character's format stays.
+    void MergeSelFont(const QFont& Font);
     TAlignment ParagraphAlignment() const;
     void SetParagraphAlignment(TAlignment Value);
     TNumberingStyle ParagraphNumbering() const;

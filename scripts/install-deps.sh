@@ -15,6 +15,9 @@ packages=(
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
 fi
+if [ "${TARNOCK_FORMAT:-0}" = 1 ]; then
+  packages+=(clang-format)            # make format
+fi
 if [ "${TARNOCK_BENCH:-0}" = 1 ]; then
   packages+=(valgrind)                # instruction counts (callgrind) for make bench
 fi

@@ -10,9 +10,6 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -23,8 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "DBRichEdit.h"
+#include "DataSetFixture.h"
 #include "SysUtils.h"
+#include "cTarnock.h"
 
 using namespace tarnock;
 
@@ -50,33 +48,12 @@ QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 class RichPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        CreateDatabase(Dir.filePath("docs.db"));
-        DataSet.DatabaseName = Dir.filePath("docs.db").toStdString();
-        DataSet.TableName = "docs";
-        Source.SetDataSet(&DataSet);
-
+        File.Bind(DataSet, "docs");
         Menu.Loaded();
         Plain.SetRTF(Document);
         Plain.SetPopupMenu(&Menu);
-        DB.SetDataSource(&Source);
-        DB.SetDataField("body");
         DB.SetPopupMenu(&Menu);
         Clipboard()->setText("clip");
-    }
-
-    static void CreateDatabase(const QString& FileName) {
-        {
-            QSqlDatabase Db = QSqlDatabase::addDatabase("QSQLITE", "richpopup_setup");
-            Db.setDatabaseName(FileName);
-            ASSERT_TRUE(Db.open());
-            QSqlQuery Query(Db);
-            ASSERT_TRUE(Query.exec("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)"));
-            ASSERT_TRUE(Query.prepare("INSERT INTO docs (body) VALUES (?)"));
-            Query.addBindValue(QString::fromLatin1(Document));
-            ASSERT_TRUE(Query.exec());
-        }
-        QSqlDatabase::removeDatabase("richpopup_setup");
     }
 
     static void Select(TRichEdit& Control, int Start, int Length) {
@@ -109,12 +86,13 @@ protected:
         return Result;
     }
 
-    QTemporaryDir Dir;
+    const test::TSqliteFile File{"CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)",
+                                 "INSERT INTO docs (body) VALUES (?)", {{QString::fromLatin1(Document)}}};
     TDataSet DataSet;
-    TDataSource Source;
     TRichPopUpMenu Menu;
     TRichEdit Plain;
-    TDBRichEdit DB;
+    test::TLinkedEditor Linked{&DataSet, "body"};
+    TDBRichEdit& DB = Linked.Edit;
 };
 
 // --- Building ---------------------------------------------------------------
@@ -124,6 +102,7 @@ struct TCaptionRow {
     const char* German;
 };
 
+// clang-format off
 const TCaptionRow CaptionTable[19] = {
     {"Undo", "Rückgängig"},   {nullptr, nullptr},
     {"Cut", "Ausschneiden"},  {"Copy", "Kopieren"},
@@ -138,6 +117,7 @@ const TCaptionRow CaptionTable[19] = {
     {"Align Right", "Rechtsbündig"},
     {nullptr, nullptr},       {"Bullet", "Aufzählung"},
 };
+// clang-format on
 
 TEST(RichPopupBuild, ItemsInBothLanguages) {
     for (TLanguage Language : {roEnglish, roGerman}) {
@@ -198,10 +178,12 @@ TEST(RichPopupBuild, NothingInDesignMode) {
 
 // --- Item states --------------------------------------------------------------
 
+// clang-format off
 enum TControlCase {
     ccPlain, ccPlainInPlainText, ccDataAware, ccDataAwareReadOnly, ccDataAwareInPlainText,
     ccOtherWidget, ccNoPopupComponent, ccDataAwareWithoutSource, ccDataAwareWithoutDataSet
 };
+// clang-format on
 
 struct TStateCase {
     const char* Name;
@@ -432,6 +414,101 @@ TEST_F(RichPopupTest, StyleItemsToggle) {
     }
 }
 
+// Each character's attributes, as the tests compare them.
+struct TCharAttributes {
+    TFontStyles Style;
+    QString Family;
+    qreal PointSize;
+    bool operator==(const TCharAttributes&) const = default;
+};
+
+void PrintTo(const TCharAttributes& A, std::ostream* Out) {
+    PrintTo(A.Style, Out);
+    *Out << ' ' << A.Family.toStdString() << ' ' << A.PointSize;
+}
+
+std::vector<TCharAttributes> AttributesOf(const TRichEdit& Control) {
+    std::vector<TCharAttributes> Result;
+    const QString Raw = Control.document()->toRawText();
+    QTextCursor Cursor(Control.document());
+    for (int Pos = 0; Pos < Raw.size(); ++Pos) {
+        Cursor.setPosition(Pos + 1);
+        const QFont Font = Cursor.charFormat().font().resolve(Control.document()->defaultFont());
+        TFontStyles Style;
+        if (Font.bold()) Style = Style + fsBold;
+        if (Font.italic()) Style = Style + fsItalic;
+        if (Font.underline()) Style = Style + fsUnderline;
+        if (Font.strikeOut()) Style = Style + fsStrikeOut;
+        Result.push_back({Style, Font.family(), Font.pointSizeF()});
+    }
+    return Result;
+}
+
+// Runs of every style and of two faces and sizes; "mix" has all four styles.
+const char* const MixedDocument =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard\\f0\\fs20 plain \\i italic\\i0  "
+    "\\ul underlined\\ulnone  \\strike struck through\\strike0  \\b\\i\\ul\\strike mix\\b0\\i0\\ulnone\\strike0  "
+    "\\f1\\fs28 big\\par}";
+
+// A style command on a selection that mixes styles switches its own style on
+// every character (on when the first character lacks it, off when it has it)
+// and leaves every other attribute alone; one undo takes it back.
+TEST_F(RichPopupTest, StyleItemsKeepTheOtherAttributesOfAMixedSelection) {
+    const struct {
+        int No;
+        TFontStyle Style;
+    } Items[] = {{11, fsBold}, {12, fsUnderline}, {13, fsItalic}};
+    const std::string Text = "plain italic underlined struck through mix big";
+    const int Mix = int(Text.find("mix"));
+    const struct {
+        int Start, Length;
+    } Selections[] = {{0, int(Text.size())}, {Mix, int(Text.size()) - Mix}};
+    for (const auto& Item : Items) {
+        for (const auto& Selection : Selections) {
+            SCOPED_TRACE(testing::Message() << "item " << Item.No << " from " << Selection.Start);
+            Plain.SetRTF(MixedDocument);
+            ASSERT_EQ(Plain.Text(), Text);
+            const std::string RtfBefore = Plain.RTF();
+            const std::vector<TCharAttributes> Before = AttributesOf(Plain);
+            Select(Plain, Selection.Start, Selection.Length);
+            const bool On = !Before[size_t(Selection.Start)].Style.Contains(Item.Style);
+            Open(Plain);
+            Run(Item.No);
+
+            const std::vector<TCharAttributes> After = AttributesOf(Plain);
+            ASSERT_EQ(After.size(), Before.size());
+            for (size_t Pos = 0; Pos < Before.size(); ++Pos) {
+                TCharAttributes Expected = Before[Pos];
+                const bool Selected = int(Pos) >= Selection.Start && int(Pos) < Selection.Start + Selection.Length;
+                if (Selected) Expected.Style = On ? Expected.Style + Item.Style : Expected.Style - Item.Style;
+                EXPECT_EQ(After[Pos], Expected) << "character " << Pos << " '" << Text[Pos] << "'";
+            }
+
+            Open(Plain);
+            Run(1);
+            EXPECT_EQ(Plain.RTF(), RtfBefore) << "one undo step";
+            EXPECT_FALSE(Plain.CanUndo());
+        }
+    }
+}
+
+// The converted document keeps the attributes too.
+TEST_F(RichPopupTest, BoldOnAMixedSelectionKeepsTheOtherTagsInTheHtml) {
+    Plain.SetRTF(MixedDocument);
+    Plain.SelectAll();
+    Open(Plain);
+    Run(11);
+    TTarnock Converter;
+    Converter.SetOptions({});
+    std::string Html;
+    Converter.ConvertRichEdit(Plain, Html);
+    EXPECT_EQ(Html.find("<B>plain <I>italic</I> <U>underlined</U> <STRIKE>struck through</STRIKE> "
+                        "<I><U><STRIKE>mix"),
+              0u)
+        << Html;
+    EXPECT_GT(Html.find("</B>"), Html.find("big")) << Html;
+}
+
 TEST_F(RichPopupTest, AlignmentItemsSetAlignmentAndMarks) {
     const struct {
         int No;
@@ -546,6 +623,45 @@ TEST_F(RichPopupTest, FontItemConfirmedUnchangedKeepsTheStyle) {
         EXPECT_EQ(Plain.SelFont().family(), "DejaVu Sans");
         EXPECT_EQ(Plain.SelFont().pointSize(), 15);
         EXPECT_TRUE(Plain.SelFont().styleName().isEmpty());
+    }
+}
+
+// A text in fonts that are not installed: the dialog shows a substitute
+// family. Confirmed unchanged it changes nothing; a changed size changes only
+// the size of each character.
+TEST_F(RichPopupTest, FontItemAppliesOnlyWhatTheDialogChanged) {
+    for (const char* Face : {"Tarnock Missing Face", "Other Missing Face"})
+        ASSERT_FALSE(QFontDatabase::families().contains(Face)) << Face;
+    const char* const Missing =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tarnock Missing Face;}{\\f1 Other Missing Face;}}\\pard"
+        "\\f0\\fs20 first \\b bold\\b0  \\f1\\fs28\\i second\\i0\\par}";
+    int NewSize = 0;
+    Menu.ExecFontDialog = [&](QFontDialog* Dialog) {
+        if (NewSize) {
+            QFont Font = Dialog->currentFont();
+            Font.setPointSize(NewSize);
+            Dialog->setCurrentFont(Font);
+        }
+        Dialog->accept();
+        return true;
+    };
+    for (int Size : {0, 17}) {
+        SCOPED_TRACE(Size);
+        NewSize = Size;
+        Plain.SetRTF(Missing);
+        const std::string RtfBefore = Plain.RTF();
+        std::vector<TCharAttributes> Expected = AttributesOf(Plain);
+        ASSERT_EQ(Expected.front().Family, "Tarnock Missing Face");
+        Plain.SelectAll();
+        Open(Plain);
+        Run(9);
+        if (Size == 0) {
+            EXPECT_EQ(Plain.RTF(), RtfBefore);
+            EXPECT_FALSE(Plain.CanUndo()) << "nothing was changed";
+        } else {
+            for (TCharAttributes& Character : Expected) Character.PointSize = Size;
+        }
+        EXPECT_EQ(AttributesOf(Plain), Expected);
     }
 }
 

@@ -13,6 +13,7 @@ constexpr TTarnockOptions kFaces{toProcessFontFace};
 constexpr TTarnockOptions kColors{toUseColors};
 constexpr TTarnockOptions kSizes{toProcessFontSize};
 
+// clang-format off
 const TBodyCase kCases[] = {
     {"bold acts only on a change", "\\b a\\b b\\b0 c\\b0 d", {}, "<B>ab</B>cd"},
     {"italic acts every time", "\\i a\\i b\\i0 c", {}, "<I>a<I>b</I>c"},
@@ -67,32 +68,53 @@ const TBodyCase kCases[] = {
     {"text only: no tags, breaks, bullets and characters kept",
      "\\b a\\par\\tab b{\\pntext c}\\rquote\\'e9\\~d", {toTextOnly}, "a\r\n b* c'\xE9" "d "},
 };
+// clang-format on
 
 }  // namespace
 
-TEST(ControlWords, Cases) {
-    for (const auto& c : kCases) EXPECT_EQ(c.Body, Body(c.Fragment, c.Options)) << c.Name;
+class ControlWordCase : public ::testing::TestWithParam<TBodyCase> {};
+
+TEST_P(ControlWordCase, WritesTheBody) {
+    const TBodyCase& c = GetParam();
+    EXPECT_EQ(c.Body, Body(c.Fragment, c.Options));
 }
 
-TEST(ControlWords, CountersFollowTheGuards) {
-    TProbe t;
-    Body(t, "\\b\\b\\b0\\i\\i\\i0\\ul\\ul0\\ulnone\\b0");
-    EXPECT_EQ(0, t.OpenB);
-    EXPECT_EQ(1, t.OpenI);
-    EXPECT_EQ(0, t.OpenU);
-    Body(t, "\\i0");
-    EXPECT_EQ(-1, t.OpenI);
+INSTANTIATE_TEST_SUITE_P(ControlWords, ControlWordCase, ::testing::ValuesIn(kCases), BodyCaseName);
+
+// The tags still open at the end of the body are closed there, after the
+// final text: what the guards of the formatting words let open shows in the
+// closing tags.
+TEST(ControlWords, ClosingTagsFollowTheGuards) {
+    const struct {
+        const char* Fragment;
+        const char* Document;
+    } cases[] = {
+        // bold and underline act only on a change: nothing left open
+        {"\\b\\b\\b0\\ul\\ul0\\ulnone\\b0 x", "<B></B><U></U>x\r\n"},
+        // italic acts every time: two opened, one closed, one left open
+        {"\\i\\i\\i0 x", "<I><I></I>x</I>\r\n"},
+        {"\\i\\i x", "<I><I>x</I></I>\r\n"},
+        // a close below zero leaves nothing to close at the end
+        {"\\i0\\i0 x", "</I></I>x\r\n"},
+        {"\\i0\\i x", "</I><I>x\r\n"},
+    };
+    for (const auto& c : cases) {
+        TTarnock t;
+        EXPECT_EQ(c.Document, Convert(t, kHeader + c.Fragment + "}")) << c.Fragment;
+    }
 }
 
 TEST(ControlWords, PntextOpensAListOnce) {
     TProbe t;
     t.SetOptions({toProcessFontFace});
     EXPECT_EQ("\r\n<UL>\r\n<LI>", Body(t, "\\pntext"));
-    EXPECT_EQ(1, t.OpenUL);
     EXPECT_TRUE(t.InList);
     EXPECT_TRUE(t.InListText);
     Body(t, "\\pntext\\f2");
     EXPECT_FALSE(t.InListText) << "the Symbol font ends the list-number text";
+    // One list open, closed once at the end; a second pntext adds an item to it.
+    t.SetOptions({});
+    EXPECT_EQ("\r\n<UL>\r\n<LI>a</LI>\r\n<LI>b</UL>\r\n", Convert(t, kHeader + "\\pntext a\\par\\pntext b}"));
 }
 
 TEST(ControlWords, FontRuleTracksMonospaceAndCollectsWithoutColourTable) {

@@ -3,7 +3,6 @@
 #include "Fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -12,11 +11,6 @@ using namespace tarnock::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& File) {
-    std::ifstream in(File, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The words of at least four ASCII letters in a text; markup and entities
 // are skipped when the text is HTML.
@@ -72,7 +66,7 @@ TEST(Corpus, RichEditDocumentsKeepTheirText) {
         if (name.rfind("richedit_", 0) != 0) continue;
         const fs::path expected = corpus / "expected_text" / (name + ".txt");
         if (!fs::exists(expected)) continue;
-        const auto want = Words(Slurp(expected), false);
+        const auto want = Words(ReadFile(expected.string()), false);
         const auto got = Words(html, true);
         size_t found = 0;
         std::string missing;

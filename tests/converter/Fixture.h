@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tarnock::test {
@@ -34,25 +36,29 @@ public:
     using TTarnock::IsUnderline;
     using TTarnock::Monospace;
     using TTarnock::NumberSeen;
-    using TTarnock::OpenB;
-    using TTarnock::OpenFont;
-    using TTarnock::OpenI;
-    using TTarnock::OpenP;
-    using TTarnock::OpenStrike;
-    using TTarnock::OpenU;
-    using TTarnock::OpenUL;
     using TTarnock::ParaAlign;
     using TTarnock::SpanOpen;
     using TTarnock::StyleChanged;
 };
 
-// One row of a table of body cases.
+// One row of a table of body cases; each row is a test of its own
+// (TEST_P over ::testing::ValuesIn(table), named by BodyCaseName).
 struct TBodyCase {
     const char* Name;
     const char* Fragment;  // written after kHeader
     TTarnockOptions Options;
     const char* Body;
 };
+
+inline void PrintTo(const TBodyCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// A case's name as a test name: letters and digits kept, the rest '_'.
+inline std::string BodyCaseName(const ::testing::TestParamInfo<TBodyCase>& Info) {
+    std::string Name = Info.param.Name;
+    for (char& C : Name)
+        if (!std::isalnum(static_cast<unsigned char>(C))) C = '_';
+    return Name;
+}
 
 // A header like the one Windows' rich edit control writes: fonts 0 Arial,
 // 1 Courier New, 2 Symbol; colours 0 black, 1 red, 2 green.

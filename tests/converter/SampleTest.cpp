@@ -2,18 +2,10 @@
 // against a reviewed expected file.
 #include "Fixture.h"
 
-#include <fstream>
-
 using namespace tarnock;
 using namespace tarnock::test;
 
 namespace {
-
-std::string Slurp(const std::string& File) {
-    std::ifstream in(File, std::ios::binary);
-    EXPECT_TRUE(in) << File;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The demo's converter: its stored settings and its default ticks.
 void SetUpLikeTheDemo(TTarnock& T) {
@@ -21,7 +13,8 @@ void SetUpLikeTheDemo(TTarnock& T) {
     T.DefaultFontName = "Arial,Helvetica";
     T.DefaultFontSize = 10;
     T.MetaContentType = "text/html;CHARSET=iso8859-1";
-    T.Template = Slurp(TARNOCK_TEST_DATA "/sample.template.html");
+    EXPECT_TRUE(FileExists(TARNOCK_TEST_DATA "/sample.template.html"));
+    T.Template = ReadFile(TARNOCK_TEST_DATA "/sample.template.html");
     T.Title = "Tarnock conversion of sample.rtf";
     for (auto o : {toOptimize, toWrapHTML, toUseColors, toUseDefaultFont, toUseTitle, toProcessFontFace,
                    toProcessFontSize, toMoreCompatible, toHyperlinks, toNoClosingTags, toUseTemplate, toEmbeddedHTML})
@@ -37,9 +30,10 @@ TEST(Sample, ConvertsToTheReviewedDocument) {
     lines.LoadFromFile(TARNOCK_SOURCE_DIR "/examples/sample.rtf");
     std::string html;
     t.ConvertRTFString(lines.Text(), html);
-    const std::string expected = Slurp(TARNOCK_TEST_DATA "/sample.expected.html");
+    EXPECT_TRUE(FileExists(TARNOCK_TEST_DATA "/sample.expected.html"));
+    const std::string expected = ReadFile(TARNOCK_TEST_DATA "/sample.expected.html");
     if (html != expected) {
-        std::ofstream(TARNOCK_TEST_DATA "/../../build/sample.actual.html", std::ios::binary) << html;
+        WriteFile(TARNOCK_TEST_DATA "/../../build/sample.actual.html", html);
         FAIL() << "sample.rtf converts differently; the result is in build/sample.actual.html";
     }
 }

@@ -7,6 +7,7 @@ using namespace tarnock::test;
 
 namespace {
 
+// clang-format off
 const TBodyCase kCases[] = {
     {"delimiting spaces are consumed", "\\b bold\\b0  plain", {}, "<B>bold</B> plain"},
     {"escaped starters are text", "a\\{b\\}c\\\\d", {}, "a{b}c\\d"},
@@ -28,12 +29,18 @@ const TBodyCase kCases[] = {
      "<FONT FACE=\"Courier New\">a&nbsp;b<FONT FACE=\"Arial\"> c d"},
     {"bytes above 127 in text are written unchanged", "\xE9\xFF", {}, "\xE9\xFF"},
 };
+// clang-format on
 
 }  // namespace
 
-TEST(Scanner, Cases) {
-    for (const auto& c : kCases) EXPECT_EQ(c.Body, Body(c.Fragment, c.Options)) << c.Name;
+class ScannerCase : public ::testing::TestWithParam<TBodyCase> {};
+
+TEST_P(ScannerCase, WritesTheBody) {
+    const TBodyCase& c = GetParam();
+    EXPECT_EQ(c.Body, Body(c.Fragment, c.Options));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ScannerCase, ::testing::ValuesIn(kCases), BodyCaseName);
 
 TEST(Scanner, MalformedHexEscapesFailTheRun) {
     TProbe t;

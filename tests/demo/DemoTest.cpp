@@ -3,8 +3,10 @@
 // report of failures. Every case runs in a temporary working directory, so
 // "tarnock_tmp.html" lands there; dialogs, message boxes and the desktop are
 // replaced by recorders.
+#include "TestSupport.h"
 #include "appfrm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,23 +22,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace tarnock;
+using tarnock::test::ReadFile;
+using tarnock::test::WriteFile;
 
 namespace {
 
@@ -58,17 +63,6 @@ private:
 
 
 const std::string kGenerated = "File \"tarnock_tmp.html\" generated - processing time: ";
-
-std::string ReadFile(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-void WriteFile(const std::string& Name, const std::string& Bytes) {
-    std::ofstream(Name, std::ios::binary) << Bytes;
-}
 
 // Runs the event loop until Done() holds or the time is up.
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 20000) {
@@ -234,7 +228,7 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
     };
     for (const auto& [Note, Text] : Notes) {
         EXPECT_EQ(Note->toPlainText(), Text) << Note->objectName().toStdString();
-        EXPECT_EQ(Note->height(), 49);
+        EXPECT_GE(Note->height(), 49) << "49 pixels, or what the text needs";
     }
     EXPECT_EQ(Form->memTokenlist->toPlainText(), "memTokenlist");
     EXPECT_TRUE(Form->memHTML->PlainText() && Form->memHTML->ReadOnly());
@@ -280,6 +274,44 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
     EXPECT_EQ(Form->openRTF->windowTitle(), Form->windowTitle());
     EXPECT_TRUE(Form->Timer1->isActive());
     Form->Timer1->stop();
+}
+
+// Each note shows its whole text, at the window's width and at its minimum
+// width, in the window's font and in a larger one: its height follows the
+// text and nothing scrolls.
+TEST_F(DemoTest, NotesShowTheirWholeText) {
+    ShowQuietly();
+    const std::pair<QWidget*, QPlainTextEdit*> Pages[] = {
+        {Form->tbsRichEdit, Form->Memo3}, {Form->TabSheet2, Form->Memo4},
+        {Form->TabSheet3, Form->Memo5}, {Form->TabSheet4, Form->Memo6}};
+    for (int PixelSize : {0, 16}) {
+        if (PixelSize) {
+            QFont Large = Form->font();
+            Large.setPixelSize(PixelSize);
+            Form->setFont(Large);
+        }
+        for (int Width : {625, 400}) {
+            Form->resize(Width, 589);
+            for (const auto& [Page, Note] : Pages) {
+                SCOPED_TRACE(testing::Message() << Note->objectName().toStdString() << " at " << Width
+                                                << " pixels, font " << Note->font().pixelSize());
+                Form->pgcMain->setCurrentWidget(Page);
+                RunEventsFor(30);
+                QAbstractTextDocumentLayout* Layout = Note->document()->documentLayout();
+                qreal TextHeight = 2 * Note->document()->documentMargin();
+                int Lines = 0;
+                for (QTextBlock Block = Note->document()->begin(); Block.isValid(); Block = Block.next()) {
+                    TextHeight += Layout->blockBoundingRect(Block).height();
+                    Lines += Block.layout()->lineCount();
+                }
+                EXPECT_GE(Lines, Note->document()->blockCount());
+                EXPECT_LE(TextHeight, Note->viewport()->height());
+                EXPECT_GE(Note->height(), 49);
+                EXPECT_EQ(Note->verticalScrollBar()->maximum(), 0) << "the note never scrolls";
+                EXPECT_GE(Note->width(), Page->width() - 1) << "across the page";
+            }
+        }
+    }
 }
 
 TEST_F(DemoTest, AboutDocumentIsReadFromTheCurrentDirectory) {

@@ -5,6 +5,7 @@
 // file named after its target ("convert-...", "stringlist-...",
 // "strtoint-...", "rtfreader-...").
 #include "FuzzEntries.h"
+#include "TestSupport.h"
 #include "cTarnock.h"
 #ifdef TARNOCK_FUZZ_RTFREADER
 #include "FuzzRtfReader.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -43,13 +43,6 @@ std::vector<fs::path> FilesUnder(const fs::path& Dir) {
     return files;
 }
 
-std::string ReadBytes(const fs::path& File) {
-    std::ifstream in(File, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void Replay(const TEntry& Entry, const std::string& Input, const std::string& What) {
     try {
         Entry(reinterpret_cast<const uint8_t*>(Input.data()), Input.size());
@@ -73,7 +66,7 @@ const std::vector<std::pair<uint32_t, uint8_t>>& OptionSets() {
 
 void ReplayConvert(const std::vector<fs::path>& Files) {
     for (const auto& f : Files) {
-        const std::string bytes = ReadBytes(f);
+        const std::string bytes = test::ReadFile(f.string());
         Replay(ConvertEntry, bytes, f.string());
         for (const auto& [options, host] : OptionSets())
             Replay(ConvertEntry, ConvertInput(options, host, bytes),
@@ -108,7 +101,7 @@ TEST_F(FuzzReplay, StringListSeeds) {
     auto files = TestData();
     const auto corpus = Corpus();
     files.insert(files.end(), corpus.begin(), corpus.end());
-    for (const auto& f : files) Replay(StringListEntry, ReadBytes(f), f.string());
+    for (const auto& f : files) Replay(StringListEntry, test::ReadFile(f.string()), f.string());
     for (const std::string s : {"", "\r", "\n", "\r\n", "a\rb\nc\r\nd", "a\r\n\r\n", "\r\r\n\n", "x=1\nX=2\n=3"})
         Replay(StringListEntry, s, "text \"" + s + "\"");
     Replay(StringListEntry, std::string("a\0b\nc", 5), "text with a NUL");
@@ -122,7 +115,7 @@ TEST_F(FuzzReplay, StrToIntCasesAndSeedLines) {
         Replay(StrToIntEntry, s, "text \"" + s + "\"");
     // Every word of the test data: control-word parameters and the like.
     for (const auto& f : TestData()) {
-        std::istringstream words(ReadBytes(f));
+        std::istringstream words(test::ReadFile(f.string()));
         std::string w;
         while (words >> w) Replay(StrToIntEntry, w, f.string() + ": \"" + w + "\"");
     }
@@ -133,7 +126,7 @@ TEST_F(FuzzReplay, RtfReaderSeeds) {
     auto files = TestData();
     const auto corpus = Corpus();
     files.insert(files.end(), corpus.begin(), corpus.end());
-    for (const auto& f : files) Replay(RtfReaderEntry, ReadBytes(f), f.string());
+    for (const auto& f : files) Replay(RtfReaderEntry, test::ReadFile(f.string()), f.string());
 }
 #endif
 
@@ -152,7 +145,7 @@ TEST_F(FuzzReplay, Regressions) {
         const std::string name = f.filename().string();
         for (const auto& [prefix, entry] : targets) {
             if (name.starts_with(prefix)) {
-                Replay(entry, ReadBytes(f), f.string());
+                Replay(entry, test::ReadFile(f.string()), f.string());
                 ++replayed;
             }
         }

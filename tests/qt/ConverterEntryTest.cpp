@@ -1,13 +1,8 @@
 // The converter's rich-edit entry points with the real controls: a TRichEdit
 // whose content the converter takes as RTF, and a TDBRichEdit on a SQLite file.
-#include "DBRichEdit.h"
+#include "DataSetFixture.h"
 #include "RichEdit.h"
 #include "cTarnock.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +31,7 @@ protected:
         FConverter.SetName("Tarnock1");
     }
     TTarnock FConverter;
-    QTemporaryDir FDir;
+    test::TempDir FDir;
 };
 
 // The formatting the control shows reaches the HTML.
@@ -64,7 +59,7 @@ TEST_F(ConverterEntryTest, ConvertRichEditToFileWritesTheSameHtml) {
     Load(edit, kDocument);
     std::string html;
     FConverter.ConvertRichEdit(edit, html);
-    const std::string file = FDir.filePath("out.html").toStdString();
+    const std::string file = FDir / "out.html";
     EXPECT_TRUE(FConverter.ConvertRichEditToFile(edit, file));
     TStringList list;
     list.SetText(html);
@@ -93,35 +88,20 @@ TEST_F(ConverterEntryTest, PlainTextModeFailsTheHeaderCheck) {
 }
 
 TEST_F(ConverterEntryTest, DataAwareControlOnSqlite) {
-    const std::string file = FDir.filePath("docs.db").toStdString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "entry");
-        db.setDatabaseName(QString::fromStdString(file));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE docs (id INTEGER PRIMARY KEY, rtf TEXT)"));
-        ASSERT_TRUE(q.prepare("INSERT INTO docs (rtf) VALUES (?)"));
-        q.addBindValue(QString::fromUtf8(kDocument));
-        ASSERT_TRUE(q.exec());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("entry");
+    const test::TSqliteFile file("CREATE TABLE docs (id INTEGER PRIMARY KEY, rtf TEXT)",
+                                 "INSERT INTO docs (rtf) VALUES (?)", {{QString::fromUtf8(kDocument)}});
     TDataSet dataSet;
-    dataSet.DatabaseName = file;
-    dataSet.TableName = "docs";
+    file.Bind(dataSet, "docs");
     dataSet.Open();
-    TDataSource source;
-    source.SetDataSet(&dataSet);
-    TDBRichEdit edit;
-    edit.SetDataSource(&source);
-    edit.SetDataField("rtf");
+    test::TLinkedEditor linked(&dataSet, "rtf");
+    TDBRichEdit& edit = linked.Edit;
     std::string html;
     FConverter.ConvertDBRichEdit(edit, html);
     ExpectFormattedHtml(html);
     std::string direct;
     FConverter.ConvertRTFString(kDocument, direct);
     EXPECT_EQ(direct, html) << "the field's value reaches the converter unchanged";
-    const std::string out = FDir.filePath("db.html").toStdString();
+    const std::string out = file / "db.html";
     EXPECT_TRUE(FConverter.ConvertDBRichEditToFile(edit, out));
     TStringList list;
     list.SetText(html);

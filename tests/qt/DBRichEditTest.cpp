@@ -1,15 +1,10 @@
-#include "DBRichEdit.h"
-
-#include "SysUtils.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QVariant>
+#include "DataSetFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarnock;
+using tarnock::test::ErrorOf;
+using tarnock::test::TLinkedEditor;
 
 namespace {
 
@@ -19,49 +14,19 @@ const std::string kRtfOne =
 const std::string kRtfTwo = "{\\rtf1\\ansi Second record\\par}";
 const std::string kBlob = std::string("raw\0\xFF\xFE bytes", 12);
 
-// A SQLite file made with Qt SQL directly: a table with an awkward name and
-// field names, and three records of different kinds.
+// A table with an awkward name and field names, and three records of
+// different kinds.
 class DBRichEditTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        FFile = FDir.filePath("notes.db").toStdString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
-            db.setDatabaseName(QString::fromStdString(FFile));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec("CREATE TABLE \"my \"\"notes\"\"\" (id INTEGER PRIMARY KEY, \"select\" TEXT, body)"));
-            ASSERT_TRUE(q.prepare("INSERT INTO \"my \"\"notes\"\"\" (\"select\", body) VALUES (?, ?)"));
-            q.addBindValue("one");
-            q.addBindValue(QString::fromStdString(kRtfOne));
-            ASSERT_TRUE(q.exec());
-            q.addBindValue("two");
-            q.addBindValue(QString::fromStdString(kRtfTwo));
-            ASSERT_TRUE(q.exec());
-            q.addBindValue("three");
-            q.addBindValue(QByteArray(kBlob.data(), qsizetype(kBlob.size())));
-            ASSERT_TRUE(q.exec());
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("fixture");
-        FDataSet.DatabaseName = FFile;
-        FDataSet.TableName = "my \"notes\"";
-    }
+    DBRichEditTest() { FFile.Bind(FDataSet, "my \"notes\""); }
 
-    QTemporaryDir FDir;
-    std::string FFile;
+    const test::TSqliteFile FFile{"CREATE TABLE \"my \"\"notes\"\"\" (id INTEGER PRIMARY KEY, \"select\" TEXT, body)",
+                                  "INSERT INTO \"my \"\"notes\"\"\" (\"select\", body) VALUES (?, ?)",
+                                  {{"one", QString::fromStdString(kRtfOne)},
+                                   {"two", QString::fromStdString(kRtfTwo)},
+                                   {"three", QByteArray(kBlob.data(), qsizetype(kBlob.size()))}}};
     TDataSet FDataSet;
 };
-
-std::string MessageOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "no error";
-}
 
 TEST_F(DBRichEditTest, BrowsesTheRecordsWithExactValues) {
     EXPECT_EQ(dsInactive, FDataSet.State());
@@ -81,29 +46,29 @@ TEST_F(DBRichEditTest, BrowsesTheRecordsWithExactValues) {
     EXPECT_TRUE(FDataSet.Eof());
     FDataSet.First();
     EXPECT_EQ("one", FDataSet.FieldByName("select")->AsString());
-    EXPECT_EQ("Field 'nothing' not found", MessageOf([&] { FDataSet.FieldByName("nothing"); }));
+    EXPECT_EQ("Field 'nothing' not found", ErrorOf([&] { FDataSet.FieldByName("nothing"); }));
     FDataSet.Close();
     EXPECT_EQ(dsInactive, FDataSet.State());
 }
 
 TEST_F(DBRichEditTest, OpenErrors) {
     TDataSet missing;
-    missing.DatabaseName = FDir.filePath("none.db").toStdString();
+    missing.DatabaseName = FFile / "none.db";
     missing.TableName = "x";
-    EXPECT_EQ(0u, MessageOf([&] { missing.Open(); }).rfind("Cannot open database \"", 0));
+    EXPECT_EQ(0u, ErrorOf([&] { missing.Open(); }).rfind("Cannot open database \"", 0));
     TDataSet noTable;
-    noTable.DatabaseName = FFile;
+    noTable.DatabaseName = FFile.FileName();
     noTable.TableName = "absent";
-    EXPECT_EQ("Table 'absent' not found", MessageOf([&] { noTable.Open(); }));
+    EXPECT_EQ("Table 'absent' not found", ErrorOf([&] { noTable.Open(); }));
     EXPECT_FALSE(noTable.Active());
-    EXPECT_EQ("Cannot perform this operation on a closed dataset", MessageOf([&] { noTable.Edit(); }));
+    EXPECT_EQ("Cannot perform this operation on a closed dataset", ErrorOf([&] { noTable.Edit(); }));
 }
 
 TEST_F(DBRichEditTest, EditPostAndCancel) {
     FDataSet.Open();
     TField* title = FDataSet.FieldByName("select");
-    EXPECT_EQ("Dataset not in edit or insert mode", MessageOf([&] { title->SetAsString("x"); }));
-    EXPECT_EQ("Dataset not in edit or insert mode", MessageOf([&] { FDataSet.Post(); }));
+    EXPECT_EQ("Dataset not in edit or insert mode", ErrorOf([&] { title->SetAsString("x"); }));
+    EXPECT_EQ("Dataset not in edit or insert mode", ErrorOf([&] { FDataSet.Post(); }));
     FDataSet.Edit();
     EXPECT_EQ(dsEdit, FDataSet.State());
     title->SetAsString("changed; DROP TABLE x; '\"");
@@ -138,7 +103,7 @@ TEST_F(DBRichEditTest, AppendInsertsOnPost) {
 TEST_F(DBRichEditTest, ReadOnlyDataSetRefusesEdits) {
     FDataSet.ReadOnly = true;
     FDataSet.Open();
-    EXPECT_EQ("Cannot modify a read-only dataset", MessageOf([&] { FDataSet.Edit(); }));
+    EXPECT_EQ("Cannot modify a read-only dataset", ErrorOf([&] { FDataSet.Edit(); }));
     EXPECT_TRUE(FDataSet.FieldByName("body")->ReadOnly());
 }
 
@@ -167,11 +132,8 @@ TEST_F(DBRichEditTest, ShowsTheFieldRenderedAndFollowsTheRecord) {
 }
 
 TEST_F(DBRichEditTest, FollowsReadOnlyStates) {
-    TDataSource source;
-    source.SetDataSet(&FDataSet);
-    TDBRichEdit edit;
-    edit.SetDataSource(&source);
-    edit.SetDataField("body");
+    TLinkedEditor linked(&FDataSet, "body");
+    TDBRichEdit& edit = linked.Edit;
     EXPECT_TRUE(edit.ReadOnly()) << "a closed data set";
     FDataSet.Open();
     EXPECT_FALSE(edit.ReadOnly());
@@ -192,11 +154,8 @@ TEST_F(DBRichEditTest, FollowsReadOnlyStates) {
 
 TEST_F(DBRichEditTest, PostStoresTheEditorsRtf) {
     FDataSet.Open();
-    TDataSource source;
-    source.SetDataSet(&FDataSet);
-    TDBRichEdit edit;
-    edit.SetDataSource(&source);
-    edit.SetDataField("body");
+    TLinkedEditor linked(&FDataSet, "body");
+    TDBRichEdit& edit = linked.Edit;
     int changes = 0;
     FDataSet.OnStateChange = [&](TDataSet*) { ++changes; };
     QTextCursor c = edit.textCursor();
@@ -223,11 +182,8 @@ TEST_F(DBRichEditTest, PostStoresTheEditorsRtf) {
 
 TEST_F(DBRichEditTest, CancelBringsBackTheStoredContent) {
     FDataSet.Open();
-    TDataSource source;
-    source.SetDataSet(&FDataSet);
-    TDBRichEdit edit;
-    edit.SetDataSource(&source);
-    edit.SetDataField("body");
+    TLinkedEditor linked(&FDataSet, "body");
+    TDBRichEdit& edit = linked.Edit;
     FDataSet.Edit();
     edit.SelectAll();
     edit.ClearSelection();
@@ -239,11 +195,7 @@ TEST_F(DBRichEditTest, CancelBringsBackTheStoredContent) {
 
 TEST_F(DBRichEditTest, UnchangedEditorLeavesTheFieldAlone) {
     FDataSet.Open();
-    TDataSource source;
-    source.SetDataSet(&FDataSet);
-    TDBRichEdit edit;
-    edit.SetDataSource(&source);
-    edit.SetDataField("body");
+    TLinkedEditor linked(&FDataSet, "body");  // an editor that changes nothing
     FDataSet.Edit();
     FDataSet.FieldByName("select")->SetAsString("renamed");
     FDataSet.Post();
@@ -253,7 +205,7 @@ TEST_F(DBRichEditTest, UnchangedEditorLeavesTheFieldAlone) {
 TEST_F(DBRichEditTest, LinksSurviveTheirPartnersGoingFirst) {
     auto source = std::make_unique<TDataSource>();
     auto dataSet = std::make_unique<TDataSet>();
-    dataSet->DatabaseName = FFile;
+    dataSet->DatabaseName = FFile.FileName();
     dataSet->TableName = FDataSet.TableName;
     dataSet->Open();
     source->SetDataSet(dataSet.get());

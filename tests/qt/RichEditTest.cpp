@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,42 @@ TEST(RichEdit, AlignmentAndBulletsOfTheParagraph) {
     edit.SetParagraphNumbering(nsNone);
     EXPECT_EQ(nsNone, edit.ParagraphNumbering());
     EXPECT_EQ(std::string::npos, edit.RTF().find("pntext")) << edit.RTF();
+}
+
+// A typed marker ("1.", a bullet) and a tab in a paragraph with a hanging
+// indent: the text after the tab begins at the left indent, where the wrapped
+// lines begin, as in a rich edit; and a list's own marker stands just before
+// its text.
+TEST(RichEdit, ListItemsHaveTheirMarkerJustBeforeTheText) {
+    TRichEdit edit;
+    edit.resize(300, 400);
+    edit.SetRTF("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\pard\\fi-360\\li720\\f0\\fs20 "
+                "1.\\tab typed item whose text is long enough to wrap onto a second line of its own\\par"
+                "\\pard\\fi-360\\li360 \\'95\\tab typed bullet\\par"
+                "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 "
+                "list item\\par}");
+    edit.show();
+    QAbstractTextDocumentLayout* documentLayout = edit.document()->documentLayout();
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) documentLayout->blockBoundingRect(b);
+    for (const char* Text : {"typed item", "typed bullet"}) {
+        SCOPED_TRACE(Text);
+        const QTextBlock block = BlockOf(*edit.document(), Text);
+        ASSERT_TRUE(block.isValid());
+        const QTextLayout* layout = block.layout();
+        ASSERT_GE(layout->lineCount(), 1);
+        const int afterTab = int(block.text().indexOf(QLatin1Char('\t'))) + 1;
+        const qreal left = block.blockFormat().leftMargin();
+        EXPECT_NEAR(layout->lineAt(0).x(), left - 24, 1.0) << "the marker hangs";
+        EXPECT_NEAR(layout->lineAt(0).cursorToX(afterTab), left, 1.0);
+        if (layout->lineCount() > 1) {
+            EXPECT_NEAR(layout->lineAt(1).x(), left, 1.0) << "wrapped lines begin at the left indent";
+        }
+    }
+    EXPECT_LE(2, BlockOf(*edit.document(), "typed item").layout()->lineCount()) << "the item wraps";
+
+    const QTextBlock item = BlockOf(*edit.document(), "list item");
+    ASSERT_NE(nullptr, item.textList());
+    EXPECT_LE(item.layout()->lineAt(0).x(), 48.5) << "the text at the RTF left indent";
 }
 
 TEST(RichEdit, EditingCommands) {
