@@ -173,6 +173,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, TypedTags, ::testing::ValuesIn(kLines),
                              return (Info.param.Restored ? "Restored" : "Refused") + std::to_string(Info.index);
                          });
 
+// A face name is written at every use of its font: it keeps 255 bytes.
+TEST(HostileFonts, LongNameKeepsItsFirst255Bytes) {
+    for (const size_t length : {254, 255, 256, 60'000}) {
+        const std::string name(length, 'N');
+        TTarnock t;
+        t.SetOptions({toProcessFontFace, toNoClosingTags});
+        std::string html;
+        t.ConvertRTFString("{\\rtf1{\\fonttbl{\\f0 " + name + ";}{\\f1 B;}}{\\colortbl ;}\\pard\\f0 x\\f1 y}", html);
+        EXPECT_EQ("<FONT FACE=\"" + name.substr(0, 255) + "\">x<FONT FACE=\"B\">y\r\n", html) << length;
+    }
+}
+
 // ---- Errors that stay -------------------------------------------------------
 
 TEST(HostileErrors, BrokenEscapeRightAfterBackslashStillFails) {
