@@ -164,7 +164,8 @@ void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
         case Flag::TabWidth:
             S.TabWidth = ParseNumber(Value);
             if (S.TabWidth > kMaxTabWidth)
-                throw UsageError{"--tab-width must be at most " + std::to_string(kMaxTabWidth) + ", not '" + Value + "'"};
+                throw UsageError{"--tab-width must be at most " + std::to_string(kMaxTabWidth) + ", not '" + Value +
+                                 "'"};
             break;
         case Flag::BodyOption: S.BodyOptions.Add(Value); break;
         case Flag::HeadTag: S.Headtags.Add(Value); break;

@@ -100,7 +100,9 @@ TEST_P(Hostile, Document) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<THostileCase>& Info) { return std::string(Info.param.Name); });
+                         [](const ::testing::TestParamInfo<THostileCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // ---- Typed tags, line by line -----------------------------------------------
 
