@@ -76,6 +76,13 @@ const TCase kCases[] = {
      [] { return kHeader + "\\pard " + Repeat("<img src=\"x ", 40'000) + "\">end\\par }"; }, true, "end"},
     // 500 KB of RTF once gave gigabytes of HTML.
     {"LongFontNameUsedOften", LongFontNameUsedOften, true, "NNNN", 40},
+    // A colour whose entry grows with every "green" word, used as often.
+    {"LongColourEntryUsedOften",
+     [] {
+         return "{\\rtf1{\\colortbl ;\\red1" + Repeat("\\green1", 20'000) + "\\blue1;}\\pard " +
+                Repeat("\\cf1 x", 20'000) + "\\par }";
+     },
+     true, "x", 16},
 };
 
 // Names the case in test listings (instead of its bytes).
