@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times the tarnock tool on documents written to blow up its work or its
 # output: one paragraph of unclosed typed anchors (restoring links once cost
-# time quadratic in the line) and a 60 KB font name used over and over (every
-# use once wrote the whole name again).
+# time quadratic in the line), a 60 KB font name used over and over (every use
+# once wrote the whole name again), and a colour entry grown by 20 000 "green"
+# words, used as often.
 #
 #   bench/hostile.sh [TARNOCK] [LIMIT_KB]
 #
+# DOCS="anchors-400k font-2000 ..." picks documents (default: all).
 # TARNOCK defaults to the optimised build of `make run`; LIMIT_KB (default
 # 4000000, 4 GB) caps the tool's address space, so a blow-up ends as a failed
 # run instead of taking the machine's memory. Prints, per document, its size,
@@ -34,14 +36,21 @@ longfont() {
       repeat "$1" '\f1 x\f0 y'; printf '\\par }'; } >"$work/$2"
 }
 
+# COUNT FILE: a colour entry grown by COUNT "green" words, used COUNT times.
+longcolour() {
+    { printf '{\\rtf1{\\colortbl ;\\red1'; repeat "$1" '\green1'; printf '\\blue1;}\\pard '
+      repeat "$1" '\cf1 x'; printf '\\par }'; } >"$work/$2"
+}
+
 anchors 40000 anchors-400k.rtf
 anchors 80000 anchors-800k.rtf
 longfont 2000 font-2000.rtf
 longfont 20000 font-20000.rtf
 longfont 94000 font-1m.rtf
+longcolour 20000 colour-20000.rtf
 
 printf '%-18s %10s %9s %12s %14s  %s\n' document rtf-bytes seconds peak-KB html-bytes status
-for f in anchors-400k anchors-800k font-2000 font-20000 font-1m; do
+for f in ${DOCS:-anchors-400k anchors-800k font-2000 font-20000 font-1m colour-20000}; do
     out="$work/$f.html"
     status=ok
     stats=$( (ulimit -v "$limit"; /usr/bin/time -f '%e %M' "$tool" "$work/$f.rtf" -o "$out" 2>&1 >/dev/null) ) || status=failed
