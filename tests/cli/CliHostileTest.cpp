@@ -95,7 +95,7 @@ TEST(CliSignals, SignalDuringALargeWriteLeavesNoTemporaryFile) {
         ToolRun run(RunSpec{{in / "big.rtf", "-o", out / "out.html"}, "", "", ""});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         bool sent = false;
-        while (!sent && std::chrono::steady_clock::now() < deadline && ::kill(run.Pid(), 0) == 0) {
+        while (!sent && std::chrono::steady_clock::now() < deadline && !run.Ended()) {
             if (HoldsFileIn(run.Pid(), out.Path().string())) sent = ::kill(run.Pid(), signal) == 0;
         }
         const Result r = run.Wait();

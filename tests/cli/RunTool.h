@@ -68,6 +68,12 @@ public:
 
     pid_t Pid() const { return FPid; }
 
+    // Whether the process has ended (it stays there for Wait to collect).
+    bool Ended() const {
+        siginfo_t info{};
+        return FPid <= 0 || (::waitid(P_PID, id_t(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0);
+    }
+
     Result Wait() {
         Result r;
         if (FPid <= 0) return r;
