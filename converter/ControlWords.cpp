@@ -73,6 +73,50 @@ int32_t HexEscapeCode(const std::string& Token) {
     return StrToInt(text);
 }
 
+// The entity of a character that would start or end markup, or nullptr.
+const char* MarkupEntity(int32_t Code) {
+    switch (Code) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+    }
+}
+
+// How the bytes of a font name go into a quoted attribute (FACE="..." or
+// style="..."): those that could end the attribute or the element become
+// entities; in a CSS declaration those that would end it or its rule, or
+// start an escape, are left out. Every other byte is copied.
+struct TNameChar {
+    std::string_view Entity;  // empty: the byte itself
+    bool DroppedInCSS = false;
+};
+
+constexpr std::array<TNameChar, 256> MakeNameChars() {
+    std::array<TNameChar, 256> t{};
+    t[uint8_t('"')].Entity = "&quot;";
+    t[uint8_t('&')].Entity = "&amp;";
+    t[uint8_t('<')].Entity = "&lt;";
+    t[uint8_t('>')].Entity = "&gt;";
+    for (char c : {';', '{', '}', '\\'}) t[uint8_t(c)].DroppedInCSS = true;
+    return t;
+}
+constexpr auto kNameChars = MakeNameChars();
+
+// Appends Name by the table above, runs of copied bytes in one append.
+void AppendFontName(std::string& Out, const std::string& Name, bool CSS) {
+    size_t from = 0;
+    for (size_t i = 0; i < Name.size(); ++i) {
+        const TNameChar& c = kNameChars[uint8_t(Name[i])];
+        const bool dropped = CSS && c.DroppedInCSS;
+        if (!dropped && c.Entity.empty()) continue;
+        Out.append(Name, from, i - from);
+        if (!dropped) Out += c.Entity;
+        from = i + 1;
+    }
+    Out.append(Name, from, std::string::npos);
+}
+
 // The number after a prefix, or Default when it does not read.
 int32_t NumberAfter(const std::string& Token, size_t Prefix, int32_t Default) {
     int32_t value = 0;
@@ -103,7 +147,14 @@ void TTarnock::ProcessToken(const std::string& Token, std::string& HTML) {
         } else if (Token.size() >= 3 && Token[0] == 'c' && Token[1] == 'f' && IsDigit(Token[2])) {
             if (Flag(toUseColors)) ColorRule(Token, HTML);
         } else if (!Token.empty() && Token[0] == '\'') {
-            CharToHTML(HexEscapeCode(Token), InList, HTML);
+            const int32_t code = HexEscapeCode(Token);
+            // An escaped & < > is markup only where a typed one is: between
+            // the embedded-HTML markers.
+            const char* entity = InEmbeddedHTML ? nullptr : MarkupEntity(code);
+            if (entity)
+                HTML = entity;
+            else
+                CharToHTML(code, InList, HTML);
         } else {
             switch (LookupWord(Token)) {
             case TWord::Par:
@@ -273,13 +324,17 @@ void TTarnock::ColorTag(const std::string& Color, std::string& Text) {
 void TTarnock::FaceTag(const std::string& Name, std::string& Text) {
     Text.clear();
     if (Flag(toUseCSS)) {
-        std::string s = "font-family:" + Name + "; ";
+        std::string s = "font-family:";
+        AppendFontName(s, Name, true);
+        s += "; ";
         if (s != CSSFontFamily) {
             CSSFontFamily = std::move(s);
             StyleChanged = true;
         }
     } else {
-        Text.assign("<FONT FACE=\"").append(Name).append("\">");
+        Text.assign("<FONT FACE=\"");
+        AppendFontName(Text, Name, false);
+        Text += "\">";
         ++OpenFont;
     }
 }

@@ -5,6 +5,8 @@
 // Text read from a control or a file follows the string list's line rule
 // (LineRuleText): every line break becomes CR LF, the text ends at its first
 // NUL, and the last line gets CR LF. HTML written to a file follows it too.
+// An RTF file is the exception: a NUL byte in it is dropped and the text after
+// it is converted too, since a stray NUL must not silently cut the document.
 //
 // Files are written through a temporary file in the target's folder and moved
 // into place only when complete: a failed conversion or write leaves no file
@@ -81,7 +83,7 @@ bool TTarnock::ConvertDBRichEditToFile(TDBRichEditContent& DBRichEdit, const std
 int TTarnock::ConvertRTFFile(const std::string& RTFFileName, const std::string& HTMLFileName) {
     RefuseExistingFile(FailIfFileExists, HTMLFileName);
     std::string html;
-    ConvertRTFString(LineRuleText(ReadFileBytes(RTFFileName)), html);
+    ConvertRTFString(LineRuleTextWithoutNul(ReadFileBytes(RTFFileName)), html);
     SaveHTML(std::move(html), HTMLFileName, FailIfFileExists);
     return 0;
 }

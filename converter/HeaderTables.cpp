@@ -9,6 +9,17 @@ namespace {
 
 constexpr const char* kFallbackFont = "Arial,Helvetica";
 
+// A colour entry keeps its first 24 characters: three components of at most
+// eight hex digits (real tables write two each). Repeated "green" words would
+// otherwise grow it without end, and it is written again at every use.
+constexpr size_t kMaxColorEntryLength = 24;
+
+// Appends a component to the colour entry being built, within the limit.
+void AppendComponent(std::string& Entry, const std::string& Component) {
+    Entry += Component;
+    if (Entry.size() > kMaxColorEntryLength) Entry.resize(kMaxColorEntryLength);
+}
+
 bool StartsWith(const std::string& S, std::string_view Prefix) { return S.compare(0, Prefix.size(), Prefix) == 0; }
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
@@ -41,10 +52,11 @@ void TTarnock::ProcessHeaderToken(const std::string& Token) {
     } else if (StartsWith(Token, "red")) {
         if (ColorTable.Count() > 0) ColorTable[ColorTable.Count() - 1] = ColorComponent(std::string_view(Token).substr(3));
     } else if (StartsWith(Token, "green")) {
-        if (ColorTable.Count() > 0) ColorTable[ColorTable.Count() - 1] += ColorComponent(std::string_view(Token).substr(5));
+        if (ColorTable.Count() > 0)
+            AppendComponent(ColorTable[ColorTable.Count() - 1], ColorComponent(std::string_view(Token).substr(5)));
     } else if (StartsWith(Token, "blue")) {
         if (ColorTable.Count() > 0) {
-            ColorTable[ColorTable.Count() - 1] += ColorComponent(std::string_view(Token).substr(4));
+            AppendComponent(ColorTable[ColorTable.Count() - 1], ColorComponent(std::string_view(Token).substr(4)));
             ColorTable.Add(std::string());
         }
     } else if (Token == "plain") {

@@ -219,55 +219,168 @@ bool HoldsTypedTags(const std::string& Text, size_t From) {
            FindNoCase(Text, "&lt;img src=", From) != std::string::npos;
 }
 
-std::string RestoreHyperlinks(const std::string& Line) {
+namespace {
 
+// ---- Which typed tags are safe to restore ------------------------------------
+
+// The attributes a restored tag may carry besides its first (href or src).
+constexpr std::string_view kAnchorAttributes[] = {"name", "target", "title"};
+constexpr std::string_view kImageAttributes[] = {"alt", "width", "height", "border", "title"};
+// The schemes a link or image may name; a target without one is relative.
+constexpr std::string_view kSafeSchemes[] = {"http", "https", "mailto", "ftp"};
+
+// A target with a safe scheme, or relative: no scheme before a "/", "?" or "#".
+// Anything else before the first ":" (javascript, data, a space or an entity
+// in front of a scheme) is refused.
+bool SafeTarget(std::string_view Target) {
+    const size_t colon = Target.find(':');
+    if (colon == std::string_view::npos) return true;
+    const std::string_view scheme = Target.substr(0, colon);
+    if (scheme.find_first_of("/?#") != std::string_view::npos) return true;
+    for (const auto safe : kSafeSchemes)
+        if (SameText(scheme, safe)) return true;
+    return false;
+}
+
+// A value that cannot reach out of its attribute: no real tag inside it (the
+// text was escaped, so a "<" or ">" comes from a control word) and no control
+// character, which browsers drop from a link's target.
+bool SafeValue(std::string_view Value) {
+    for (const char c : Value)
+        if (c == '<' || c == '>' || uint8_t(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// Reads an attribute value at Text[Pos]: in double or single quotes, or
+// unquoted up to the next space. An unquoted value is not empty (a browser
+// would take the next attribute as the value) and holds no quote or
+// backtick, which would start a value of its own.
+bool ReadValue(std::string_view Text, size_t& Pos, std::string_view& Value) {
+    if (Pos < Text.size() && (Text[Pos] == '"' || Text[Pos] == '\'')) {
+        const size_t close = Text.find(Text[Pos], Pos + 1);
+        if (close == std::string_view::npos) return false;
+        Value = Text.substr(Pos + 1, close - Pos - 1);
+        Pos = close + 1;
+    } else {
+        const size_t end = std::min(Text.find(' ', Pos), Text.size());
+        Value = Text.substr(Pos, end - Pos);
+        Pos = end;
+        if (Value.empty() || Value.find_first_of("\"'`") != std::string_view::npos) return false;
+    }
+    return SafeValue(Value);
+}
+
+// Whether the attribute text of a typed tag (what follows "href=" or "src="
+// up to the tag's "&gt;") is a safe target followed only by allowed
+// attributes with values, separated by spaces; a "/" may close the tag.
+template <size_t N>
+bool SafeTypedTag(std::string_view Text, const std::string_view (&Allowed)[N]) {
+    size_t pos = 0;
+    std::string_view value;
+    if (!ReadValue(Text, pos, value) || !SafeTarget(value)) return false;
+    while (pos < Text.size()) {
+        const size_t start = pos;
+        while (pos < Text.size() && Text[pos] == ' ') ++pos;
+        if (pos == Text.size() || Text.substr(pos) == "/") return true;
+        if (pos == start) return false;  // glued to the value before it
+        const size_t eq = Text.find('=', pos);
+        if (eq == std::string_view::npos) return false;
+        const std::string_view name = Text.substr(pos, eq - pos);
+        if (std::none_of(std::begin(Allowed), std::end(Allowed), [&](auto a) { return SameText(name, a); }))
+            return false;
+        pos = eq + 1;
+        if (!ReadValue(Text, pos, value)) return false;
+    }
+    return true;
+}
+
+// The first hit of one pattern at or after a position that only moves
+// forward: each hit is searched for once, so every search of a line together
+// reads it a bounded number of times.
+class TForwardSearch {
+public:
+    TForwardSearch(const std::string& Line, std::string_view Pattern) : FLine(Line), FPattern(Pattern) {}
+    size_t From(size_t Position) {
+        if (!FSearched || (FHit != std::string::npos && FHit < Position)) {
+            FHit = FindNoCase(FLine, FPattern, Position);
+            FSearched = true;
+        }
+        return FHit;
+    }
+
+private:
+    const std::string& FLine;
+    std::string_view FPattern;
+    size_t FHit = std::string::npos;
+    bool FSearched = false;
+};
+
+}  // namespace
+
+std::string RestoreHyperlinks(const std::string& Line) {
     struct TEdit {
         size_t At, Length;
         const char* Text;
     };
-    // Pass one: find what to turn back; letter case does not matter.
-    auto find = [&](std::string_view Pattern, size_t From) { return FindNoCase(Line, Pattern, From); };
-    std::vector<TEdit> edits;
     constexpr std::string_view kAnchor = "&lt;a href=", kImage = "&lt;img src=", kGt = "&gt;",
                                kAnchorEnd = "&lt;/a&gt;";
+    // Pass one: find what to turn back; letter case does not matter. Every
+    // search moves forward, so the pass is linear in the line.
+    TForwardSearch anchors(Line, kAnchor), anchorGts(Line, kGt), anchorEnds(Line, kAnchorEnd);
+    std::vector<TEdit> edits;
 
     // Anchors: each uses the first "&gt;" after its own opening and needs a
-    // closing tag after that; otherwise it stays escaped.
-    // The closing tag must come before the next anchor opens.
-    for (size_t open = find(kAnchor, 0); open != std::string::npos;) {
-        const size_t nextOpen = find(kAnchor, open + kAnchor.size());
-        const size_t gt = find(kGt, open + kAnchor.size());
-        const size_t end = gt == std::string::npos ? gt : find(kAnchorEnd, gt + kGt.size());
-        if (end == std::string::npos || end > nextOpen) {
-            open = nextOpen;
-            continue;
+    // closing tag after that, before the next anchor opens; its attributes
+    // must be safe. Otherwise it stays escaped.
+    for (size_t open = anchors.From(0); open != std::string::npos;) {
+        const size_t attributes = open + kAnchor.size();
+        const size_t nextOpen = anchors.From(attributes);
+        const size_t gt = anchorGts.From(attributes);
+        const size_t end = gt == std::string::npos ? gt : anchorEnds.From(gt + kGt.size());
+        if (end != std::string::npos && end < nextOpen &&
+            SafeTypedTag(std::string_view(Line).substr(attributes, gt - attributes), kAnchorAttributes)) {
+            edits.push_back({open, kAnchor.size(), "<a href="});
+            edits.push_back({gt, kGt.size(), ">"});
+            edits.push_back({end, kAnchorEnd.size(), "</a>"});
         }
-        edits.push_back({open, kAnchor.size(), "<a href="});
-        edits.push_back({gt, kGt.size(), ">"});
-        edits.push_back({end, kAnchorEnd.size(), "</a>"});
-        open = find(kAnchor, end + kAnchorEnd.size());
+        open = nextOpen;
     }
-    // Images: the first "&gt;" after the opening that no anchor has used.
-    size_t next = 0;
-    for (size_t open = find(kImage, 0); open != std::string::npos; open = find(kImage, next)) {
-        size_t gt = find(kGt, open + kImage.size());
-        while (gt != std::string::npos) {
-            bool used = false;
-            for (const auto& e : edits)
-                if (gt >= e.At && gt < e.At + e.Length) used = true;
-            if (!used) break;
-            gt = find(kGt, gt + kGt.size());
+    const size_t anchorEdits = edits.size();
+
+    // Images: the first "&gt;" after the opening that no anchor has used, with
+    // no other image opening and no restored anchor in between; the
+    // attributes must be safe.
+    TForwardSearch images(Line, kImage), imageGts(Line, kGt);
+    auto usedByAnchor = [&](size_t At) {
+        // The anchor edits are in order of position.
+        const auto after = std::upper_bound(edits.begin(), edits.begin() + ptrdiff_t(anchorEdits), At,
+                                            [](size_t A, const TEdit& E) { return A < E.At; });
+        return after != edits.begin() && At < (after - 1)->At + (after - 1)->Length;
+    };
+    auto anchorWithin = [&](size_t From, size_t To) {
+        const auto first = std::lower_bound(edits.begin(), edits.begin() + ptrdiff_t(anchorEdits), From,
+                                            [](const TEdit& E, size_t A) { return E.At < A; });
+        return first != edits.begin() + ptrdiff_t(anchorEdits) && first->At < To;
+    };
+    for (size_t open = images.From(0); open != std::string::npos;) {
+        const size_t attributes = open + kImage.size();
+        size_t gt = imageGts.From(attributes);
+        while (gt != std::string::npos && usedByAnchor(gt)) gt = imageGts.From(gt + kGt.size());
+        // Without a "&gt;" here no later image has one either.
+        if (gt == std::string::npos) break;
+        const size_t nextOpen = images.From(attributes);
+        if (nextOpen > gt && !anchorWithin(attributes, gt) &&
+            SafeTypedTag(std::string_view(Line).substr(attributes, gt - attributes), kImageAttributes)) {
+            edits.push_back({open, kImage.size(), "<img src="});
+            edits.push_back({gt, kGt.size(), ">"});
         }
-        next = open + 1;
-        if (gt == std::string::npos) continue;
-        edits.push_back({open, kImage.size(), "<img src="});
-        edits.push_back({gt, kGt.size(), ">"});
-        next = gt + kGt.size();
+        open = nextOpen;
     }
     if (edits.empty()) return Line;
 
     // Pass two: copy the line with the edits applied, in order of position.
-    std::sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.At < b.At; });
+    std::inplace_merge(edits.begin(), edits.begin() + ptrdiff_t(anchorEdits), edits.end(),
+                       [](const TEdit& a, const TEdit& b) { return a.At < b.At; });
     std::string r;
     r.reserve(Line.size());
     size_t from = 0;

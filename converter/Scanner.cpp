@@ -37,6 +37,11 @@ constexpr std::array<TCharClass, 256> MakeClasses() {
 }
 constexpr auto kClass = MakeClasses();
 
+// A font name keeps its first 255 bytes. Face names in real documents are at
+// most 31 characters long, and a name is written again at every use of its
+// font: unbounded, a small document could grow into an enormous page.
+constexpr size_t kMaxFontNameLength = 255;
+
 inline TCharClass ClassOf(char C) { return kClass[uint8_t(C)]; }
 inline bool IsStarter(char C) { return ClassOf(C) == ccStarter; }
 
@@ -93,6 +98,12 @@ void TScanner::AdvanceChar() {
     }
 }
 
+bool TScanner::AfterBackslash() const {
+    // In control mode a backslash before Ch started a word: an escaped one
+    // ("\\\\") leaves the scanner in text mode for the character after it.
+    return Pos > 0 && FSource[Pos - 1] == '\\';
+}
+
 void TScanner::CheckHexEscape() const {
     // Ch is the quote; the two characters after it are the hex digits.
     if (Pos + 2 >= FLength)
@@ -128,6 +139,13 @@ void TScanner::HeaderPhase() {
 void TScanner::ScanHeaderChar() {
     switch (ClassOf(Ch)) {
     case ccHex:
+        if (!AfterBackslash()) {
+            // A quote that ends a word is text, as in text mode.
+            FinishHeaderWord();
+            if (T.FontInfo->CollectFonts) AppendFontText(Ch);
+            InToken = false;
+            break;
+        }
         if (T.FontInfo->CollectFonts)
             AppendFontText(HexEscapeChar());
         else
@@ -170,7 +188,9 @@ void TScanner::AppendFontText(char C) {
     // the next entry drops the text.
     if (index < 0) return;
     if (fonts.Count() == index) fonts.Add(std::string());
-    if (fonts.Count() > index) fonts[index] += C;
+    // The entry holds the name, its ";" and what follows until the next font:
+    // keeping its first bytes keeps the first bytes of the name.
+    if (fonts.Count() > index && fonts[index].size() < kMaxFontNameLength) fonts[index] += C;
 }
 
 // ---- Body phase ---------------------------------------------------------------
@@ -216,6 +236,15 @@ size_t TScanner::RunLimit() const {
 size_t TScanner::ScanBodyControlChar() {
     switch (ClassOf(Ch)) {
     case ccHex:
+        if (!AfterBackslash()) {
+            // A quote that ends a word (an apostrophe right after a Unicode
+            // word such as "u8217") is text, written after the word's HTML.
+            FinishBodyWord();
+            InToken = false;
+            MarkerConsumed = false;
+            EmitTextChar(Ch);
+            break;
+        }
         CheckHexEscape();
         AppendStyle();
         T.ProcessToken(std::string{'\'', FSource[Pos + 1], FSource[Pos + 2]}, Scratch);

@@ -45,6 +45,9 @@ private:
 
     void FinishHeaderWord();
     void FinishBodyWord();
+    // Whether Ch, a quote met in control mode, directly follows the backslash
+    // that began the word: only then does it start a hex escape.
+    bool AfterBackslash() const;
     void CheckHexEscape() const;
     char HexEscapeChar();
     void AppendHTML(const std::string& HTML);

@@ -5,6 +5,7 @@
 #include "cTarnock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,119 @@ std::string ConvertOnce(TTarnock& Tarnock, const std::string& RTF) {
     return html;
 }
 
+// ---- Markup that could run script -------------------------------------------
+
+std::string Lower(std::string_view S) {
+    std::string r(S);
+    for (char& c : r) c = LowerAscii(c);
+    return r;
+}
+
+bool ContainsNoCase(std::string_view Text, std::string_view LowerPattern) {
+    return Lower(Text).find(LowerPattern) != std::string::npos;
+}
+
+// A link target as a browser reads its scheme: character references decoded,
+// spaces, tabs and line breaks dropped, letters in lower case.
+bool JavaScriptTarget(std::string_view Value) {
+    std::string target;
+    for (size_t i = 0; i < Value.size(); ++i) {
+        uint32_t c = uint8_t(Value[i]);
+        if (c == '&') {
+            const size_t semicolon = Value.find(';', i);
+            const std::string_view ref =
+                semicolon == std::string_view::npos ? std::string_view() : Value.substr(i + 1, semicolon - i - 1);
+            uint32_t code = 0;
+            bool known = true;
+            if (ref.size() > 1 && ref[0] == '#') {
+                const bool hex = ref[1] == 'x' || ref[1] == 'X';
+                for (char d : ref.substr(hex ? 2 : 1)) {
+                    const char l = LowerAscii(d);
+                    const int v = (d >= '0' && d <= '9')           ? d - '0'
+                                  : (hex && l >= 'a' && l <= 'f') ? l - 'a' + 10
+                                                                  : -1;
+                    if (v < 0 || code > 0x10FFFF) {
+                        known = false;
+                        break;
+                    }
+                    code = code * (hex ? 16 : 10) + uint32_t(v);
+                }
+            } else if (ref == "colon") {
+                code = ':';
+            } else if (ref == "tab" || ref == "newline") {
+                code = ' ';
+            } else if (ref == "amp") {
+                code = '&';
+            } else {
+                known = false;
+            }
+            if (known) {
+                c = code;
+                i = semicolon;
+            }
+        }
+        if (c > ' ' && c < 0x80) target += LowerAscii(char(c));
+        else if (c >= 0x80) target += '?';
+    }
+    return target.starts_with("javascript:") || target.starts_with("vbscript:");
+}
+
+// What in an HTML document could run script: a script element, an event
+// attribute ("on..." with a value), or a link or source with a script scheme.
+// Empty when there is none. Text is not looked at, only real tags.
+std::string ActiveContent(const std::string& Html) {
+    static const std::string kTargets[] = {"href",       "src",    "action", "formaction",
+                                           "background", "lowsrc", "dynsrc", "data"};
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+    const size_t n = Html.size();
+    for (size_t i = Html.find('<'); i != std::string::npos; i = Html.find('<', i)) {
+        ++i;
+        if (Html.compare(i, 3, "!--") == 0) {
+            const size_t end = Html.find("-->", i);
+            if (end == std::string::npos) break;
+            i = end + 3;
+            continue;
+        }
+        if (i < n && Html[i] == '/') ++i;
+        size_t p = i;
+        while (p < n && std::isalnum(uint8_t(Html[p]))) ++p;
+        if (p == i) continue;  // "<" that starts no tag
+        if (Lower(std::string_view(Html).substr(i, p - i)) == "script") return "a script element";
+        for (;;) {
+            while (p < n && (isSpace(Html[p]) || Html[p] == '/')) ++p;
+            if (p >= n || Html[p] == '>') break;
+            const size_t nameStart = p;
+            while (p < n && !isSpace(Html[p]) && Html[p] != '/' && Html[p] != '>' &&
+                   (p == nameStart || Html[p] != '='))
+                ++p;
+            const std::string name = Lower(std::string_view(Html).substr(nameStart, p - nameStart));
+            std::string_view value;
+            size_t q = p;
+            while (q < n && isSpace(Html[q])) ++q;
+            if (q < n && Html[q] == '=') {
+                ++q;
+                while (q < n && isSpace(Html[q])) ++q;
+                if (q < n && (Html[q] == '"' || Html[q] == '\'')) {
+                    const size_t close = Html.find(Html[q], q + 1);
+                    const size_t end = close == std::string::npos ? n : close;
+                    value = std::string_view(Html).substr(q + 1, end - q - 1);
+                    p = end == n ? n : end + 1;
+                } else {
+                    const size_t start = q;
+                    while (q < n && !isSpace(Html[q]) && Html[q] != '>') ++q;
+                    value = std::string_view(Html).substr(start, q - start);
+                    p = q;
+                }
+            }
+            if (name.size() > 2 && name.starts_with("on")) return "an event attribute " + name;
+            for (const auto& t : kTargets)
+                if (name == t && JavaScriptTarget(value)) return "a script link in " + name;
+        }
+        i = p;
+    }
+    return std::string();
+}
+
 // The integer reading, written out again from its rules.
 bool ReferenceStrToInt(std::string_view Text, int32_t& Value) {
     size_t i = 0;
@@ -212,6 +326,15 @@ void ConvertEntry(const uint8_t* Data, size_t Size) {
     Check(tarnock.Options() == options, "SetOptions keeps every option it does not refuse");
 
     const std::string first = ConvertOnce(tarnock, rtf);
+    // Markup passes as it is only in plain-text output and between the
+    // embedded-HTML markers; anything else the document holds is escaped.
+    const bool markupPasses =
+        options.Contains(toTextOnly) || (options.Contains(toEmbeddedHTML) && ContainsNoCase(rtf, "<html>"));
+    if (!markupPasses && !first.starts_with('\x02')) {
+        const std::string active = ActiveContent(first);
+        Check(active.empty(),
+              "no script, event attribute or script link in the HTML of a document (found " + active + ")");
+    }
     const std::string second = ConvertOnce(tarnock, rtf);
     Check(first == second, "two runs of one text on one converter give the same result");
     Check(tarnock.ConversionMSec() >= 0, "ConversionMSec is never negative");

@@ -111,6 +111,11 @@ std::string LineRuleText(std::string&& Text) {
     return std::move(Text);
 }
 
+std::string LineRuleTextWithoutNul(std::string&& Text) {
+    std::erase(Text, '\0');
+    return LineRuleText(std::move(Text));
+}
+
 std::string TStringList::Names(int Index) const {
     const std::string& s = Strings(Index);
     const size_t eq = s.find('=');
@@ -174,80 +179,6 @@ std::string ReadFileBytes(const std::string& FileName) {
     }
     ::close(fd);
     return bytes;
-}
-
-void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
-    auto fail = [&](int err) {
-        throw Exception("Cannot create file \"" + FileName + "\". " + std::strerror(err));
-    };
-    if (FileName.empty()) fail(ENOENT);
-
-    // A symbolic link is written through: the file it names is replaced and
-    // the link stays. A dangling link is replaced itself.
-    std::string target = FileName;
-    struct stat st {};
-    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) fail(EISDIR);
-
-    // The temporary file lives in the target's folder so the final rename
-    // stays on one file system and is atomic. It is created under a fresh name
-    // with O_EXCL and mode 0666, so the kernel applies the umask (changing the
-    // process-wide umask to read it would race with other threads).
-    static std::atomic<unsigned> serial{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) fail(errno);
-    }
-    auto discard = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        fail(err);
-    };
-    // A replaced file keeps its permission bits.
-    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) discard(errno);
-
-    size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t put = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            discard(errno);
-        }
-        done += size_t(put);
-    }
-    if (::fsync(fd) != 0) discard(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        fail(err);
-    }
-    if (NoReplace) {
-        // The move never replaces an existing name, so a file that appeared
-        // since the caller's check is never overwritten. Where the file system
-        // cannot rename that way, link() gives the same guarantee.
-        int err = 0;
-        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            err = errno;
-            if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
-                err = ::link(tmp.c_str(), target.c_str()) == 0 ? 0 : errno;
-            ::unlink(tmp.c_str());
-        }
-        if (err == EEXIST) throw Exception("File exists");
-        if (err != 0) fail(err);
-    } else if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        fail(err);
-    }
 }
 
 }  // namespace tarnock

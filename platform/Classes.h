@@ -1,6 +1,8 @@
 // Component base and string list of the platform layer. Standard C++ only.
 #pragma once
 
+#include "OutputFile.h"  // WriteFileAtomically, which SaveToFile uses
+
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -86,12 +88,14 @@ std::string LineRuleText(std::string_view Text);
 // (CR LF breaks only, no NUL, a break at the end) is returned without a copy.
 std::string LineRuleText(std::string&& Text);
 
+// As LineRuleText, but NUL bytes are dropped instead of ending the text: for
+// files, where the text after a stray NUL is as much the document as the text
+// before it.
+std::string LineRuleTextWithoutNul(std::string&& Text);
+
 // Whether a regular file (not a directory) of this name exists.
 bool FileExists(const std::string& FileName);
 // Reads a whole file as bytes; Exception "Cannot open file ..." when it cannot.
 std::string ReadFileBytes(const std::string& FileName);
-// Writes bytes to FileName through a temporary file in the same folder, moved
-// into place when complete (see TStringList::SaveToFile).
-void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace = false);
 
 }  // namespace tarnock

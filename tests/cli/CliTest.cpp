@@ -1,5 +1,6 @@
 // The tarnock command-line tool, run as a separate process: options, standard
 // input and output, exit statuses with their messages, and output files.
+#include "RunTool.h"
 #include "TestSupport.h"
 #include "cTarnock.h"
 
@@ -28,57 +29,6 @@ const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kTemplate = std::string(TARNOCK_TEST_DATA) + "/cli/template.html";
 const std::string kHint = "Try 'tarnock --help' for more information.\n";
 
-
-struct Result {
-    int Status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string Out, Err;
-};
-
-struct RunSpec {
-    std::vector<std::string> Args;
-    std::string Stdin;
-    std::string StdoutPath;  // where standard output goes; empty: captured
-    std::string WorkDir;     // empty: the test's own
-};
-
-// Runs the tool with the arguments, feeding Stdin and capturing its output.
-Result RunTool(const RunSpec& Spec) {
-    TempDir io;
-    WriteFile(io / "stdin", Spec.Stdin);
-    const std::string outPath = Spec.StdoutPath.empty() ? io / "stdout" : Spec.StdoutPath;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (io / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!Spec.WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, Spec.WorkDir.c_str());
-
-    std::vector<std::string> args = {TARNOCK_CLI};
-    args.insert(args.end(), Spec.Args.begin(), Spec.Args.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    Result r;
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) {
-        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
-        return r;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (Spec.StdoutPath.empty()) r.Out = ReadFile(outPath);
-    r.Err = ReadFile(io / "stderr");
-    return r;
-}
-
-Result RunTool(std::vector<std::string> Args, std::string Stdin = "") {
-    return RunTool(RunSpec{std::move(Args), std::move(Stdin), "", ""});
-}
 
 // What ConvertRTFFile writes for the file with the tool's default settings.
 std::string LibraryBytes(const std::string& Input, const std::string& Title) {

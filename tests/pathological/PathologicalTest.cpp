@@ -28,7 +28,15 @@ struct TCase {
     std::function<std::string()> Build;
     bool MustConvert;      // false: converting and failing with a message are both right
     const char* Expected;  // text the document must hold when it converts (nullptr: none)
+    size_t MaxGrowth = 8;  // the document stays within this multiple of the input (plus 64 KB)
 };
+
+// A font whose name is 60 KB long, used over and over: every use writes the
+// name again, as far as the converter keeps it.
+std::string LongFontNameUsedOften() {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 " + std::string(60'000, 'N') +
+           ";}}{\\colortbl ;\\red255\\green0\\blue0;}\\pard " + Repeat("\\f1 x\\f0 y", 25'000) + "\\par }";
+}
 
 const TCase kCases[] = {
     {"TenThousandNestedGroups",
@@ -54,6 +62,27 @@ const TCase kCases[] = {
     {"AllBackslashesInBody", [] { return kHeader + "\\pard " + Repeat("\\", 1'000'001); }, false, nullptr},
     {"HeaderThatNeverEnds", [] { return "{\\rtf1{\\fonttbl" + Repeat("{\\f1 Arial;}", 100'000); }, false, nullptr},
     {"HundredThousandHexEscapes", [] { return kHeader + "\\pard " + Repeat("\\'e9", 100'000) + "\\par }"; }, true, nullptr},
+    // Typed tags on one line of 400 KB and more: restoring them must not cost
+    // a search to the end of the line for each one.
+    {"UnclosedAnchorsOnOneLine", [] { return kHeader + "\\pard " + Repeat("<a href=x>", 50'000) + "end\\par }"; },
+     true, "end"},
+    {"UnclosedImagesOnOneLine", [] { return kHeader + "\\pard " + Repeat("<img src=x ", 40'000) + "end\\par }"; },
+     true, "end"},
+    {"AnchorsAndImagesOnOneLine",
+     [] { return kHeader + "\\pard " + Repeat("<a href=x>y</a><img src=z>", 20'000) + "end\\par }"; }, true, "end"},
+    {"AnchorsSharingOneClosingQuote",
+     [] { return kHeader + "\\pard " + Repeat("<a href=\"x ", 40'000) + "\">y</a>end\\par }"; }, true, "end"},
+    {"ImagesSharingOneClosingQuote",
+     [] { return kHeader + "\\pard " + Repeat("<img src=\"x ", 40'000) + "\">end\\par }"; }, true, "end"},
+    // 500 KB of RTF once gave gigabytes of HTML.
+    {"LongFontNameUsedOften", LongFontNameUsedOften, true, "NNNN", 40},
+    // A colour whose entry grows with every "green" word, used as often.
+    {"LongColourEntryUsedOften",
+     [] {
+         return "{\\rtf1{\\colortbl ;\\red1" + Repeat("\\green1", 20'000) + "\\blue1;}\\pard " +
+                Repeat("\\cf1 x", 20'000) + "\\par }";
+     },
+     true, "x", 16},
 };
 
 // Names the case in test listings (instead of its bytes).
@@ -85,7 +114,8 @@ TEST_P(Pathological, ConvertsOrFailsWithAMessage) {
             continue;
         }
         EXPECT_NE(html, "untouched");
-        EXPECT_LE(html.size(), 8 * rtf.size() + 65536) << "the document grows beyond a small multiple of the input";
+        EXPECT_LE(html.size(), c.MaxGrowth * rtf.size() + 65536)
+            << "the document grows beyond a small multiple of the input";
         if (c.Expected) {
             EXPECT_NE(html.find(c.Expected), std::string::npos) << "lost the text \"" << c.Expected << "\"";
         }

@@ -1,0 +1,302 @@
+#include "OutputFile.h"
+
+#include "SysUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tarnock {
+
+namespace {
+
+// The signals after which a temporary file is removed: an interrupt at the
+// terminal, a polite kill, and a closed terminal.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// ---- Named temporary files that a signal removes ------------------------------
+
+// Writes in progress at once whose named temporary file a signal removes; a
+// further one still works, only without that guard.
+constexpr int kPendingFileSlots = 16;
+
+// The signal handler reads the table without locks: a slot's path is complete
+// before its Ready flag is set, and the flag is cleared before the path changes.
+struct TPendingFile {
+    std::atomic<bool> Claimed{false};  // a writer owns the slot
+    std::atomic<bool> Ready{false};    // Path names a temporary file to remove
+    char Path[PATH_MAX];
+};
+TPendingFile g_pendingFiles[kPendingFileSlots];
+
+std::atomic<bool> g_unnamedAllowed{true};
+
+extern "C" void RemovePendingFilesAndExit(int Signal) {
+    // Only async-signal-safe calls here.
+    for (auto& f : g_pendingFiles)
+        if (f.Ready.load(std::memory_order_acquire)) ::unlink(f.Path);
+    ::_exit(128 + Signal);
+}
+
+// Holds the cleanup signals back in this thread while it lives, so that a
+// file and its entry in the table come and go together.
+class TSignalsHeld {
+public:
+    TSignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kCleanupSignals) sigaddset(&set, s);
+        pthread_sigmask(SIG_BLOCK, &set, &FOld);
+    }
+    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t FOld;
+};
+
+// One named temporary file in the table, from its creation to its removal or
+// its move into place.
+class TPendingEntry {
+public:
+    TPendingEntry() = default;
+    ~TPendingEntry() { Clear(); }
+    TPendingEntry(const TPendingEntry&) = delete;
+    TPendingEntry& operator=(const TPendingEntry&) = delete;
+
+    // Call with the signals held, right after the file was created.
+    void Set(const std::string& Path) {
+        if (Path.size() >= PATH_MAX) return;
+        for (int i = 0; i < kPendingFileSlots && FSlot < 0; ++i)
+            if (!g_pendingFiles[i].Claimed.exchange(true)) FSlot = i;
+        if (FSlot < 0) return;
+        TPendingFile& f = g_pendingFiles[FSlot];
+        std::memcpy(f.Path, Path.c_str(), Path.size() + 1);
+        f.Ready.store(true, std::memory_order_release);
+    }
+    // Call with the signals held, right after the name was removed or moved.
+    void Clear() {
+        if (FSlot < 0) return;
+        g_pendingFiles[FSlot].Ready.store(false, std::memory_order_release);
+        g_pendingFiles[FSlot].Claimed.store(false);
+        FSlot = -1;
+    }
+
+private:
+    int FSlot = -1;
+};
+
+// ---- Writing ------------------------------------------------------------------
+
+[[noreturn]] void Fail(const std::string& FileName, int Err) {
+    throw Exception("Cannot create file \"" + FileName + "\". " + std::strerror(Err));
+}
+
+// Writes all of Bytes; false with errno set when a write fails.
+bool WriteAll(int Fd, std::string_view Bytes, bool Socket) {
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        // A socket whose reader went away is an error of this write, not a
+        // signal that ends the process.
+        const ssize_t put = Socket ? ::send(Fd, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL)
+                                   : ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+int ConnectSocket(const std::string& Path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, Path.c_str(), Path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// A device, FIFO or socket is written into as it is: replacing it would put a
+// regular file where the system expects the node (as root, /dev/null).
+void WriteIntoSpecialFile(const std::string& FileName, const std::string& Target, bool Socket,
+                          std::string_view Bytes) {
+    const int fd = Socket ? ConnectSocket(Target) : ::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) Fail(FileName, errno);
+    if (!WriteAll(fd, Bytes, Socket)) {
+        const int err = errno;
+        ::close(fd);
+        Fail(FileName, err);
+    }
+    if (::close(fd) != 0) Fail(FileName, errno);
+}
+
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = Path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : Path.substr(0, slash);
+}
+
+// A fresh name beside the target for a temporary file.
+std::string TemporaryName(const std::string& Target) {
+    static std::atomic<unsigned> serial{0};
+    return Target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+// Writes, keeps the permission bits of a replaced file, and flushes to disk;
+// false with errno set on failure.
+bool FillTemporary(int Fd, std::string_view Bytes, const struct stat* Replaced) {
+    if (Replaced && ::fchmod(Fd, Replaced->st_mode & 07777) != 0) return false;
+    return WriteAll(Fd, Bytes, false) && ::fsync(Fd) == 0;
+}
+
+// Moves a complete named temporary file into place and takes its entry out of
+// the table. With NoReplace the move never replaces an existing name, so a
+// file that appeared since the caller's check is never overwritten; where the
+// file system cannot rename that way, link() gives the same guarantee.
+void MoveIntoPlace(const std::string& FileName, const std::string& Tmp, const std::string& Target, bool NoReplace,
+                   TPendingEntry& Entry) {
+    TSignalsHeld held;
+    int err = 0;
+    if (NoReplace) {
+        if (::renameat2(AT_FDCWD, Tmp.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE) != 0) {
+            err = errno;
+            if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+                err = ::link(Tmp.c_str(), Target.c_str()) == 0 ? 0 : errno;
+            ::unlink(Tmp.c_str());
+        }
+    } else if (::rename(Tmp.c_str(), Target.c_str()) != 0) {
+        err = errno;
+        ::unlink(Tmp.c_str());
+    }
+    Entry.Clear();
+    if (err == EEXIST && NoReplace) throw Exception("File exists");
+    if (err != 0) Fail(FileName, err);
+}
+
+// The write through an unnamed temporary file. Returns false, having left
+// nothing behind, when the file system offers none or cannot give it a name;
+// the caller then writes through a named one.
+bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target, std::string_view Bytes,
+                         const struct stat* Replaced, bool NoReplace) {
+    if (!g_unnamedAllowed.load()) return false;
+    const int fd = ::open(FolderOf(Target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    if (!FillTemporary(fd, Bytes, Replaced)) Fail(FileName, errno);
+
+    // The file gets its name through its entry in /proc; linking never
+    // replaces a name, so a new file is in place at once.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    if (NoReplace) throw Exception("File exists");
+    // An existing file is replaced by a rename, from a name of its own.
+    for (int attempt = 0;; ++attempt) {
+        const std::string tmp = TemporaryName(Target);
+        TPendingEntry entry;
+        {
+            TSignalsHeld held;
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                entry.Set(tmp);
+            } else if (errno != EEXIST || attempt >= 100) {
+                return false;
+            } else {
+                continue;
+            }
+        }
+        MoveIntoPlace(FileName, tmp, Target, false, entry);
+        return true;
+    }
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
+    if (FileName.empty()) Fail(FileName, ENOENT);
+
+    // A symbolic link is written through: the file it names is replaced and
+    // the link stays. A dangling link is replaced itself.
+    std::string target = FileName;
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) Fail(FileName, EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (NoReplace) throw Exception("File exists");
+        WriteIntoSpecialFile(FileName, target, S_ISSOCK(st.st_mode), Bytes);
+        return;
+    }
+    const struct stat* replaced = exists ? &st : nullptr;
+    if (WriteThroughUnnamed(FileName, target, Bytes, replaced, NoReplace)) return;
+
+    // A named temporary file in the target's folder, so the final rename stays
+    // on one file system and is atomic. It is created under a fresh name with
+    // O_EXCL and mode 0666, so the kernel applies the umask (changing the
+    // process-wide umask to read it would race with other threads).
+    TPendingEntry entry;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp = TemporaryName(target);
+        TSignalsHeld held;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) entry.Set(tmp);
+        else if (errno != EEXIST || attempt >= 100) Fail(FileName, errno);
+    }
+    const bool filled = FillTemporary(fd, Bytes, replaced);
+    const int err = filled ? 0 : errno;
+    if (::close(fd) != 0 || !filled) {
+        const int closeErr = filled ? errno : err;
+        TSignalsHeld held;
+        ::unlink(tmp.c_str());
+        entry.Clear();
+        Fail(FileName, closeErr);
+    }
+    MoveIntoPlace(FileName, tmp, target, NoReplace, entry);
+}
+
+void InstallTemporaryFileCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemovePendingFilesAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCleanupSignals) sigaddset(&action.sa_mask, s);
+    for (int s : kCleanupSignals) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &action, nullptr);
+    }
+}
+
+void SetUnnamedTemporaryFiles(bool Allowed) { g_unnamedAllowed.store(Allowed); }
+
+}  // namespace tarnock

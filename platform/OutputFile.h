@@ -1,0 +1,40 @@
+// Output files of the platform layer: whole files written so that no reader
+// ever sees half of one, and temporary files that a signal does not leave
+// behind. Standard C++ and POSIX only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnock {
+
+// Writes Bytes to FileName.
+//
+// An existing FileName that is not a regular file (a character device such as
+// /dev/null, a FIFO, a socket), also when reached through a symbolic link, is
+// written into directly and never replaced.
+//
+// Anything else gets a new file through a temporary one in the target's folder,
+// moved into place only when complete: a failed write leaves no file behind
+// and an existing one as it was. Where the file system allows, the temporary
+// file has no name until then (O_TMPFILE), so that not even SIGKILL can leave
+// it behind; elsewhere it is named "<target>.tmp<pid>-<n>". A replaced file
+// keeps its permission bits; a symbolic link is written through and stays; a
+// dangling link is replaced itself. With NoReplace an existing FileName is
+// never replaced, also one that appears during the write: "File exists".
+//
+// Errors: Exception "Cannot create file \"<name>\". <reason>".
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace = false);
+
+// For programs: installs handlers for SIGINT, SIGTERM and SIGHUP that remove
+// the named temporary files of writes in progress and end the process with
+// status 128 + the signal. A signal the process ignores stays ignored. A
+// library leaves its host's signals alone, so the converter never calls this.
+void InstallTemporaryFileCleanup();
+
+// Whether writes may use unnamed temporary files (the default). False makes
+// every write use a named one: for file systems that mishandle O_TMPFILE, and
+// for tests of the named files' cleanup.
+void SetUnnamedTemporaryFiles(bool Allowed);
+
+}  // namespace tarnock

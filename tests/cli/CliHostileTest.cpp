@@ -1,0 +1,213 @@
+// The tarnock tool against what breaks tools: special files as output, a
+// signal during a large write, a full disk for its own messages, huge tab
+// widths, memory running out, cut-off and NUL-ridden input, and text
+// arguments in UTF-8.
+#include "RunTool.h"
+#include "TestSupport.h"
+#include "cTarnock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tarnock;
+using namespace tarnock::test;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
+
+bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
+
+mode_t TypeOf(const std::string& Path) {
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// Whether the process has a file of Dir open: a named temporary file, or an
+// unnamed one, whose link reads "<Dir>/#<inode> (deleted)".
+bool HoldsFileIn(pid_t Pid, const std::string& Dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (!ec && target.rfind(Dir + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- Special files as output -----------------------------------------------------
+
+TEST(CliSpecialFiles, DeviceAndItsLinkAreWrittenIntoNotReplaced) {
+    TempDir dir;
+    // A null device of our own: the system's /dev/null must never be at stake.
+    const std::string null = dir / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    fs::create_symlink(null, dir / "link");
+    for (const std::string& out : {null, dir / "link"}) {
+        const Result r = RunTool({kHello, "-o", out});
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(S_IFCHR, TypeOf(null)) << out;
+    }
+    EXPECT_EQ(S_IFLNK, TypeOf(dir / "link"));
+    EXPECT_EQ((std::vector<std::string>{"link", "null"}), dir.Names());
+}
+
+TEST(CliSpecialFiles, FIFOIsWrittenIntoNotReplaced) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    const Result r = RunTool({kHello, "-o", fifo});
+    reader.join();
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(S_IFIFO, TypeOf(fifo));
+    EXPECT_TRUE(Contains(received, "<TITLE>hello.rtf</TITLE>")) << received;
+    EXPECT_EQ(std::vector<std::string>{"fifo"}, dir.Names());
+}
+
+// ---- A signal during a large write ------------------------------------------------
+
+TEST(CliSignals, SignalDuringALargeWriteLeavesNoTemporaryFile) {
+    TempDir in;
+    // About 6 MB of HTML: the write lasts long enough to be interrupted.
+    std::string rtf = "{\\rtf1\\pard x ";
+    for (int i = 0; i < 100'000; ++i) rtf += "a line of plain text, long enough\\par\n";
+    rtf += "}";
+    WriteFile(in / "big.rtf", rtf);
+    // Every signal the tool catches is covered with the file writing itself
+    // (tests/entrypoints); here the tool's own handlers are at stake.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir out;
+        WriteFile(out / "out.html", "old content");
+        ToolRun run(RunSpec{{in / "big.rtf", "-o", out / "out.html"}, "", "", ""});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        bool sent = false;
+        while (!sent && std::chrono::steady_clock::now() < deadline && !run.Ended()) {
+            if (HoldsFileIn(run.Pid(), out.Path().string())) sent = ::kill(run.Pid(), signal) == 0;
+        }
+        const Result r = run.Wait();
+        ASSERT_TRUE(sent) << "the write was not caught: " << r.Err;
+        EXPECT_EQ(128 + signal, r.Status);
+        EXPECT_EQ(std::vector<std::string>{"out.html"}, out.Names());
+        EXPECT_EQ("old content", ReadFile(out / "out.html"));
+    }
+}
+
+// ---- The tool's own messages and limits -------------------------------------------
+
+TEST(CliLimits, HelpAndVersionIntoAFullDiskFail) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    for (const char* flag : {"--help", "--version"}) {
+        const Result r = RunTool(RunSpec{{flag}, "", "/dev/full", ""});
+        EXPECT_EQ(1, r.Status) << flag;
+        EXPECT_EQ("tarnock: Cannot write standard output. No space left on device\n", r.Err) << flag;
+    }
+}
+
+TEST(CliLimits, TabWidthAboveHundredIsBadUsage) {
+    Result r = RunTool({"--tab-width", "101", kHello});
+    EXPECT_EQ(2, r.Status);
+    EXPECT_EQ("tarnock: --tab-width must be at most 100, not '101'\nTry 'tarnock --help' for more information.\n",
+              r.Err);
+    r = RunTool({"--tab-width=2147483647", kHello});
+    EXPECT_EQ(2, r.Status);
+    r = RunTool({"--tab-width", "100", kHello});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "." + [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i) s += "&nbsp;";
+        return s;
+    }() + "end"));
+}
+
+TEST(CliLimits, RunningOutOfMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends a process whose allocation fails";
+#endif
+    TempDir dir;
+    WriteFile(dir / "big.rtf", "{\\rtf1\\pard x " + std::string(64u << 20, 'a') + "}");
+    // 100 MB of address space: the file fits, its converted copy does not.
+    const Result r = RunTool(RunSpec{{dir / "big.rtf"}, "", "", ""},
+                             {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\" \"$@\""});
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("tarnock: out of memory converting " + (dir / "big.rtf") + "\n", r.Err);
+}
+
+// ---- Input ----------------------------------------------------------------------------
+
+TEST(CliInput, HexEscapeCutOffByTheEndSaysWhere) {
+    TempDir dir;
+    const std::string atEnd = "Range check error: the hex escape at offset 14 runs past the end of the file";
+    const struct {
+        std::string RTF, Message;
+    } cases[] = {
+        {"{\\rtf1\\pard x\\'4", atEnd},
+        {"{\\rtf1\\pard x\\'4\r\n", atEnd},
+        {"{\\rtf1\\pard x\\'\n", atEnd},
+        {"{\\rtf1\\pard x\\'4\0"s, atEnd},
+        {"{\\rtf1\\pard\0 x\\'"s, "Range check error: the hex escape at offset 15 runs past the end of the file"},
+        // A broken escape that the end of the file did not cut off.
+        {"{\\rtf1\\pard x\\'4\n}", "'$4\r' is not a valid integer value"},
+        {"{\\rtf1\\pard x\\'zz", "'$zz' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.RTF));
+        WriteFile(dir / "in.rtf", c.RTF);
+        for (const Result& r : {RunTool({dir / "in.rtf"}), RunTool({}, c.RTF)}) {
+            EXPECT_EQ(1, r.Status);
+            EXPECT_EQ("tarnock: " + c.Message + "\n", r.Err);
+        }
+    }
+    // An escaped backslash before the quote: text, not an escape.
+    const Result r = RunTool({"-O", ""}, "{\\rtf1\\pard x y\\\\'");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("x y\\'\r\n", r.Out);
+}
+
+TEST(CliInput, TextAfterANulByteIsConverted) {
+    const Result r = RunTool({"-O", ""}, "{\\rtf1\\pard x one\0two\\par three}"s);
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("x onetwo<BR>\r\nthree\r\n", r.Out);
+}
+
+// ---- Text arguments ------------------------------------------------------------------
+
+TEST(CliText, UTF8ArgumentsKeepTheirCharacters) {
+    TempDir dir;
+    fs::copy_file(kHello, dir / "café.rtf");
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Has;
+    } cases[] = {
+        {{dir / "café.rtf"}, {"<TITLE>caf&#233;.rtf</TITLE>\r\n<meta"}},
+        {{"--title", "Ünïcode € <&>", "--head-tag", "<X>", kHello},
+         {"<TITLE>&#220;n&#239;code &#8364; &lt;&amp;&gt;</TITLE>\r\n<X>\r\n<meta"}},
+        {{"--title", "caf\xe9", kHello}, {"<TITLE>caf&eacute;</TITLE>"}},
+        {{"-O", "usecss,usetitle,wraphtml", "--title", "é", kHello}, {"</style><TITLE>&#233;</TITLE>\r\n<meta"}},
+        {{"-O", "wraphtml", "--title", "é", kHello}, {"<HEAD>\r\n<meta"}},
+        {{"--meta-author", "Zoë \"Z\"", "--meta-keywords", "a\"b", kHello},
+         {"<meta name=\"author\" content=\"Zo&#235; &quot;Z&quot;\">",
+          "<meta name=\"keywords\" content=\"a&quot;b\">"}},
+        {{"--default-font", "Fo\"nt é", "-O", "usedefaultfont", kHello}, {"<FONT FACE=\"Fo&quot;nt &#233;\" SIZE="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Result r = RunTool(c.Args);
+        ASSERT_EQ(0, r.Status) << r.Err;
+        for (const auto& s : c.Has) EXPECT_TRUE(Contains(r.Out, s)) << "missing " << s << " in\n" << r.Out;
+        EXPECT_FALSE(Contains(r.Out, "&Atilde;"));
+    }
+}

@@ -1,0 +1,103 @@
+// Runs the built tarnock tool as a separate process for the tool's tests:
+// standard input from a string, standard output and error captured.
+#pragma once
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tarnock::test {
+
+struct Result {
+    int Status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string Out, Err;
+};
+
+struct RunSpec {
+    std::vector<std::string> Args;
+    std::string Stdin;
+    std::string StdoutPath;        // where standard output goes; empty: captured
+    std::string WorkDir;           // empty: the test's own
+};
+
+// A program that runs the tool: its path and first arguments, which the
+// tool's path and arguments follow. Empty: the tool runs directly.
+using Wrapper = std::vector<std::string>;
+
+// One run of the tool, started by the constructor; Wait() gives its result.
+class ToolRun {
+public:
+    explicit ToolRun(const RunSpec& Spec, const Wrapper& Runner = {}) : FCaptured(Spec.StdoutPath.empty()) {
+        WriteFile(FIo / "stdin", Spec.Stdin);
+        FOutPath = FCaptured ? FIo / "stdout" : Spec.StdoutPath;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, (FIo / "stdin").c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, FOutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (FIo / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!Spec.WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, Spec.WorkDir.c_str());
+
+        std::vector<std::string> args = Runner;
+        args.push_back(TARNOCK_CLI);
+        args.insert(args.end(), Spec.Args.begin(), Spec.Args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string program = Runner.empty() ? TARNOCK_CLI : Runner[0];
+        const int err = posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (err != 0) {
+            ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
+            FPid = 0;
+        }
+    }
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+    ~ToolRun() {
+        if (FPid > 0) Wait();
+    }
+
+    pid_t Pid() const { return FPid; }
+
+    // Whether the process has ended (it stays there for Wait to collect).
+    bool Ended() const {
+        siginfo_t info{};
+        return FPid <= 0 || (::waitid(P_PID, id_t(FPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0);
+    }
+
+    Result Wait() {
+        Result r;
+        if (FPid <= 0) return r;
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = 0;
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (FCaptured) r.Out = ReadFile(FOutPath);
+        r.Err = ReadFile(FIo / "stderr");
+        return r;
+    }
+
+private:
+    TempDir FIo;
+    bool FCaptured;
+    std::string FOutPath;
+    pid_t FPid = 0;
+};
+
+// Runs the tool with the arguments, feeding Stdin and capturing its output.
+inline Result RunTool(const RunSpec& Spec, const Wrapper& Runner = {}) { return ToolRun(Spec, Runner).Wait(); }
+
+inline Result RunTool(std::vector<std::string> Args, std::string Stdin = "") {
+    return RunTool(RunSpec{std::move(Args), std::move(Stdin), "", ""});
+}
+
+}  // namespace tarnock::test
