@@ -77,7 +77,7 @@ endfunction()
 # ---- The libraries and their public headers -----------------------------------
 # cTarnock.h includes the three platform headers; Scanner.h is the converter's
 # own. The Qt controls' public headers include only RichEditIntf.h of ours.
-tarnock_install_library(tarnock_platform NAME platform HEADERS Classes.h RichEditIntf.h SysUtils.h)
+tarnock_install_library(tarnock_platform NAME platform HEADERS Classes.h OutputFile.h RichEditIntf.h SysUtils.h)
 tarnock_install_library(tarnock_converter NAME converter HEADERS cTarnock.h)
 if(TARGET tarnock_rtf)
   tarnock_install_library(tarnock_rtf NAME rtf HEADERS RtfReader.h)
@@ -86,7 +86,7 @@ if(TARGET tarnock_html5)
   tarnock_install_library(tarnock_html5 NAME html5 HEADERS Html5.h)
 endif()
 if(TARGET tarnock_qtplatform)
-  tarnock_install_library(tarnock_qtplatform NAME qtplatform QT HEADERS RichEdit.h DBRichEdit.h)
+  tarnock_install_library(tarnock_qtplatform NAME qtplatform QT HEADERS RichEdit.h DBRichEdit.h DataSet.h)
 endif()
 if(TARGET tarnock_contextmenu)
   tarnock_install_library(tarnock_contextmenu NAME contextmenu QT HEADERS RichPopup.h)
