@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+  python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
