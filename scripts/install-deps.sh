@@ -16,6 +16,7 @@ if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
 fi
 if [ "${TARNOCK_BENCH:-0}" = 1 ]; then
   packages+=(valgrind)                # instruction counts (callgrind) for make bench
+  packages+=(unrtf)                   # the HTML5 converter's speed is put against unrtf's
 fi
 
 missing=()
