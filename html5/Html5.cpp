@@ -9,11 +9,12 @@
 // their rowspan when the rows below them are read.
 //
 // The head comes before the body but depends on it: the style sheet holds the
-// classes the body uses, and the body's font is that of the first text. The
+// classes the body uses, and the body's font is that of the first body text. The
 // string form inserts the head in front of the body at the end; the sink
 // form with a style sheet reads the document twice, first only to collect
 // the classes (the reader is fast, and nothing of the first pass is kept but
-// the classes), and writes the head at the first text of the second.
+// the classes), and writes the head as soon as the body's font is known in
+// the second.
 #include "Html5.h"
 
 #include "Output.h"
@@ -25,9 +26,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +45,9 @@ using rtf::TParaFormat;
 constexpr int kTwipsPerPixel = 15;
 // HTML has six heading levels; deeper outline levels become h6.
 constexpr int kMaxHeading = 6;
+// Text read before the body's font is chosen (see DecideBody); the page is
+// held in memory until then, so this bounds what is held.
+constexpr size_t kBodyDecisionBytes = 16 * 1024;
 // Bookmark ids remembered to keep ids unique. A document naming more than this
 // many bookmarks gets ids for the first ones only: the set stays bounded.
 constexpr size_t kMaxBookmarks = 100000;
@@ -77,12 +84,72 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
     Css.append(Value);
 }
 
-// One element of the inline stack: its start tag and its name.
+// An inline element: its start tag and its name. Each distinct one is made
+// once (TWriter::Intern); the inline stack and the format cache point to it,
+// so elements compare by address.
 struct TInline {
-    std::string Open;       // "<strong>", "<span class=\"tk2\">"
-    std::string_view Name;  // "strong"
-    bool operator==(const TInline& O) const { return Open == O.Open; }
+    std::string Open;   // "<strong>", "<span class=\"s2\">"
+    std::string Close;  // "</strong>"
 };
+
+// Formats whose inline elements are remembered, in a table indexed by a hash
+// of the format: a document switches among a few formats, and working out a
+// format's elements builds its declarations and looks up its class.
+constexpr size_t kFormatCache = 64;
+
+struct TFormatEntry {
+    TCharFormat Format;
+    bool InHeading = false;  // bold says nothing in a heading
+    bool Valid = false;
+    std::vector<const TInline*> Inlines;  // outermost first
+};
+
+// Whether N bytes are equal; short ones (font names) by two overlapping
+// 8-byte words, without a call.
+bool SameBytes(const char* A, const char* B, size_t N) {
+    if (N < 8) {
+        for (size_t i = 0; i < N; ++i)
+            if (A[i] != B[i]) return false;
+        return true;
+    }
+    if (N > 16) return std::memcmp(A, B, N) == 0;
+    uint64_t a1, a2, b1, b2;
+    std::memcpy(&a1, A, 8);
+    std::memcpy(&b1, B, 8);
+    std::memcpy(&a2, A + N - 8, 8);
+    std::memcpy(&b2, B + N - 8, 8);
+    return a1 == b1 && a2 == b2;
+}
+
+// Whether two formats look the same in HTML: the fields that choose elements
+// and declarations, the cheap ones first.
+bool SameLook(const TCharFormat& A, const TCharFormat& B) {
+    if (A.FontName.size() != B.FontName.size()) return false;
+    return A.FontSize == B.FontSize && A.Bold == B.Bold && A.Italic == B.Italic && A.Underline == B.Underline &&
+           A.Strike == B.Strike && A.Vertical == B.Vertical && A.HasColor == B.HasColor &&
+           (!A.HasColor || A.Color == B.Color) && A.HasHighlight == B.HasHighlight &&
+           (!A.HasHighlight || A.Highlight == B.Highlight) && A.HasBackground == B.HasBackground &&
+           (!A.HasBackground || A.Background == B.Background) && A.Caps == B.Caps && A.SmallCaps == B.SmallCaps &&
+           SameBytes(A.FontName.data(), B.FontName.data(), A.FontName.size());
+}
+
+// The cache slot of a format: a hash of the fields SameLook compares (of the
+// font name only its length and first letter).
+size_t FormatSlot(const TCharFormat& F, bool InHeading) {
+    uint32_t h = uint32_t(F.FontSize) * 0x9E3779B1u;
+    h ^= uint32_t(F.Bold) | uint32_t(F.Italic) << 1 | uint32_t(F.Underline) << 2 | uint32_t(F.Strike) << 3 |
+         uint32_t(F.Vertical) << 4 | uint32_t(F.HasColor) << 6 | uint32_t(F.HasHighlight) << 7 |
+         uint32_t(F.HasBackground) << 8 | uint32_t(F.Caps) << 9 | uint32_t(F.SmallCaps) << 10 |
+         uint32_t(InHeading) << 11;
+    if (F.HasColor) h += (uint32_t(F.Color.Red) << 16 | uint32_t(F.Color.Green) << 8 | F.Color.Blue) * 0x85EBCA77u;
+    if (F.HasHighlight) h += (uint32_t(F.Highlight.Red) << 16 | uint32_t(F.Highlight.Green) << 8 | F.Highlight.Blue);
+    if (F.HasBackground) h += (uint32_t(F.Background.Red) << 16 | uint32_t(F.Background.Green) << 8 | F.Background.Blue) * 3;
+    h += uint32_t(F.FontName.size()) * 0xC2B2AE3Du + (F.FontName.empty() ? 0 : uint8_t(F.FontName[0]));
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 13;
+    return h % kFormatCache;
+}
 
 // A list open in a container: <ul> or <ol>, and whether an <li> is open in it.
 struct TListFrame {
@@ -159,13 +226,11 @@ const char* KindName(rtf::TPictureKind Kind) {
     }
 }
 
-void AppendBase64(std::string& Out, std::string_view Bytes) {
+void AppendBase64(TBuffer& Out, std::string_view Bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const auto* s = reinterpret_cast<const unsigned char*>(Bytes.data());
     const size_t n = Bytes.size();
-    const size_t at = Out.size();
-    Out.resize(at + (n + 2) / 3 * 4);
-    char* o = Out.data() + at;
+    char* o = Out.Extend((n + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= n; i += 3) {
         const uint32_t v = uint32_t(s[i]) << 16 | uint32_t(s[i + 1]) << 8 | s[i + 2];
@@ -192,13 +257,13 @@ public:
     TWriter(std::string_view Rtf, const TOptions& Options, TOutput& Out, TStyleRegistry& Styles, TPass Pass,
             int ProgressFrom, int ProgressTo)
         : FRtf(Rtf), FOptions(Options), FOut(Out), FStyles(Styles), FCollecting(Pass == TPass::Collect),
-          FHeadAtFirstText(Pass == TPass::Stream), FProgressFrom(ProgressFrom), FProgressTo(ProgressTo) {
+          FHeadEarly(Pass == TPass::Stream), FProgressFrom(ProgressFrom), FProgressTo(ProgressTo) {
         FContainers.emplace_back();
         FDest = &FOut.Buffer();
     }
 
-    // The head, in front of everything written so far: at the first text
-    // when streaming, else at the end.
+    // The head, in front of everything written so far: once the body's font
+    // is known when streaming, else at the end.
     void WriteHead();
 
     // ---- the reader's events -------------------------------------------------
@@ -217,7 +282,7 @@ public:
         FPara = F;
         FInParagraph = true;
         FParaHasContent = false;
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         TContainer& c = FContainers.back();
         if (F.List != rtf::TListKind::None) {
             OpenListItem(c, F);
@@ -274,7 +339,7 @@ public:
         CloseInlines();
         CloseLink();
         FInParagraph = false;
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         if (FParaClose.empty()) {  // a list item: it stays open for items nested in it
         } else if (!FParaHasContent) {
             d.resize(FParaStart);
@@ -289,7 +354,7 @@ public:
     void Text(std::string_view Utf8, const TCharFormat& F) override {
         if (F.Hidden && !FOptions.KeepHidden) return;
         Progress(Utf8.data());
-        if (!FHaveFirstText) FirstText(F);
+        if (!FBodyDecided) DecideBody(F, Utf8.size());
         SyncInlines(F);
         if (FCollecting) return;
         AppendEscaped(*FDest, Utf8, false);
@@ -343,7 +408,7 @@ public:
         if (FInParagraph) ParagraphEnd(FPara);
         EndCell();
         TTable& t = FTables.back();
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         if (!t.RowOpen) {
             d.append("<tr>");
             t.RowOpen = true;
@@ -411,7 +476,7 @@ public:
         if (!href) return;
         CloseInlines();
         FLinkDepth = FFieldDepth;
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         d.append("<a href=\"");
         AppendEscaped(d, *href, true);
         d.append("\">");
@@ -427,7 +492,7 @@ public:
         if (!FInParagraph || FBookmarks.size() >= kMaxBookmarks) return;
         std::string id = SafeId(Name);
         if (!FBookmarks.insert(id).second) return;
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         d.append("<span id=\"");
         d.append(id);
         d.append("\"></span>");
@@ -436,7 +501,7 @@ public:
 
     void Picture(const rtf::TPicture& P) override {
         if (!FOptions.Images || !FInParagraph) return;
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         FParaHasContent = true;
         const char* type = P.Dropped ? nullptr : ImageType(P);
         if (!type) {
@@ -455,7 +520,10 @@ public:
             d.append(" -->");
             return;
         }
-        SyncInlines(FLastFormat);
+        if (FCurrent) {
+            const TCharFormat format = FCurrent->Format;
+            SyncInlines(format);
+        }
         if (FCollecting) return;
         d.append("<img src=\"data:");
         d.append(type);
@@ -480,7 +548,7 @@ public:
         FNote = N;
         FInNote = true;
         const std::string ref = NoteId(true), note = NoteId(false);
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         if (FInParagraph) {
             d.append("<sup id=\"");
             d.append(ref);
@@ -499,11 +567,12 @@ public:
         FSaved = TParaState{FPara, FInParagraph, FParaHasContent, FParaStart, FParaClose, FLinkOpen, FLinkDepth,
                             FFieldDepth, std::move(FInlines)};
         FInlines.clear();
+        FInlinesSynced = false;
         FInParagraph = false;
         FLinkOpen = false;
         FLinkDepth = 0;
         FFieldDepth = 0;
-        std::string& notes = N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
+        TBuffer& notes = N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
         notes.append("<div class=\"note\" id=\"");
         notes.append(note);
         notes.append("\">\n");
@@ -542,6 +611,7 @@ public:
         FLinkDepth = FSaved.LinkDepth;
         FFieldDepth = FSaved.FieldDepth;
         FInlines = std::move(FSaved.Inlines);
+        FInlinesSynced = false;
     }
 
     void DocumentEnd(const TParaFormat&) override {
@@ -552,7 +622,7 @@ public:
         if (FInParagraph) ParagraphEnd(FPara);
         while (!FTables.empty()) TableEnd(0);
         for (auto& c : FContainers) CloseLists(c);
-        std::string& d = FOut.Buffer();
+        TBuffer& d = FOut.Buffer();
         if (!FFootnotes.empty() || !FEndnotes.empty()) {
             if (!FFootnotes.empty()) {
                 d.append("<section class=\"footnotes\">\n");
@@ -584,7 +654,7 @@ private:
         std::string Close;
         bool LinkOpen = false;
         int LinkDepth = 0, FieldDepth = 0;
-        std::vector<TInline> Inlines;
+        std::vector<const TInline*> Inlines;
     };
 
     std::string NoteId(bool Reference) const {
@@ -595,7 +665,8 @@ private:
 
     // class="tkN" or style="..." for a list of declarations, as the options
     // say; nothing for an empty list.
-    void StyleAttribute(std::string& D, const std::string& Css) {
+    template <class TOut>
+    void StyleAttribute(TOut& D, const std::string& Css) {
         if (Css.empty() || FOptions.Styles == TStyles::None) return;
         if (FOptions.Styles == TStyles::Classes) {
             D.append(" class=\"");
@@ -607,16 +678,26 @@ private:
         D.push_back('"');
     }
 
-    // The first visible text sets the body's font and size: runs in them
-    // name neither.
-    void FirstText(const TCharFormat& F) {
-        FHaveFirstText = true;
-        FHaveDesired = false;
-        if (!FOptions.Fragment) {
+    // The body's font and size are those of the first text of an ordinary
+    // paragraph (left-aligned or justified body text, not in a heading, list,
+    // table or note): runs in them name neither. Runs before it name both,
+    // which is right whatever the body's turn out to be. A document without
+    // such text within kBodyDecisionBytes of text gets no body font.
+    void DecideBody(const TCharFormat& F, size_t Bytes) {
+        const bool ordinary = FInParagraph && !FInNote && FPara.HeadingLevel == 0 &&
+                              FPara.List == rtf::TListKind::None && FPara.TableDepth == 0 &&
+                              (FPara.Align == rtf::TAlign::Left || FPara.Align == rtf::TAlign::Justify);
+        FTextBeforeBody += Bytes;
+        if (!ordinary && FTextBeforeBody < kBodyDecisionBytes) return;
+        FBodyDecided = true;
+        for (auto& e : FCache) e.Valid = false;  // their declarations were made without the body's font
+        FCurrent = nullptr;
+        FInlinesSynced = false;
+        if (ordinary) {  // a fragment's body text takes the font of the page it goes into
             FBodyFont = F.FontName;
             FBodySize = F.FontSize;
         }
-        if (FHeadAtFirstText && !FHeadWritten) WriteHead();
+        if (FHeadEarly && !FHeadWritten) WriteHead();
     }
 
     // Ends the open cell of the innermost table, if any.
@@ -626,7 +707,7 @@ private:
         t.CellOpen = false;
         CloseLists(FContainers.back());
         if (FContainers.size() > 1) FContainers.pop_back();
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         // A cell merged into another writes nothing, unless it holds text.
         if (t.CellSkipped && d.size() == t.CellContent) {
             d.resize(t.CellStart);
@@ -635,7 +716,7 @@ private:
         }
         // A cell of one plain paragraph holds its text without the <p>.
         if (t.CellParagraphs == 1 && t.FirstBare && t.FirstParagraph == t.CellContent &&
-            d.size() >= t.CellContent + 8 && d.compare(d.size() - 5, 5, "</p>\n") == 0) {
+            d.size() >= t.CellContent + 8 && d.EndsWith("</p>\n")) {
             d.resize(d.size() - 5);
             d.erase(t.FirstParagraph, 3);
         }
@@ -651,8 +732,17 @@ private:
         FDest->append("</tr>\n");
     }
 
+    const TInline* Intern(std::string Open, std::string_view Name) {
+        auto [it, added] = FTagIndex.try_emplace(Open, nullptr);
+        if (added) {
+            FTags.push_back({std::move(Open), "</" + std::string(Name) + ">"});
+            it->second = &FTags.back();
+        }
+        return it->second;
+    }
+
     // The inline elements a format asks for, outermost first.
-    void DesiredInlines(const TCharFormat& F, std::vector<TInline>& Out) {
+    void DesiredInlines(const TCharFormat& F, bool InHeading, std::vector<const TInline*>& Out) {
         Out.clear();
         if (FOptions.Styles != TStyles::None) {
             std::string css;
@@ -669,7 +759,7 @@ private:
                 std::string open = "<span";
                 StyleAttribute(open, css);
                 open.push_back('>');
-                Out.push_back({std::move(open), "span"});
+                Out.push_back(Intern(std::move(open), "span"));
             }
         }
         if (F.HasHighlight) {
@@ -681,48 +771,54 @@ private:
                 StyleAttribute(open, css);
             }
             open.push_back('>');
-            Out.push_back({std::move(open), "mark"});
+            Out.push_back(Intern(std::move(open), "mark"));
         }
-        if (F.Bold) Out.push_back({"<strong>", "strong"});
-        if (F.Italic) Out.push_back({"<em>", "em"});
-        if (F.Underline) Out.push_back({"<u>", "u"});
-        if (F.Strike) Out.push_back({"<s>", "s"});
-        if (F.Vertical == rtf::TVertical::Sub) Out.push_back({"<sub>", "sub"});
-        if (F.Vertical == rtf::TVertical::Super) Out.push_back({"<sup>", "sup"});
+        // Headings are bold already: bold in one says nothing more.
+        if (F.Bold && !InHeading) Out.push_back(Intern("<strong>", "strong"));
+        if (F.Italic) Out.push_back(Intern("<em>", "em"));
+        if (F.Underline) Out.push_back(Intern("<u>", "u"));
+        if (F.Strike) Out.push_back(Intern("<s>", "s"));
+        if (F.Vertical == rtf::TVertical::Sub) Out.push_back(Intern("<sub>", "sub"));
+        if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
+    }
+
+    // The cache entry of a format, worked out on a miss.
+    const TFormatEntry& Lookup(const TCharFormat& F, bool InHeading) {
+        TFormatEntry& e = FCache[FormatSlot(F, InHeading)];
+        if (e.Valid && e.InHeading == InHeading && SameLook(F, e.Format)) return e;
+        e.Format = F;
+        e.InHeading = InHeading;
+        e.Valid = true;
+        DesiredInlines(F, InHeading, e.Inlines);
+        return e;
     }
 
     // Brings the open inline elements to what F asks for: the common
     // outer part stays, the rest is closed and opened again.
     void SyncInlines(const TCharFormat& F) {
-        if (FInlinesSynced && F == FLastFormat) return;
-        if (!(F == FLastFormat) || !FHaveDesired) {
-            FLastFormat = F;
-            DesiredInlines(F, FDesired);
-            FHaveDesired = true;
-        }
+        const bool heading = FPara.HeadingLevel > 0;
+        if (FInlinesSynced && FCurrent && FCurrent->InHeading == heading && SameLook(F, FCurrent->Format)) return;
+        FCurrent = &Lookup(F, heading);
         FInlinesSynced = true;
         if (FCollecting) return;
+        const auto& want = FCurrent->Inlines;
         size_t keep = 0;
-        while (keep < FInlines.size() && keep < FDesired.size() && FInlines[keep] == FDesired[keep]) ++keep;
-        std::string& d = *FDest;
+        while (keep < FInlines.size() && keep < want.size() && FInlines[keep] == want[keep]) ++keep;
+        TBuffer& d = *FDest;
         while (FInlines.size() > keep) {
-            d.append("</");
-            d.append(FInlines.back().Name);
-            d.push_back('>');
+            d.append(FInlines.back()->Close);
             FInlines.pop_back();
         }
-        for (size_t i = keep; i < FDesired.size(); ++i) {
-            d.append(FDesired[i].Open);
-            FInlines.push_back(FDesired[i]);
+        for (size_t i = keep; i < want.size(); ++i) {
+            d.append(want[i]->Open);
+            FInlines.push_back(want[i]);
         }
     }
 
     void CloseInlines() {
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         while (!FInlines.empty()) {
-            d.append("</");
-            d.append(FInlines.back().Name);
-            d.push_back('>');
+            d.append(FInlines.back()->Close);
             FInlines.pop_back();
         }
         FInlinesSynced = false;
@@ -737,7 +833,7 @@ private:
     }
 
     void CloseLists(TContainer& C) {
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         while (!C.Lists.empty()) {
             if (C.Lists.back().ItemOpen) d.append("</li>\n");
             d.append("</");
@@ -748,7 +844,7 @@ private:
     }
 
     void OpenListItem(TContainer& C, const TParaFormat& F) {
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         const int level = std::max(0, F.ListLevel);
         // Lists deeper than this item's level end; so does one of another
         // list or kind at its level.
@@ -797,7 +893,7 @@ private:
     // Rowspans go in once the table is complete, from the last to the first
     // so that earlier offsets stay right.
     void ApplyRowSpans(const TTable& T) {
-        std::string& d = *FDest;
+        TBuffer& d = *FDest;
         for (auto it = T.Spans.rbegin(); it != T.Spans.rend(); ++it) {
             if (it->Rows < 2 || it->At > d.size()) continue;
             d.insert(it->At, " rowspan=\"" + std::to_string(it->Rows) + "\"");
@@ -827,7 +923,7 @@ private:
     TOutput& FOut;
     TStyleRegistry& FStyles;
     const bool FCollecting;  // first of two passes: only the style sheet is kept
-    const bool FHeadAtFirstText;  // sink form: the head goes out as soon as it is known
+    const bool FHeadEarly;  // sink form: the head goes out as soon as the body's font is known
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
 
@@ -835,10 +931,11 @@ private:
     rtf::TDocumentInfo FInfo;
     std::string FTitle;
     bool FHeadWritten = false;
-    bool FHaveFirstText = false;
+    bool FBodyDecided = false;
+    size_t FTextBeforeBody = 0;
     std::string FBodyFont;
     int FBodySize = 0;  // 0: none set, every run names its size
-    std::string* FDest;
+    TBuffer* FDest;
     std::vector<TContainer> FContainers;
     std::vector<TTable> FTables;
     std::unordered_set<std::string> FBookmarks;
@@ -850,12 +947,14 @@ private:
     size_t FParaStart = 0;
     std::string FParaClose;  // "</p>\n"; empty for a list item
 
-    // Inline elements: those open, and those the last format asked for.
-    std::vector<TInline> FInlines;
-    std::vector<TInline> FDesired;
-    TCharFormat FLastFormat;
-    bool FHaveDesired = false;
-    bool FInlinesSynced = false;
+    // Inline elements: those open, the formats met lately, and every
+    // distinct element made (in a deque: its addresses stay put).
+    std::vector<const TInline*> FInlines;
+    bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
+    std::array<TFormatEntry, kFormatCache> FCache;
+    const TFormatEntry* FCurrent = nullptr;
+    std::deque<TInline> FTags;
+    std::unordered_map<std::string, const TInline*> FTagIndex;
 
     // Fields and links.
     int FFieldDepth = 0;
@@ -868,7 +967,7 @@ private:
     bool FNoteFirstParagraph = false;
     rtf::TNote FNote;
     TParaState FSaved;
-    std::string FFootnotes, FEndnotes;
+    TBuffer FFootnotes, FEndnotes;
 };
 
 void TWriter::WriteHead() {
@@ -924,18 +1023,32 @@ void TWriter::WriteHead() {
     FOut.Buffer().insert(0, h);
 }
 
-void CheckRtf(std::string_view Rtf) {
+// The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
+// document's braces, kept in Holder. Anything else is refused.
+std::string_view DocumentOf(std::string_view Rtf, std::string& Holder) {
     size_t i = 0;
     if (Rtf.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark some editors add
     while (i < Rtf.size() && (Rtf[i] == ' ' || Rtf[i] == '\t' || Rtf[i] == '\r' || Rtf[i] == '\n')) ++i;
-    if (Rtf.substr(i, 5) != "{\\rtf")
-        throw Error("not an RTF document: the text does not start with {\\rtf");
+    if (Rtf.substr(i, 5) == "{\\rtf") return Rtf;
+    // Groups that start with a control word are RTF too: pandoc and others
+    // write document fragments ("{\\pard ... \\par}{\\trowd ...}") without
+    // the header. They are read as the body of a document.
+    if (Rtf.substr(i, 2) == "{\\" && i + 2 < Rtf.size() &&
+        ((Rtf[i + 2] >= 'a' && Rtf[i + 2] <= 'z') || Rtf[i + 2] == '*')) {
+        Holder.reserve(Rtf.size() + 16);
+        Holder.append("{\\rtf1\\ansi ");
+        Holder.append(Rtf.substr(i));
+        Holder.append("}");
+        return Holder;
+    }
+    throw Error("not an RTF document: the text does not start with {\\rtf");
 }
 
 }  // namespace
 
-std::string Convert(std::string_view Rtf, const TOptions& Options) {
-    CheckRtf(Rtf);
+std::string Convert(std::string_view Text, const TOptions& Options) {
+    std::string holder;
+    const std::string_view Rtf = DocumentOf(Text, holder);
     TOutput out(nullptr);
     out.Reserve(Rtf.size() + Rtf.size() / 4 + 1024);
     TStyleRegistry styles;
@@ -945,8 +1058,9 @@ std::string Convert(std::string_view Rtf, const TOptions& Options) {
     return out.Take();
 }
 
-void Convert(std::string_view Rtf, const TOptions& Options, const TSink& Sink) {
-    CheckRtf(Rtf);
+void Convert(std::string_view Text, const TOptions& Options, const TSink& Sink) {
+    std::string holder;
+    const std::string_view Rtf = DocumentOf(Text, holder);
     TStyleRegistry styles;
     const bool twoPasses = Options.Styles == TStyles::Classes;
     if (twoPasses) {

@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -67,9 +68,8 @@ bool IsParseError(uint32_t Code) {
     return (Code >= 0x80 && Code <= 0x9F) || (Code >= 0xFDD0 && Code <= 0xFDEF) || (Code & 0xFFFE) == 0xFFFE;
 }
 
-}  // namespace
-
-void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
+template <class TOut>
+void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
     const auto& table = InAttribute ? kAttributeTable : kTextTable;
     const auto* s = reinterpret_cast<const unsigned char*>(Utf8.data());
     const size_t n = Utf8.size();
@@ -87,7 +87,7 @@ void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
             i += len;  // valid: stays in the run
             continue;
         }
-        Out.append(Utf8.data() + run, i - run);
+        Out.append(Utf8.substr(run, i - run));
         switch (what) {
             case kAmp: Out.append("&amp;"); break;
             case kLess: Out.append("&lt;"); break;
@@ -115,7 +115,36 @@ void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
         ++i;
         run = i;
     }
-    Out.append(Utf8.data() + run, n - run);
+    Out.append(Utf8.substr(run));
+}
+
+}  // namespace
+
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+
+void TBuffer::Grow(size_t Bytes) {
+    // Doubling keeps appends amortised constant.
+    const size_t capacity = std::max(FSize + Bytes, std::max<size_t>(FCapacity * 2, 256));
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (FSize) std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+    FCapacity = capacity;
+}
+
+void TBuffer::insert(size_t At, std::string_view S) {
+    if (At > FSize) At = FSize;
+    const size_t tail = FSize - At;
+    Extend(S.size());
+    std::memmove(FData.get() + At + S.size(), FData.get() + At, tail);
+    std::memcpy(FData.get() + At, S.data(), S.size());
+}
+
+void TBuffer::erase(size_t At, size_t Count) {
+    if (At >= FSize) return;
+    Count = std::min(Count, FSize - At);
+    std::memmove(FData.get() + At, FData.get() + At + Count, FSize - At - Count);
+    FSize -= Count;
 }
 
 bool IsValidUtf8(std::string_view Bytes) {

@@ -12,6 +12,8 @@
 #include "Html5.h"
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,70 @@ namespace tarnock::html5 {
 // nothing next to the input.
 constexpr size_t kChunkBytes = 64 * 1024;
 
+// Copies N bytes; short copies (most of them: tags, words) with fixed-size
+// moves the compiler inlines instead of a call to memcpy.
+inline void CopyBytes(char* To, const char* From, size_t N) {
+    if (N >= 8 && N <= 16) {
+        std::memcpy(To, From, 8);
+        std::memcpy(To + N - 8, From + N - 8, 8);
+    } else if (N >= 4 && N < 8) {
+        std::memcpy(To, From, 4);
+        std::memcpy(To + N - 4, From + N - 4, 4);
+    } else if (N < 4) {
+        for (size_t i = 0; i < N; ++i) To[i] = From[i];
+    } else {
+        std::memcpy(To, From, N);
+    }
+}
+
+// A growing byte buffer whose appends are inline: the converter appends
+// short pieces (a tag, a few words) hundreds of thousands of times per
+// megabyte, and std::string's append is a call into the library each time.
+// Its members are named as std::string's, whose subset it offers.
+class TBuffer {
+public:
+    TBuffer() = default;
+    TBuffer(const TBuffer&) = delete;
+    TBuffer& operator=(const TBuffer&) = delete;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const char* data() const { return FData.get(); }
+    operator std::string_view() const { return {FData.get(), FSize}; }
+
+    // Room for Bytes more bytes at the end: returns where they go.
+    char* Extend(size_t Bytes) {
+        if (FCapacity - FSize < Bytes) Grow(Bytes);
+        char* at = FData.get() + FSize;
+        FSize += Bytes;
+        return at;
+    }
+    void append(std::string_view S) { CopyBytes(Extend(S.size()), S.data(), S.size()); }
+    void push_back(char C) { *Extend(1) = C; }
+    void reserve(size_t Bytes) {
+        if (Bytes > FCapacity) Grow(Bytes - FSize);
+    }
+    // Shortens the buffer (never lengthens it).
+    void resize(size_t Size) {
+        if (Size < FSize) FSize = Size;
+    }
+    void clear() { FSize = 0; }
+    void insert(size_t At, std::string_view S);
+    void erase(size_t At, size_t Count);
+    bool EndsWith(std::string_view S) const {
+        return FSize >= S.size() && std::memcmp(FData.get() + FSize - S.size(), S.data(), S.size()) == 0;
+    }
+
+private:
+    void Grow(size_t Bytes);
+
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0, FCapacity = 0;
+};
+
 // Appends Utf8 to Out escaped as TOutput::Text or TOutput::Attribute does,
-// for text built apart from the main output (a paragraph, a note).
+// for text built apart from the main output (a head, a tag).
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute);
 void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute);
 
 class TOutput {
@@ -48,16 +112,16 @@ public:
     // Hands what is buffered to the sink.
     void Flush() {
         if (FSink && !FBuffer.empty()) {
-            (*FSink)(FBuffer);
+            (*FSink)(std::string_view(FBuffer));
             FBuffer.clear();
         }
     }
     // Everything written (no sink only).
-    std::string Take() { return std::move(FBuffer); }
-    std::string& Buffer() { return FBuffer; }
+    std::string Take() { return std::string(std::string_view(FBuffer)); }
+    TBuffer& Buffer() { return FBuffer; }
 
 private:
-    std::string FBuffer;
+    TBuffer FBuffer;
     const TSink* FSink;
 };
 

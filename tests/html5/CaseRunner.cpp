@@ -4,6 +4,11 @@
 // --title=TEXT to the end of the line). Both forms of Convert must give the
 // expected bytes, valid UTF-8 with every element closed. Exit status 0 when
 // they do; else the difference on standard error.
+//
+//   html5_case CASE.txt            checks the case
+//   html5_case --bless CASE.txt    writes what the converter gives as the
+//                                  expected HTML (review the diff before
+//                                  committing it)
 #include "Html5.h"
 #include "Html5Check.h"
 #include "Output.h"
@@ -34,9 +39,11 @@ std::string Difference(const std::string& Expected, const std::string& Got) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return Fail("usage: html5_case CASE.txt");
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) return Fail(std::string("cannot read ") + argv[1]);
+    const bool bless = argc == 3 && std::string(argv[1]) == "--bless";
+    if (argc != 2 && !bless) return Fail("usage: html5_case [--bless] CASE.txt");
+    const std::string path = argv[argc - 1];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail("cannot read " + path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     const size_t sep = text.find("\n---\n");
@@ -74,7 +81,14 @@ int main(int argc, char** argv) {
     } catch (const Error& e) {
         got = std::string("error: ") + e.what() + "\n";
     }
-    if (got != expected) return Fail(Difference(expected, got));
+    if (bless && got != expected) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << rtf << "\n---\n" << got << "options:" << text.substr(optionsAt + 9);
+        if (!out) return Fail("cannot write " + path);
+        std::cerr << "blessed " << path << "\n";
+    } else if (got != expected) {
+        return Fail(Difference(expected, got));
+    }
     if (got.rfind("error: ", 0) == 0) return 0;
 
     std::string chunks;
