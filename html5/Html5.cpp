@@ -45,6 +45,10 @@ using rtf::TParaFormat;
 constexpr int kTwipsPerPixel = 15;
 // HTML has six heading levels; deeper outline levels become h6.
 constexpr int kMaxHeading = 6;
+// The style sheet's rules for tables, before the document's classes.
+constexpr std::string_view kTableSheet =
+    "table{border-collapse:collapse}\ntd,th{border:1px solid #aaa;padding:2pt 4pt;vertical-align:top}\n"
+    "td>p,th>p{margin:0 0 4pt}\n";
 // Text read before the body's font is chosen (see DecideBody); the page is
 // held in memory until then, so this bounds what is held.
 constexpr size_t kBodyDecisionBytes = 16 * 1024;
@@ -373,6 +377,7 @@ public:
         if (FInParagraph) ParagraphEnd(FPara);
         CloseLists(FContainers.back());
         if (FDest != &FOut.Buffer()) return;  // tables in notes are not reported; be safe all the same
+        FStyles.HasTables = true;
         TTable t;
         t.Start = FDest->size();
         FTables.push_back(std::move(t));
@@ -625,12 +630,12 @@ public:
         TBuffer& d = FOut.Buffer();
         if (!FFootnotes.empty() || !FEndnotes.empty()) {
             if (!FFootnotes.empty()) {
-                d.append("<section class=\"footnotes\">\n");
+                d.append("<section class=\"footnotes\">\n<hr>\n");
                 d.append(FFootnotes);
                 d.append("</section>\n");
             }
             if (!FEndnotes.empty()) {
-                d.append("<section class=\"endnotes\">\n");
+                d.append("<section class=\"endnotes\">\n<hr>\n");
                 d.append(FEndnotes);
                 d.append("</section>\n");
             }
@@ -1005,9 +1010,12 @@ void TWriter::WriteHead() {
         }
         if (FBodySize > 0) AppendDeclaration(body, "font-size", Points(FBodySize));
     }
-    if (FOptions.Styles == TStyles::Classes && (!body.empty() || !FStyles.Empty())) {
+    if (FOptions.Styles == TStyles::Classes && (!body.empty() || !FStyles.Empty() || FStyles.HasTables)) {
         h.append("<style>\n");
         if (!body.empty()) h.append("body{" + body + "}\n");
+        // The reader gives no cell borders; a thin grid reads as most
+        // documents' tables do.
+        if (FStyles.HasTables) h.append(kTableSheet);
         FStyles.WriteSheet(h);
         h.append("</style>\n");
     }

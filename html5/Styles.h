@@ -19,6 +19,9 @@ public:
     // ".s1{...}" lines in order of first use.
     void WriteSheet(std::string& Out) const;
     bool Empty() const { return FOrder.empty(); }
+
+    // The document has tables: the sheet gets the rules for them.
+    bool HasTables = false;
     size_t Size() const { return FOrder.size(); }
 
 private:
