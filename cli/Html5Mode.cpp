@@ -267,6 +267,11 @@ bool WantsHtml5(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--") return false;
         if (arg == "--html5") return true;
+        // The value of a flag that takes one is no flag ("--title --html5").
+        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title";
+        for (auto flag : kComponentFlags)
+            takesValue = takesValue || (arg.substr(0, 2) == "--" && arg.substr(2) == flag && flag != "version");
+        if (takesValue) ++i;
     }
     return false;
 }

@@ -141,6 +141,18 @@ TEST(Html5Cli, BadUsage) {
     }
 }
 
+TEST(Html5Cli, OnlyTheFlagChoosesTheMode) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", kRtf);
+    // "--html5" as the value of --title is a title, and after "--" a file name.
+    Result r = RunTool({"--title", "--html5", dir / "in.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("<TITLE>--html5</TITLE>"));
+    r = RunTool({dir / "in.rtf", "--", "--html5"});
+    EXPECT_EQ(2, r.Status);
+    EXPECT_EQ(0u, r.Err.find("tarnock: more than one input file"));
+}
+
 TEST(Html5Cli, HelpDescribesTheMode) {
     Result r = RunTool({"--html5", "--help"});
     EXPECT_EQ(0, r.Status);
