@@ -358,6 +358,7 @@ public:
     void Text(std::string_view Utf8, const TCharFormat& F) override {
         if (F.Hidden && !FOptions.KeepHidden) return;
         Progress(Utf8.data());
+        if (!FInParagraph) EnsureParagraph();
         if (!FBodyDecided) DecideBody(F, Utf8.size());
         SyncInlines(F);
         if (FCollecting) return;
@@ -367,7 +368,7 @@ public:
 
     void LineBreak(const TCharFormat& F) override {
         if (F.Hidden && !FOptions.KeepHidden) return;
-        if (!FInParagraph) return;
+        EnsureParagraph();
         SyncInlines(F);
         FDest->append("<br>");
         FParaHasContent = true;
@@ -494,7 +495,8 @@ public:
     }
 
     void BookmarkStart(std::string_view Name) override {
-        if (!FInParagraph || FBookmarks.size() >= kMaxBookmarks) return;
+        if (FBookmarks.size() >= kMaxBookmarks) return;
+        EnsureParagraph();
         std::string id = SafeId(Name);
         if (!FBookmarks.insert(id).second) return;
         TBuffer& d = *FDest;
@@ -505,7 +507,8 @@ public:
     }
 
     void Picture(const rtf::TPicture& P) override {
-        if (!FOptions.Images || !FInParagraph) return;
+        if (!FOptions.Images) return;
+        EnsureParagraph();
         TBuffer& d = *FDest;
         FParaHasContent = true;
         const char* type = P.Dropped ? nullptr : ImageType(P);
@@ -703,6 +706,12 @@ private:
             FBodySize = F.FontSize;
         }
         if (FHeadEarly && !FHeadWritten) WriteHead();
+    }
+
+    // Inline content outside a paragraph (the reader never sends it, but the
+    // output stays well formed if it did) gets a paragraph of its own.
+    void EnsureParagraph() {
+        if (!FInParagraph) ParagraphStart(TParaFormat{});
     }
 
     // Ends the open cell of the innermost table, if any.
