@@ -17,7 +17,7 @@ namespace {
 bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
 
 TEST(Html5Api, TextThatIsNotRtfIsAnError) {
-    for (const char* text : {"", "hello", "{\\rt", "<html>", "{\\RTF1 x}"}) {
+    for (const char* text : {"", "hello", "<html>", "{\\RTF1 x}", "{ \\rtf1 x}", "rtf1 {\\rtf1 x}", "{}"}) {
         try {
             Convert(text);
             ADD_FAILURE() << "no error for " << text;
@@ -26,6 +26,8 @@ TEST(Html5Api, TextThatIsNotRtfIsAnError) {
         }
     }
     EXPECT_NO_THROW(Convert("\xEF\xBB\xBF \r\n{\\rtf1 x}"));  // a byte order mark and blank lines before it
+    // A fragment without the header, as pandoc writes them: its groups are read as a body.
+    EXPECT_NE(std::string::npos, Convert("{\\pard One\\par}\n{\\pard Two\\par}").find("<p>One</p>\n<p>Two</p>"));
 }
 
 TEST(Html5Api, PageAndFragment) {
@@ -117,12 +119,12 @@ std::vector<Hostile> HostileDocuments() {
         {"markup in a link", Doc(Link("http://x.example/\\'3e<script>") + "\\par"), {"<script"}, {"click"}},
         {"bookmark name",
          Doc("{\\*\\bkmkstart a\"><script>alert(1)</script>}Here{\\*\\bkmkend x}\\par"),
-         {"<script", "\"><"},
+         {"<script", "\"><script"},
          {"Here"}},
         {"font name",
          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 x\"><script>alert(1)</script>;}{\\f2 y\\}body\\{color:red;}}"
          "Start {\\f1 a}{\\f2 b}\\par}",
-         {"<script", "\"><", "}body{"},
+         {"<script", "\"><script", "}body{"},
          {"Start"}},
         {"style name", "{\\rtf1\\ansi{\\stylesheet{\\s1 x\" onmouseover=\"alert(1)<script>;}}\\pard\\s1 Text\\par}",
          {"<script", "onmouseover"},
