@@ -301,6 +301,13 @@ void AppendText(char32_t C, std::string& Out) {
 }
 
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
+    // The table code pages byte by byte, without a UTF-16 copy: the common case.
+    const char16_t* table = CodePage == 1250 ? kCp1250 : CodePage == 1251 ? kCp1251 : nullptr;
+    if (table || CodePage == 1252 || CodePage == 0) {
+        for (unsigned char b : Bytes)
+            AppendText(b < 0x80 ? char32_t(b) : table ? char32_t(table[b - 0x80]) : char32_t(FromWindows1252(b)), Out);
+        return;
+    }
     std::u16string wide;
     Decode(CodePage, Bytes, wide);
     for (size_t i = 0; i < wide.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -246,6 +247,31 @@ struct TCharState {
     bool operator==(const TCharState&) const = default;
 };
 
+static_assert(sizeof(TCharState) == 32, "compared as four words");
+
+// The same state: four word compares instead of fourteen field compares.
+inline bool SameState(const TCharState& A, const TCharState& B) {
+    uint64_t a[4], b[4];
+    std::memcpy(a, &A, sizeof a);
+    std::memcpy(b, &B, sizeof b);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
+
+struct TCharStateHash {
+    size_t operator()(const TCharState& S) const {
+        size_t h = size_t(S.Font) * 0x9E3779B97F4A7C15ull;
+        for (int v : {S.Size, S.Color, S.Back, S.Highlight, S.Lang}) h = (h ^ size_t(v)) * 0x100000001B3ull;
+        const unsigned flags = S.Bold | S.Italic << 1 | S.Underline << 2 | S.Strike << 3 | S.Hidden << 4 |
+                               S.Caps << 5 | S.SmallCaps << 6 | unsigned(S.Vertical) << 7;
+        return (h ^ flags) * 0x100000001B3ull;
+    }
+};
+
+// Distinct character formats kept between two hand-overs before the table
+// starts afresh: a document that changes its size at every letter still
+// holds a bounded table.
+constexpr size_t kMaxFormats = 4096;
+
 // Paragraph state of a group, before the style sheet and list tables apply.
 struct TParaState {
     TAlign Align = TAlign::Left;
@@ -271,6 +297,8 @@ struct TState {
     uint8_t Arg = 0;       // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
     bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
     bool Shppict = false;    // inside {\*\shppict}
+    uint32_t Format = 0;     // Char resolved, an index into FFormats ...
+    uint32_t FormatGen = 0;  // ... while this equals FFormatGen
 };
 
 struct TFont {
@@ -438,6 +466,7 @@ private:
     void FlushBytes();
     void FlushSurrogate();
     uint32_t CurrentFormat();
+    void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
     int CurrentCodePage();
 
@@ -529,15 +558,17 @@ private:
     std::string FBookmark;        // the bookmark name being read
     std::string FScratch;
 
-    // Formats of held text.
+    // Formats of held text: each distinct character state is resolved once
+    // (FFormats, found through FFormatOf) until the font or colour tables
+    // change or the table grows past kMaxFormats.
     std::vector<TCharFormat> FFormats;
-    uint32_t FCurFormat = 0;
-    bool FCurFormatValid = false;
-    TCharState FCurChar;
-    bool FFormatDirty = true;
+    std::unordered_map<TCharState, uint32_t, TCharStateHash> FFormatOf;
+    uint32_t FFormatGen = 1;  // TState::Format is valid while its FormatGen equals this
     TCharState FResolvedState;
     TCharFormat FResolved;
     bool FResolvedValid = false;
+    int FCpFont = INT32_MIN;     // the font whose code page FCpValue is
+    int FCpValue = 0;
 
     // Held events and what they refer to.
     std::vector<TRecord> FRecords;
@@ -553,6 +584,7 @@ private:
     TParaContext FBodyParagraph;
     TParaContext FNoteParagraph;
     std::array<TLevel, kMaxTableDepth> FLevels{};
+    int FOpenLevels = 0;  // levels 1..FOpenLevels may be open; those above are not
     TTableRow FTopDef;   // \trowd ... \cellx of body rows
     TTableRow FNestDef;  // ... of nested rows ({\*\nesttableprops})
     TCellDef FTopCell, FNestCell;  // the cell being defined
@@ -672,9 +704,8 @@ void TReader::OpenGroup() {
         FInfo.DepthLimited = true;
         return;
     }
-    FStack.push_back(FStack.back());
+    FStack.push_back(FStack.back());  // the same state: the format stays clean
     FInfo.MaxDepthSeen = std::max(FInfo.MaxDepthSeen, int(FStack.size()) - 1);
-    FFormatDirty = true;
 }
 
 void TReader::CloseGroup() {
@@ -735,7 +766,6 @@ void TReader::CloseGroup() {
     } else {
         FStack.pop_back();
     }
-    FFormatDirty = true;
     // The document's group has closed; a fragment without "{\\rtf" reads on.
     if (FStack.size() == 1 && FStarted && FInfo.HasHeader) FDone = true;
 }
@@ -768,7 +798,7 @@ void TReader::PlainChar(unsigned char C) {
             if (C == ';') {
                 if (FNextColorSet) FColors.emplace_back(FNextColor);
                 else FColors.emplace_back(std::nullopt);
-                FResolvedValid = false;
+                TablesChanged();
                 FNextColor = TColor{};
                 FNextColorSet = false;
             }
@@ -940,7 +970,7 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
     const TDest dest = s.Dest;
     TTableRow& row = s.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = s.NestProps ? FNestCell : FTopCell;
-    auto charChanged = [this] { FFormatDirty = true; };
+    auto charChanged = [&s] { s.FormatGen = 0; };
     auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (id) {
         case wUnknown: break;
@@ -960,6 +990,7 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
                 FinishFont();
                 FCurFont = Param;
                 FFonts[Param] = TFont{};
+                TablesChanged();
             } else {
                 ch.Font = Param;
                 charChanged();
@@ -970,12 +1001,16 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
                 if (TFont* f = FindFont(FCurFont)) {
                     f->Charset = Param;
                     if (!f->CodePage) f->CodePage = codepage::FromCharset(Param);
+                    TablesChanged();
                 }
             break;
         case wCpg:
             if (dest == TDest::FontTable)
                 if (TFont* f = FindFont(FCurFont))
-                    if (Param > 0 && Param < 100000) f->CodePage = Param;
+                    if (Param > 0 && Param < 100000) {
+                        f->CodePage = Param;
+                        TablesChanged();
+                    }
             break;
         case wRed: FNextColor.Red = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
         case wGreen: FNextColor.Green = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
@@ -1284,28 +1319,45 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
 // ---- text --------------------------------------------------------------------------
 
 uint32_t TReader::CurrentFormat() {
-    if (FFormatDirty || !FCurFormatValid) {
-        FFormatDirty = false;
-        const TCharState& c = Top().Char;
-        if (!FCurFormatValid || !(c == FCurChar)) {
-            FFormats.push_back(Resolve(c));
-            FCurFormat = uint32_t(FFormats.size() - 1);
-            FCurChar = c;
-            FCurFormatValid = true;
-        }
-    }
-    return FCurFormat;
+    // A group's state remembers its resolved format: closing "{\b bold}"
+    // finds the outer format again without a look-up.
+    TState& t = Top();
+    if (t.FormatGen == FFormatGen) return t.Format;
+    auto [it, added] = FFormatOf.try_emplace(t.Char, uint32_t(FFormats.size()));
+    if (added) FFormats.push_back(Resolve(t.Char));
+    t.Format = it->second;
+    t.FormatGen = FFormatGen;
+    return t.Format;
 }
 
+void TReader::TablesChanged() {
+    FResolvedValid = false;
+    FCpFont = INT32_MIN;
+    FFormatOf.clear();  // held runs keep their entries in FFormats
+    ++FFormatGen;
+}
+
+// Runs are held as slices of the input where they need no decoding; a short
+// slice next to decoded text in the same format is copied beside it instead,
+// so that "se\'f1or" is one run, not three.
+constexpr size_t kMaxCopiedSlice = 256;
+
 void TReader::TextSlice(size_t Begin, size_t End) {
-    OpenParagraph();
+    if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
     if (!FRecords.empty()) {
         TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && last.InSource && last.Index == format && last.Offset + last.Length == Begin) {
-            last.Length += End - Begin;
-            return;
+        if (last.Kind == TRec::Text && last.Index == format) {
+            if (last.InSource && last.Offset + last.Length == Begin) {
+                last.Length += End - Begin;
+                return;
+            }
+            if (!last.InSource && last.Offset + last.Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
+                FArena.append(FSrc.substr(Begin, End - Begin));
+                last.Length += End - Begin;
+                return;
+            }
         }
     }
     Hold(TRec::Text, format, Begin, End - Begin, true);
@@ -1314,18 +1366,30 @@ void TReader::TextSlice(size_t Begin, size_t End) {
 
 void TReader::ArenaText(std::string_view Utf8) {
     if (Utf8.empty()) return;
-    OpenParagraph();
+    if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
-    const size_t off = FArena.size();
-    FArena.append(Utf8);
     if (!FRecords.empty()) {
         TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && !last.InSource && last.Index == format && last.Offset + last.Length == off) {
-            last.Length += Utf8.size();
-            return;
+        if (last.Kind == TRec::Text && last.Index == format) {
+            if (!last.InSource && last.Offset + last.Length == FArena.size()) {
+                FArena.append(Utf8);
+                last.Length += Utf8.size();
+                return;
+            }
+            if (last.InSource && last.Length <= kMaxCopiedSlice) {
+                const size_t off = FArena.size();
+                FArena.append(FSrc.substr(last.Offset, last.Length));
+                FArena.append(Utf8);
+                last.InSource = false;
+                last.Offset = off;
+                last.Length += Utf8.size();
+                return;
+            }
         }
     }
+    const size_t off = FArena.size();
+    FArena.append(Utf8);
     Hold(TRec::Text, format, off, Utf8.size());
     if (FRecords.size() > kMaxHeldEvents) Flush();
 }
@@ -1379,8 +1443,12 @@ void TReader::FlushBytes() {
 
 int TReader::CurrentCodePage() {
     int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
-    if (const TFont* f = FindFont(font); f && f->CodePage) return f->CodePage;
-    return FDocCp;
+    if (font != FCpFont) {
+        const TFont* f = FindFont(font);
+        FCpValue = f ? f->CodePage : 0;
+        FCpFont = font;
+    }
+    return FCpValue ? FCpValue : FDocCp;
 }
 
 const TCharFormat& TReader::Resolve(const TCharState& S) {
@@ -1639,12 +1707,14 @@ void TReader::CloseLevel(int Depth) {
 }
 
 void TReader::CloseLevelsAbove(int Depth) {
-    for (int d = kMaxTableDepth; d > Depth; --d)
+    for (int d = FOpenLevels; d > Depth; --d)
         if (FLevels[size_t(d - 1)].Table) CloseLevel(d);
+    FOpenLevels = std::min(FOpenLevels, std::max(Depth, 0));
 }
 
 void TReader::EnsureDepth(int Depth) {
     CloseLevelsAbove(Depth);
+    FOpenLevels = std::max(FOpenLevels, Depth);
     for (int d = 1; d <= Depth; ++d) {
         TLevel& l = FLevels[size_t(d - 1)];
         if (!l.Table) {
@@ -1975,6 +2045,17 @@ void TReader::Flush() {
     FFields.clear();
     FPictures.clear();
     FPictureBytes.clear();
+    if (FFormats.size() > kMaxFormats) {
+        FFormats.clear();
+        FFormatOf.clear();
+        ++FFormatGen;
+    }
+    if (!partial) {
+        FParas.clear();
+        FRows.clear();
+        FNotes.clear();
+        return;
+    }
     // Keep what open blocks refer to, at the front.
     std::vector<TParaFormat> paras;
     for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
@@ -2000,8 +2081,6 @@ void TReader::Flush() {
     } else {
         FNotes.clear();
     }
-    FFormats.clear();
-    FCurFormatValid = false;
 }
 
 void TReader::Emit(const TRecord& R) {
@@ -2098,7 +2177,7 @@ void TReader::FinishFont() {
         f->Name = std::move(cut);
     }
     f->Done = true;
-    FResolvedValid = false;
+    TablesChanged();
 }
 
 void TReader::FinishStyle() {
