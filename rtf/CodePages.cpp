@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -318,6 +320,30 @@ void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
         }
         AppendText(c, Out);
     }
+}
+
+bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8) {
+    struct TTable {
+        std::array<std::array<char, 4>, 256> Bytes{};
+        std::array<uint8_t, 256> Length{};
+    };
+    auto make = [](int Cp) {
+        TTable t;
+        for (int b = 0; b < 256; ++b) {
+            std::string one;
+            const char byte = char(b);
+            DecodeToUtf8(Cp, std::string_view(&byte, 1), one);
+            std::copy(one.begin(), one.end(), t.Bytes[size_t(b)].begin());
+            t.Length[size_t(b)] = uint8_t(one.size());
+        }
+        return t;
+    };
+    static const TTable t1250 = make(1250), t1251 = make(1251), t1252 = make(1252);
+    const TTable* t = CodePage == 1250 ? &t1250 : CodePage == 1251 ? &t1251
+                    : (CodePage == 1252 || CodePage == 0) ? &t1252 : nullptr;
+    if (!t) return false;
+    Utf8 = std::string_view(t->Bytes[Byte].data(), t->Length[Byte]);
+    return true;
 }
 
 bool IsValidUtf8(std::string_view Text) {

@@ -158,51 +158,83 @@ struct TWordInfo {
     uint8_t Arg = 0;
 };
 
-// Control words are looked up in an open-addressed table keyed by a cheap
-// hash of the name: a word costs a few instructions, not a string hash and a
-// node walk.
+// Control words are looked up in an open-addressed table keyed by the name's
+// bytes as three machine words: a word costs a few multiplications and
+// compares, not a string hash and a node walk.
 class TWordTable {
 public:
+    static constexpr size_t kLongest = 24;
+
     TWordTable() {
         for (const auto& e : kWords) {
-            std::string_view name = e.Name;
-            size_t i = Hash(name) & kMask;
-            while (FSlots[i].Len) i = (i + 1) & kMask;
-            FSlots[i].Len = uint8_t(name.size());
-            std::copy(name.begin(), name.end(), FSlots[i].Name.begin());
-            FSlots[i].Info = TWordInfo{e.Id, e.Arg};
+            const TKey key = KeyOf(e.Name);
+            size_t i = Hash(key) & kMask;
+            while (FSlots[i].Used) i = (i + 1) & kMask;
+            FSlots[i] = TSlot{key, TWordInfo{e.Id, e.Arg}, true};
         }
     }
     TWordInfo Find(std::string_view Name) const {
         if (Name.empty() || Name.size() > kLongest) return {};
-        size_t i = Hash(Name) & kMask;
-        while (FSlots[i].Len) {
-            const TSlot& s = FSlots[i];
-            if (s.Len == Name.size() && std::equal(Name.begin(), Name.end(), s.Name.begin())) return s.Info;
-            i = (i + 1) & kMask;
-        }
+        const TKey key = KeyOf(Name);
+        for (size_t i = Hash(key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
+            if (FSlots[i].Key == key) return FSlots[i].Info;
         return {};
     }
 
 private:
-    static constexpr size_t kLongest = 20;
     static constexpr size_t kMask = 1023;
-    static size_t Hash(std::string_view Name) {
-        size_t h = Name.size();
-        for (unsigned char c : Name) h = h * 31 + c;
-        return h ^ (h >> 7);
+    struct TKey {
+        uint64_t W[3] = {0, 0, 0};
+        bool operator==(const TKey& O) const { return ((W[0] ^ O.W[0]) | (W[1] ^ O.W[1]) | (W[2] ^ O.W[2])) == 0; }
+    };
+    static TKey KeyOf(std::string_view Name) {
+        TKey k;
+        std::memcpy(k.W, Name.data(), std::min(Name.size(), kLongest));
+        return k;
+    }
+
+public:
+    // The same key, read as three whole words when the input goes on long
+    // enough past the name (Limit: the end of the input), the bytes past the
+    // name masked off.
+    static TKey KeyIn(std::string_view Name, const char* Limit) {
+        const size_t n = Name.size();
+        if (n > kLongest || Limit - Name.data() < std::ptrdiff_t(kLongest)) return KeyOf(Name);
+        TKey k;
+        std::memcpy(k.W, Name.data(), sizeof k.W);
+        for (size_t j = 0; j < 3; ++j) {
+            const size_t lo = 8 * j;
+            k.W[j] &= n >= lo + 8 ? ~0ull : n <= lo ? 0 : (1ull << (8 * (n - lo))) - 1;
+        }
+        return k;
+    }
+    TWordInfo Find(const TKey& Key, size_t Length) const {
+        if (Length == 0 || Length > kLongest) return {};
+        for (size_t i = Hash(Key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
+            if (FSlots[i].Key == Key) return FSlots[i].Info;
+        return {};
+    }
+
+private:
+    static size_t Hash(const TKey& K) {
+        const uint64_t h = K.W[0] * 0x9E3779B97F4A7C15ull ^ K.W[1] * 0xC2B2AE3D27D4EB4Full ^ K.W[2];
+        return size_t(h >> 40);
     }
     struct TSlot {
-        uint8_t Len = 0;
-        std::array<char, kLongest> Name{};
+        TKey Key;
         TWordInfo Info;
+        bool Used = false;
     };
     std::array<TSlot, kMask + 1> FSlots{};
 };
 
-TWordInfo LookUp(std::string_view Name) {
+const TWordTable& Words() {
     static const TWordTable table;
-    return table.Find(Name);
+    return table;
+}
+
+TWordInfo LookUp(std::string_view Name, const char* Limit) {
+    return Words().Find(TWordTable::KeyIn(Name, Limit), Name.size());
 }
 
 // Byte classes of the text loop: which bytes a run of plain text may hold.
@@ -229,6 +261,13 @@ constexpr std::array<int8_t, 256> MakeHex() {
     return t;
 }
 constexpr std::array<int8_t, 256> kHex = MakeHex();
+
+constexpr std::array<bool, 256> MakeLetters() {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kLetter = MakeLetters();
 
 bool IsLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
@@ -259,11 +298,11 @@ inline bool SameState(const TCharState& A, const TCharState& B) {
 
 struct TCharStateHash {
     size_t operator()(const TCharState& S) const {
-        size_t h = size_t(S.Font) * 0x9E3779B97F4A7C15ull;
-        for (int v : {S.Size, S.Color, S.Back, S.Highlight, S.Lang}) h = (h ^ size_t(v)) * 0x100000001B3ull;
-        const unsigned flags = S.Bold | S.Italic << 1 | S.Underline << 2 | S.Strike << 3 | S.Hidden << 4 |
-                               S.Caps << 5 | S.SmallCaps << 6 | unsigned(S.Vertical) << 7;
-        return (h ^ flags) * 0x100000001B3ull;
+        uint64_t w[4];
+        std::memcpy(w, &S, sizeof w);
+        const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                           (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
+        return size_t(h ^ (h >> 29));
     }
 };
 
@@ -271,6 +310,7 @@ struct TCharStateHash {
 // starts afresh: a document that changes its size at every letter still
 // holds a bounded table.
 constexpr size_t kMaxFormats = 4096;
+constexpr size_t kFormatSlots = 2 * kMaxFormats;  // a power of two, half full at most
 
 // Paragraph state of a group, before the style sheet and list tables apply.
 struct TParaState {
@@ -447,7 +487,8 @@ private:
 
     // ---- input -----------------------------------------------------------
     void ControlSymbolOrWord();
-    void Word(std::string_view Name, bool HasParam, int Param);
+    void Word(TWordInfo Info, bool HasParam, int Param);
+    bool CharWord(TWordInfo Info, bool HasParam, int Param);
     void HexEscape();
     void OpenGroup();
     void CloseGroup();
@@ -465,7 +506,13 @@ private:
     void AddByte(unsigned char B);
     void FlushBytes();
     void FlushSurrogate();
-    uint32_t CurrentFormat();
+    // A group's state remembers its resolved format: closing "{\b bold}"
+    // finds the outer format again without a look-up.
+    uint32_t CurrentFormat() {
+        const TState& t = FStack.back();
+        return t.FormatGen == FFormatGen ? t.Format : LookUpFormat();
+    }
+    uint32_t LookUpFormat();
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
     int CurrentCodePage();
@@ -562,8 +609,14 @@ private:
     // (FFormats, found through FFormatOf) until the font or colour tables
     // change or the table grows past kMaxFormats.
     std::vector<TCharFormat> FFormats;
-    std::unordered_map<TCharState, uint32_t, TCharStateHash> FFormatOf;
-    uint32_t FFormatGen = 1;  // TState::Format is valid while its FormatGen equals this
+    struct TFormatSlot {
+        TCharState State;
+        uint32_t Format = 0;
+        uint32_t Gen = 0;  // the slot is used while this equals FFormatGen
+    };
+    std::vector<TFormatSlot> FFormatOf = std::vector<TFormatSlot>(kFormatSlots);  // open addressing
+    uint32_t FFormatGen = 1;  // TState::Format and the slots are valid while their Gen equals this
+    size_t FSlotsUsed = 0;
     TCharState FResolvedState;
     TCharFormat FResolved;
     bool FResolvedValid = false;
@@ -888,7 +941,7 @@ void TReader::ControlSymbolOrWord() {
         return;
     }
     size_t begin = FPos;
-    while (FPos < n && IsLetter(FSrc[FPos])) ++FPos;
+    while (FPos < n && kLetter[static_cast<unsigned char>(FSrc[FPos])]) ++FPos;
     std::string_view name = FSrc.substr(begin, FPos - begin);
     long long param = 0;
     bool negative = false;
@@ -906,7 +959,31 @@ void TReader::ControlSymbolOrWord() {
     if (FPos < n && FSrc[FPos] == ' ') ++FPos;  // the delimiting space belongs to the word
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     if (name.size() > kMaxWordLength) name = std::string_view();
-    Word(name, digits > 0, value);
+    const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
+    Word(info, digits > 0, value);
+}
+
+// The character words that documents repeat most, without the general
+// word's checks; false for anything else.
+bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
+    TState& s = Top();
+    if (s.Dest != TDest::Normal) return false;
+    TCharState& ch = s.Char;
+    const bool on = !HasParam || Param != 0;
+    switch (Info.Id) {
+        case wB: ch.Bold = on; break;
+        case wI: ch.Italic = on; break;
+        case wUl: ch.Underline = on; break;
+        case wUlnone: ch.Underline = false; break;
+        case wStrike: ch.Strike = on; break;
+        case wFs: ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize; break;
+        case wCf: ch.Color = std::max(Param, 0); break;
+        case wF: ch.Font = Param; break;
+        default: return false;
+    }
+    s.FormatGen = 0;
+    return true;
 }
 
 void TReader::HexEscape() {
@@ -938,8 +1015,8 @@ void TReader::HexEscape() {
 
 // ---- control words ---------------------------------------------------------------
 
-void TReader::Word(std::string_view Name, bool HasParam, int Param) {
-    const TWordInfo info = LookUp(Name);
+void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
+    const TWordInfo info = Info;
     const TWord id = info.Id;
     if (id != wBin) FlushBytes();
     if (FStar) {
@@ -1318,14 +1395,22 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
 
 // ---- text --------------------------------------------------------------------------
 
-uint32_t TReader::CurrentFormat() {
-    // A group's state remembers its resolved format: closing "{\b bold}"
-    // finds the outer format again without a look-up.
+uint32_t TReader::LookUpFormat() {
     TState& t = Top();
-    if (t.FormatGen == FFormatGen) return t.Format;
-    auto [it, added] = FFormatOf.try_emplace(t.Char, uint32_t(FFormats.size()));
-    if (added) FFormats.push_back(Resolve(t.Char));
-    t.Format = it->second;
+    if (FSlotsUsed >= kMaxFormats) {
+        // The look-up table starts afresh; held runs keep their FFormats entries.
+        ++FFormatGen;
+        FSlotsUsed = 0;
+    }
+    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    TFormatSlot& slot = FFormatOf[i];
+    if (slot.Gen != FFormatGen) {
+        slot = TFormatSlot{t.Char, uint32_t(FFormats.size()), FFormatGen};
+        FFormats.push_back(Resolve(t.Char));
+        ++FSlotsUsed;
+    }
+    t.Format = slot.Format;
     t.FormatGen = FFormatGen;
     return t.Format;
 }
@@ -1333,8 +1418,8 @@ uint32_t TReader::CurrentFormat() {
 void TReader::TablesChanged() {
     FResolvedValid = false;
     FCpFont = INT32_MIN;
-    FFormatOf.clear();  // held runs keep their entries in FFormats
-    ++FFormatGen;
+    ++FFormatGen;  // look up anew; held runs keep their entries in FFormats
+    FSlotsUsed = 0;
 }
 
 // Runs are held as slices of the input where they need no decoding; a short
@@ -1426,6 +1511,11 @@ void TReader::CodePoint(char32_t C) {
 void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
     int cp = CurrentCodePage();
+    std::string_view utf8;
+    if (FBytes.empty() && codepage::TableUtf8(cp, B, utf8)) {  // one byte, one character: no batch
+        ArenaText(utf8);
+        return;
+    }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
     FBytesCp = cp;
     FBytes.push_back(char(B));
@@ -2047,8 +2137,8 @@ void TReader::Flush() {
     FPictureBytes.clear();
     if (FFormats.size() > kMaxFormats) {
         FFormats.clear();
-        FFormatOf.clear();
         ++FFormatGen;
+        FSlotsUsed = 0;
     }
     if (!partial) {
         FParas.clear();
@@ -2097,8 +2187,8 @@ void TReader::Emit(const TRecord& R) {
             ctx.InParagraph = false;
             break;
         case TRec::Text: {
-            std::string_view text = R.InSource ? FSrc.substr(R.Offset, R.Length)
-                                               : std::string_view(FArena).substr(R.Offset, R.Length);
+            // Offsets were made from these very buffers: no checks needed.
+            const std::string_view text(R.InSource ? FSrc.data() + R.Offset : FArena.data() + R.Offset, R.Length);
             if (!text.empty()) FHandler.Text(text, FFormats[R.Index]);
             break;
         }
