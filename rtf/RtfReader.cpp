@@ -199,7 +199,8 @@ public:
     // name masked off.
     static TKey KeyIn(std::string_view Name, const char* Limit) {
         const size_t n = Name.size();
-        if (n > kLongest || Limit - Name.data() < std::ptrdiff_t(kLongest)) return KeyOf(Name);
+        if (n == 0 || n > kLongest) return {};
+        if (Limit - Name.data() < std::ptrdiff_t(kLongest)) return KeyOf(Name);
         TKey k;
         std::memcpy(k.W, Name.data(), sizeof k.W);
         for (size_t j = 0; j < 3; ++j) {
