@@ -142,6 +142,13 @@ bool DecodeIconv(int CodePage, std::string_view Bytes, std::u16string& Out) {
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Hebrew and Vietnamese converters hold the last character back, waiting
+    // for a combining mark: let it out.
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &outLeft);
+    for (char* p = buffer; p + 1 < out; p += 2)
+        Out.push_back(char16_t((unsigned char)p[0] | ((unsigned char)p[1] << 8)));
     return true;
 }
 
