@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -140,6 +142,13 @@ bool DecodeIconv(int CodePage, std::string_view Bytes, std::u16string& Out) {
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Hebrew and Vietnamese converters hold the last character back, waiting
+    // for a combining mark: let it out.
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &outLeft);
+    for (char* p = buffer; p + 1 < out; p += 2)
+        Out.push_back(char16_t((unsigned char)p[0] | ((unsigned char)p[1] << 8)));
     return true;
 }
 
@@ -301,6 +310,13 @@ void AppendText(char32_t C, std::string& Out) {
 }
 
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
+    // The table code pages byte by byte, without a UTF-16 copy: the common case.
+    const char16_t* table = CodePage == 1250 ? kCp1250 : CodePage == 1251 ? kCp1251 : nullptr;
+    if (table || CodePage == 1252 || CodePage == 0) {
+        for (unsigned char b : Bytes)
+            AppendText(b < 0x80 ? char32_t(b) : table ? char32_t(table[b - 0x80]) : char32_t(FromWindows1252(b)), Out);
+        return;
+    }
     std::u16string wide;
     Decode(CodePage, Bytes, wide);
     for (size_t i = 0; i < wide.size(); ++i) {
@@ -311,6 +327,30 @@ void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
         }
         AppendText(c, Out);
     }
+}
+
+bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8) {
+    struct TTable {
+        std::array<std::array<char, 4>, 256> Bytes{};
+        std::array<uint8_t, 256> Length{};
+    };
+    auto make = [](int Cp) {
+        TTable t;
+        for (int b = 0; b < 256; ++b) {
+            std::string one;
+            const char byte = char(b);
+            DecodeToUtf8(Cp, std::string_view(&byte, 1), one);
+            std::copy(one.begin(), one.end(), t.Bytes[size_t(b)].begin());
+            t.Length[size_t(b)] = uint8_t(one.size());
+        }
+        return t;
+    };
+    static const TTable t1250 = make(1250), t1251 = make(1251), t1252 = make(1252);
+    const TTable* t = CodePage == 1250 ? &t1250 : CodePage == 1251 ? &t1251
+                    : (CodePage == 1252 || CodePage == 0) ? &t1252 : nullptr;
+    if (!t) return false;
+    Utf8 = std::string_view(t->Bytes[Byte].data(), t->Length[Byte]);
+    return true;
 }
 
 bool IsValidUtf8(std::string_view Text) {

@@ -40,6 +40,11 @@ char16_t FromWindows1252(unsigned char Byte);
 // C1 controls) are dropped. An unknown code page decodes as Windows-1252.
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out);
 
+// The UTF-8 of one byte in a code page kept as a table (1250, 1251, 1252,
+// and 0 for 1252), ready made: empty for a dropped control. False for other
+// code pages, whose bytes go through DecodeToUtf8.
+bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8);
+
 // Appends the character C as UTF-8, the same way: controls other than the tab
 // are dropped; surrogates and values past U+10FFFF become U+FFFD.
 void AppendText(char32_t C, std::string& Out);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -157,51 +158,84 @@ struct TWordInfo {
     uint8_t Arg = 0;
 };
 
-// Control words are looked up in an open-addressed table keyed by a cheap
-// hash of the name: a word costs a few instructions, not a string hash and a
-// node walk.
+// Control words are looked up in an open-addressed table keyed by the name's
+// bytes as three machine words: a word costs a few multiplications and
+// compares, not a string hash and a node walk.
 class TWordTable {
 public:
+    static constexpr size_t kLongest = 24;
+
     TWordTable() {
         for (const auto& e : kWords) {
-            std::string_view name = e.Name;
-            size_t i = Hash(name) & kMask;
-            while (FSlots[i].Len) i = (i + 1) & kMask;
-            FSlots[i].Len = uint8_t(name.size());
-            std::copy(name.begin(), name.end(), FSlots[i].Name.begin());
-            FSlots[i].Info = TWordInfo{e.Id, e.Arg};
+            const TKey key = KeyOf(e.Name);
+            size_t i = Hash(key) & kMask;
+            while (FSlots[i].Used) i = (i + 1) & kMask;
+            FSlots[i] = TSlot{key, TWordInfo{e.Id, e.Arg}, true};
         }
     }
     TWordInfo Find(std::string_view Name) const {
         if (Name.empty() || Name.size() > kLongest) return {};
-        size_t i = Hash(Name) & kMask;
-        while (FSlots[i].Len) {
-            const TSlot& s = FSlots[i];
-            if (s.Len == Name.size() && std::equal(Name.begin(), Name.end(), s.Name.begin())) return s.Info;
-            i = (i + 1) & kMask;
-        }
+        const TKey key = KeyOf(Name);
+        for (size_t i = Hash(key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
+            if (FSlots[i].Key == key) return FSlots[i].Info;
         return {};
     }
 
 private:
-    static constexpr size_t kLongest = 20;
     static constexpr size_t kMask = 1023;
-    static size_t Hash(std::string_view Name) {
-        size_t h = Name.size();
-        for (unsigned char c : Name) h = h * 31 + c;
-        return h ^ (h >> 7);
+    struct TKey {
+        uint64_t W[3] = {0, 0, 0};
+        bool operator==(const TKey& O) const { return ((W[0] ^ O.W[0]) | (W[1] ^ O.W[1]) | (W[2] ^ O.W[2])) == 0; }
+    };
+    static TKey KeyOf(std::string_view Name) {
+        TKey k;
+        std::memcpy(k.W, Name.data(), std::min(Name.size(), kLongest));
+        return k;
+    }
+
+public:
+    // The same key, read as three whole words when the input goes on long
+    // enough past the name (Limit: the end of the input), the bytes past the
+    // name masked off.
+    static TKey KeyIn(std::string_view Name, const char* Limit) {
+        const size_t n = Name.size();
+        if (n == 0 || n > kLongest) return {};
+        if (Limit - Name.data() < std::ptrdiff_t(kLongest)) return KeyOf(Name);
+        TKey k;
+        std::memcpy(k.W, Name.data(), sizeof k.W);
+        for (size_t j = 0; j < 3; ++j) {
+            const size_t lo = 8 * j;
+            k.W[j] &= n >= lo + 8 ? ~0ull : n <= lo ? 0 : (1ull << (8 * (n - lo))) - 1;
+        }
+        return k;
+    }
+    TWordInfo Find(const TKey& Key, size_t Length) const {
+        if (Length == 0 || Length > kLongest) return {};
+        for (size_t i = Hash(Key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
+            if (FSlots[i].Key == Key) return FSlots[i].Info;
+        return {};
+    }
+
+private:
+    static size_t Hash(const TKey& K) {
+        const uint64_t h = K.W[0] * 0x9E3779B97F4A7C15ull ^ K.W[1] * 0xC2B2AE3D27D4EB4Full ^ K.W[2];
+        return size_t(h >> 40);
     }
     struct TSlot {
-        uint8_t Len = 0;
-        std::array<char, kLongest> Name{};
+        TKey Key;
         TWordInfo Info;
+        bool Used = false;
     };
     std::array<TSlot, kMask + 1> FSlots{};
 };
 
-TWordInfo LookUp(std::string_view Name) {
+const TWordTable& Words() {
     static const TWordTable table;
-    return table.Find(Name);
+    return table;
+}
+
+TWordInfo LookUp(std::string_view Name, const char* Limit) {
+    return Words().Find(TWordTable::KeyIn(Name, Limit), Name.size());
 }
 
 // Byte classes of the text loop: which bytes a run of plain text may hold.
@@ -229,6 +263,13 @@ constexpr std::array<int8_t, 256> MakeHex() {
 }
 constexpr std::array<int8_t, 256> kHex = MakeHex();
 
+constexpr std::array<bool, 256> MakeLetters() {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kLetter = MakeLetters();
+
 bool IsLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
 
@@ -245,6 +286,32 @@ struct TCharState {
     TVertical Vertical = TVertical::Normal;
     bool operator==(const TCharState&) const = default;
 };
+
+static_assert(sizeof(TCharState) == 32, "compared as four words");
+
+// The same state: four word compares instead of fourteen field compares.
+inline bool SameState(const TCharState& A, const TCharState& B) {
+    uint64_t a[4], b[4];
+    std::memcpy(a, &A, sizeof a);
+    std::memcpy(b, &B, sizeof b);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
+
+struct TCharStateHash {
+    size_t operator()(const TCharState& S) const {
+        uint64_t w[4];
+        std::memcpy(w, &S, sizeof w);
+        const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                           (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// Distinct character formats kept between two hand-overs before the table
+// starts afresh: a document that changes its size at every letter still
+// holds a bounded table.
+constexpr size_t kMaxFormats = 4096;
+constexpr size_t kFormatSlots = 2 * kMaxFormats;  // a power of two, half full at most
 
 // Paragraph state of a group, before the style sheet and list tables apply.
 struct TParaState {
@@ -271,6 +338,8 @@ struct TState {
     uint8_t Arg = 0;       // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
     bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
     bool Shppict = false;    // inside {\*\shppict}
+    uint32_t Format = 0;     // Char resolved, an index into FFormats ...
+    uint32_t FormatGen = 0;  // ... while this equals FFormatGen
 };
 
 struct TFont {
@@ -419,7 +488,8 @@ private:
 
     // ---- input -----------------------------------------------------------
     void ControlSymbolOrWord();
-    void Word(std::string_view Name, bool HasParam, int Param);
+    void Word(TWordInfo Info, bool HasParam, int Param);
+    bool CharWord(TWordInfo Info, bool HasParam, int Param);
     void HexEscape();
     void OpenGroup();
     void CloseGroup();
@@ -437,7 +507,14 @@ private:
     void AddByte(unsigned char B);
     void FlushBytes();
     void FlushSurrogate();
-    uint32_t CurrentFormat();
+    // A group's state remembers its resolved format: closing "{\b bold}"
+    // finds the outer format again without a look-up.
+    uint32_t CurrentFormat() {
+        const TState& t = FStack.back();
+        return t.FormatGen == FFormatGen ? t.Format : LookUpFormat();
+    }
+    uint32_t LookUpFormat();
+    void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
     int CurrentCodePage();
 
@@ -529,15 +606,23 @@ private:
     std::string FBookmark;        // the bookmark name being read
     std::string FScratch;
 
-    // Formats of held text.
+    // Formats of held text: each distinct character state is resolved once
+    // (FFormats, found through FFormatOf) until the font or colour tables
+    // change or the table grows past kMaxFormats.
     std::vector<TCharFormat> FFormats;
-    uint32_t FCurFormat = 0;
-    bool FCurFormatValid = false;
-    TCharState FCurChar;
-    bool FFormatDirty = true;
+    struct TFormatSlot {
+        TCharState State;
+        uint32_t Format = 0;
+        uint32_t Gen = 0;  // the slot is used while this equals FFormatGen
+    };
+    std::vector<TFormatSlot> FFormatOf = std::vector<TFormatSlot>(kFormatSlots);  // open addressing
+    uint32_t FFormatGen = 1;  // TState::Format and the slots are valid while their Gen equals this
+    size_t FSlotsUsed = 0;
     TCharState FResolvedState;
     TCharFormat FResolved;
     bool FResolvedValid = false;
+    int FCpFont = INT32_MIN;     // the font whose code page FCpValue is
+    int FCpValue = 0;
 
     // Held events and what they refer to.
     std::vector<TRecord> FRecords;
@@ -553,6 +638,7 @@ private:
     TParaContext FBodyParagraph;
     TParaContext FNoteParagraph;
     std::array<TLevel, kMaxTableDepth> FLevels{};
+    int FOpenLevels = 0;  // levels 1..FOpenLevels may be open; those above are not
     TTableRow FTopDef;   // \trowd ... \cellx of body rows
     TTableRow FNestDef;  // ... of nested rows ({\*\nesttableprops})
     TCellDef FTopCell, FNestCell;  // the cell being defined
@@ -672,9 +758,8 @@ void TReader::OpenGroup() {
         FInfo.DepthLimited = true;
         return;
     }
-    FStack.push_back(FStack.back());
+    FStack.push_back(FStack.back());  // the same state: the format stays clean
     FInfo.MaxDepthSeen = std::max(FInfo.MaxDepthSeen, int(FStack.size()) - 1);
-    FFormatDirty = true;
 }
 
 void TReader::CloseGroup() {
@@ -735,7 +820,6 @@ void TReader::CloseGroup() {
     } else {
         FStack.pop_back();
     }
-    FFormatDirty = true;
     // The document's group has closed; a fragment without "{\\rtf" reads on.
     if (FStack.size() == 1 && FStarted && FInfo.HasHeader) FDone = true;
 }
@@ -768,7 +852,7 @@ void TReader::PlainChar(unsigned char C) {
             if (C == ';') {
                 if (FNextColorSet) FColors.emplace_back(FNextColor);
                 else FColors.emplace_back(std::nullopt);
-                FResolvedValid = false;
+                TablesChanged();
                 FNextColor = TColor{};
                 FNextColorSet = false;
             }
@@ -858,7 +942,7 @@ void TReader::ControlSymbolOrWord() {
         return;
     }
     size_t begin = FPos;
-    while (FPos < n && IsLetter(FSrc[FPos])) ++FPos;
+    while (FPos < n && kLetter[static_cast<unsigned char>(FSrc[FPos])]) ++FPos;
     std::string_view name = FSrc.substr(begin, FPos - begin);
     long long param = 0;
     bool negative = false;
@@ -876,7 +960,31 @@ void TReader::ControlSymbolOrWord() {
     if (FPos < n && FSrc[FPos] == ' ') ++FPos;  // the delimiting space belongs to the word
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     if (name.size() > kMaxWordLength) name = std::string_view();
-    Word(name, digits > 0, value);
+    const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
+    Word(info, digits > 0, value);
+}
+
+// The character words that documents repeat most, without the general
+// word's checks; false for anything else.
+bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
+    TState& s = Top();
+    if (s.Dest != TDest::Normal) return false;
+    TCharState& ch = s.Char;
+    const bool on = !HasParam || Param != 0;
+    switch (Info.Id) {
+        case wB: ch.Bold = on; break;
+        case wI: ch.Italic = on; break;
+        case wUl: ch.Underline = on; break;
+        case wUlnone: ch.Underline = false; break;
+        case wStrike: ch.Strike = on; break;
+        case wFs: ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize; break;
+        case wCf: ch.Color = std::max(Param, 0); break;
+        case wF: ch.Font = Param; break;
+        default: return false;
+    }
+    s.FormatGen = 0;
+    return true;
 }
 
 void TReader::HexEscape() {
@@ -908,8 +1016,8 @@ void TReader::HexEscape() {
 
 // ---- control words ---------------------------------------------------------------
 
-void TReader::Word(std::string_view Name, bool HasParam, int Param) {
-    const TWordInfo info = LookUp(Name);
+void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
+    const TWordInfo info = Info;
     const TWord id = info.Id;
     if (id != wBin) FlushBytes();
     if (FStar) {
@@ -940,7 +1048,7 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
     const TDest dest = s.Dest;
     TTableRow& row = s.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = s.NestProps ? FNestCell : FTopCell;
-    auto charChanged = [this] { FFormatDirty = true; };
+    auto charChanged = [&s] { s.FormatGen = 0; };
     auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (id) {
         case wUnknown: break;
@@ -960,6 +1068,7 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
                 FinishFont();
                 FCurFont = Param;
                 FFonts[Param] = TFont{};
+                TablesChanged();
             } else {
                 ch.Font = Param;
                 charChanged();
@@ -970,12 +1079,16 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
                 if (TFont* f = FindFont(FCurFont)) {
                     f->Charset = Param;
                     if (!f->CodePage) f->CodePage = codepage::FromCharset(Param);
+                    TablesChanged();
                 }
             break;
         case wCpg:
             if (dest == TDest::FontTable)
                 if (TFont* f = FindFont(FCurFont))
-                    if (Param > 0 && Param < 100000) f->CodePage = Param;
+                    if (Param > 0 && Param < 100000) {
+                        f->CodePage = Param;
+                        TablesChanged();
+                    }
             break;
         case wRed: FNextColor.Red = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
         case wGreen: FNextColor.Green = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
@@ -1283,29 +1396,54 @@ void TReader::Word(std::string_view Name, bool HasParam, int Param) {
 
 // ---- text --------------------------------------------------------------------------
 
-uint32_t TReader::CurrentFormat() {
-    if (FFormatDirty || !FCurFormatValid) {
-        FFormatDirty = false;
-        const TCharState& c = Top().Char;
-        if (!FCurFormatValid || !(c == FCurChar)) {
-            FFormats.push_back(Resolve(c));
-            FCurFormat = uint32_t(FFormats.size() - 1);
-            FCurChar = c;
-            FCurFormatValid = true;
-        }
+uint32_t TReader::LookUpFormat() {
+    TState& t = Top();
+    if (FSlotsUsed >= kMaxFormats) {
+        // The look-up table starts afresh; held runs keep their FFormats entries.
+        ++FFormatGen;
+        FSlotsUsed = 0;
     }
-    return FCurFormat;
+    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    TFormatSlot& slot = FFormatOf[i];
+    if (slot.Gen != FFormatGen) {
+        slot = TFormatSlot{t.Char, uint32_t(FFormats.size()), FFormatGen};
+        FFormats.push_back(Resolve(t.Char));
+        ++FSlotsUsed;
+    }
+    t.Format = slot.Format;
+    t.FormatGen = FFormatGen;
+    return t.Format;
 }
 
+void TReader::TablesChanged() {
+    FResolvedValid = false;
+    FCpFont = INT32_MIN;
+    ++FFormatGen;  // look up anew; held runs keep their entries in FFormats
+    FSlotsUsed = 0;
+}
+
+// Runs are held as slices of the input where they need no decoding; a short
+// slice next to decoded text in the same format is copied beside it instead,
+// so that "se\'f1or" is one run, not three.
+constexpr size_t kMaxCopiedSlice = 256;
+
 void TReader::TextSlice(size_t Begin, size_t End) {
-    OpenParagraph();
+    if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
     if (!FRecords.empty()) {
         TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && last.InSource && last.Index == format && last.Offset + last.Length == Begin) {
-            last.Length += End - Begin;
-            return;
+        if (last.Kind == TRec::Text && last.Index == format) {
+            if (last.InSource && last.Offset + last.Length == Begin) {
+                last.Length += End - Begin;
+                return;
+            }
+            if (!last.InSource && last.Offset + last.Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
+                FArena.append(FSrc.substr(Begin, End - Begin));
+                last.Length += End - Begin;
+                return;
+            }
         }
     }
     Hold(TRec::Text, format, Begin, End - Begin, true);
@@ -1314,18 +1452,30 @@ void TReader::TextSlice(size_t Begin, size_t End) {
 
 void TReader::ArenaText(std::string_view Utf8) {
     if (Utf8.empty()) return;
-    OpenParagraph();
+    if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
-    const size_t off = FArena.size();
-    FArena.append(Utf8);
     if (!FRecords.empty()) {
         TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && !last.InSource && last.Index == format && last.Offset + last.Length == off) {
-            last.Length += Utf8.size();
-            return;
+        if (last.Kind == TRec::Text && last.Index == format) {
+            if (!last.InSource && last.Offset + last.Length == FArena.size()) {
+                FArena.append(Utf8);
+                last.Length += Utf8.size();
+                return;
+            }
+            if (last.InSource && last.Length <= kMaxCopiedSlice) {
+                const size_t off = FArena.size();
+                FArena.append(FSrc.substr(last.Offset, last.Length));
+                FArena.append(Utf8);
+                last.InSource = false;
+                last.Offset = off;
+                last.Length += Utf8.size();
+                return;
+            }
         }
     }
+    const size_t off = FArena.size();
+    FArena.append(Utf8);
     Hold(TRec::Text, format, off, Utf8.size());
     if (FRecords.size() > kMaxHeldEvents) Flush();
 }
@@ -1362,6 +1512,11 @@ void TReader::CodePoint(char32_t C) {
 void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
     int cp = CurrentCodePage();
+    std::string_view utf8;
+    if (FBytes.empty() && codepage::TableUtf8(cp, B, utf8)) {  // one byte, one character: no batch
+        ArenaText(utf8);
+        return;
+    }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
     FBytesCp = cp;
     FBytes.push_back(char(B));
@@ -1379,8 +1534,12 @@ void TReader::FlushBytes() {
 
 int TReader::CurrentCodePage() {
     int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
-    if (const TFont* f = FindFont(font); f && f->CodePage) return f->CodePage;
-    return FDocCp;
+    if (font != FCpFont) {
+        const TFont* f = FindFont(font);
+        FCpValue = f ? f->CodePage : 0;
+        FCpFont = font;
+    }
+    return FCpValue ? FCpValue : FDocCp;
 }
 
 const TCharFormat& TReader::Resolve(const TCharState& S) {
@@ -1639,12 +1798,14 @@ void TReader::CloseLevel(int Depth) {
 }
 
 void TReader::CloseLevelsAbove(int Depth) {
-    for (int d = kMaxTableDepth; d > Depth; --d)
+    for (int d = FOpenLevels; d > Depth; --d)
         if (FLevels[size_t(d - 1)].Table) CloseLevel(d);
+    FOpenLevels = std::min(FOpenLevels, std::max(Depth, 0));
 }
 
 void TReader::EnsureDepth(int Depth) {
     CloseLevelsAbove(Depth);
+    FOpenLevels = std::max(FOpenLevels, Depth);
     for (int d = 1; d <= Depth; ++d) {
         TLevel& l = FLevels[size_t(d - 1)];
         if (!l.Table) {
@@ -1975,6 +2136,17 @@ void TReader::Flush() {
     FFields.clear();
     FPictures.clear();
     FPictureBytes.clear();
+    if (FFormats.size() > kMaxFormats) {
+        FFormats.clear();
+        ++FFormatGen;
+        FSlotsUsed = 0;
+    }
+    if (!partial) {
+        FParas.clear();
+        FRows.clear();
+        FNotes.clear();
+        return;
+    }
     // Keep what open blocks refer to, at the front.
     std::vector<TParaFormat> paras;
     for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
@@ -2000,8 +2172,6 @@ void TReader::Flush() {
     } else {
         FNotes.clear();
     }
-    FFormats.clear();
-    FCurFormatValid = false;
 }
 
 void TReader::Emit(const TRecord& R) {
@@ -2018,8 +2188,8 @@ void TReader::Emit(const TRecord& R) {
             ctx.InParagraph = false;
             break;
         case TRec::Text: {
-            std::string_view text = R.InSource ? FSrc.substr(R.Offset, R.Length)
-                                               : std::string_view(FArena).substr(R.Offset, R.Length);
+            // Offsets were made from these very buffers: no checks needed.
+            const std::string_view text(R.InSource ? FSrc.data() + R.Offset : FArena.data() + R.Offset, R.Length);
             if (!text.empty()) FHandler.Text(text, FFormats[R.Index]);
             break;
         }
@@ -2098,7 +2268,7 @@ void TReader::FinishFont() {
         f->Name = std::move(cut);
     }
     f->Done = true;
-    FResolvedValid = false;
+    TablesChanged();
 }
 
 void TReader::FinishStyle() {

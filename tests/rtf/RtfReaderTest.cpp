@@ -269,3 +269,122 @@ TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts blocks and checks that every start has its end in order.
+struct TBalance : rtf::THandler {
+    std::string Open;  // one letter per open block
+    bool Balanced = true;
+    int Tables = 0, Cells = 0, Paragraphs = 0, MaxDepth = 0;
+    size_t PictureBytes = 0;
+    void Start(char C) { Open.push_back(C); }
+    void End(char C) {
+        if (Open.empty() || Open.back() != C) Balanced = false;
+        else Open.pop_back();
+    }
+    void ParagraphStart(const rtf::TParaFormat& F) override {
+        Start('p');
+        ++Paragraphs;
+        MaxDepth = std::max(MaxDepth, F.TableDepth);
+    }
+    void ParagraphEnd(const rtf::TParaFormat&) override { End('p'); }
+    void TableStart(int) override { Start('t'), ++Tables; }
+    void TableEnd(int) override { End('t'); }
+    void RowStart(const rtf::TTableRow&) override { Start('r'); }
+    void RowEnd(const rtf::TTableRow&) override { End('r'); }
+    void CellStart(const rtf::TTableRow&, int) override { Start('c'), ++Cells; }
+    void CellEnd(const rtf::TTableRow&, int) override { End('c'); }
+    void NoteStart(const rtf::TNote&) override { Start('n'); }
+    void NoteEnd(const rtf::TNote&) override { End('n'); }
+    void Picture(const rtf::TPicture& P) override { PictureBytes += P.Bytes.size(); }
+};
+
+TBalance Balance(std::string_view Rtf) {
+    TBalance b;
+    rtf::Read(Rtf, b);
+    EXPECT_TRUE(b.Balanced && b.Open.empty()) << "open: " << b.Open;
+    return b;
+}
+
+// Hostile shapes the reader must take in its stride: bounded depth, every
+// block ended, nothing lost that can be read.
+TEST(RtfReader, HostileStructures) {
+    std::string nested = "{\\rtf1\\trowd\\cellx100 ";
+    for (int i = 1; i <= 100000; ++i) nested += "\\pard\\intbl\\itap" + std::to_string(i) + " x\\nestcell ";
+    nested += "}";
+    const TBalance deep = Balance(nested);
+    EXPECT_EQ(rtf::kMaxTableDepth, deep.MaxDepth) << "100 000 nested tables, read at the deepest depth kept";
+    EXPECT_EQ(100000, deep.Paragraphs);
+
+    std::string rows = "{\\rtf1";
+    for (int i = 0; i < 50000; ++i) rows += "\\trowd\\cellx1\\intbl a\\cell b\\cell\\row\\nestrow\\cell";
+    EXPECT_GT(Balance(rows + "}").Cells, 100000);
+
+    EXPECT_EQ(3u, Balance("{\\rtf1 a{\\pict\\pngblip\\bin999 abc").PictureBytes) << "\\bin past the end";
+    Balance("{\\rtf1 a{\\footnote b{\\footnote c}\\cell\\row d");
+    Balance("{\\rtf1\\intbl a\\cell}}}}\\row\\nestrow\\nestcell{{{\\trowd\\cellx-5\\clmgf\\clvmrg");
+}
+
+// Word documents whose list table, override table and paragraphs all hold a
+// few thousand entries: each paragraph finds its list by identity.
+TEST(RtfReader, LargeListTablesAreLookedUpByIdentity) {
+    const int lists = 4000;
+    std::string rtf = "{\\rtf1{\\*\\listtable";
+    for (int i = 1; i <= lists; ++i)
+        rtf += "{\\list{\\listlevel\\levelnfc" + std::to_string(i % 2 ? 0 : 23) + "\\levelstartat" + std::to_string(i) +
+               "}\\listid" + std::to_string(1000 + i) + "}";
+    rtf += "}{\\*\\listoverridetable";
+    for (int i = 1; i <= lists; ++i)
+        rtf += "{\\listoverride\\listid" + std::to_string(1000 + i) + "\\ls" + std::to_string(i) + "}";
+    rtf += "}";
+    for (int i = 1; i <= lists; ++i) rtf += "\\pard\\ls" + std::to_string(i) + " item\\par";
+    rtf += "}";
+    auto r = Read(rtf);
+    ASSERT_EQ(size_t(lists), r.Paras.size());
+    EXPECT_EQ(rtf::TListKind::Decimal, r.Paras[lists - 2].Format.List);
+    EXPECT_EQ(lists - 1, r.Paras[lists - 2].Format.ListStart);
+    EXPECT_EQ(rtf::TListKind::Bullet, r.Paras[lists - 1].Format.List);
+    EXPECT_EQ(lists, r.Paras[lists - 1].Format.ListId);
+}
+
+struct TCodePageCase {
+    const char* Rtf;   // a font or document code page and one or two bytes
+    const char* Utf8;  // what they read as
+};
+
+// Every code page the reader knows, through \fcharset or \ansicpg: one
+// character each, as UTF-8.
+const TCodePageCase kCodePages[] = {
+    {"\\ansi \\'e9", "é"},                                           // 1252
+    {"\\ansi\\ansicpg1250 \\'b9", "ą"},                              // 1250
+    {"\\ansi\\ansicpg1251 \\'c6", "Ж"},                              // 1251
+    {"{\\fonttbl{\\f0\\fcharset161 G;}}\\f0 \\'e1", "α"},            // 1253 Greek
+    {"{\\fonttbl{\\f0\\fcharset162 T;}}\\f0 \\'fd", "ı"},            // 1254 Turkish
+    {"{\\fonttbl{\\f0\\fcharset177 H;}}\\f0 \\'e0", "א"},            // 1255 Hebrew
+    {"{\\fonttbl{\\f0\\fcharset178 A;}}\\f0 \\'c7", "ا"},            // 1256 Arabic
+    {"{\\fonttbl{\\f0\\fcharset186 B;}}\\f0 \\'e0", "ą"},            // 1257 Baltic
+    {"{\\fonttbl{\\f0\\fcharset163 V;}}\\f0 \\'f5", "ơ"},            // 1258 Vietnamese
+    {"{\\fonttbl{\\f0\\fcharset222 T;}}\\f0 \\'a1", "ก"},            // 874 Thai
+    {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0", "あ"},       // 932 Shift-JIS
+    {"{\\fonttbl{\\f0\\fcharset134 C;}}\\f0 \\'d6\\'d0", "中"},       // 936 GBK
+    {"{\\fonttbl{\\f0\\fcharset129 K;}}\\f0 \\'b0\\'a1", "가"},       // 949 Korean
+    {"{\\fonttbl{\\f0\\fcharset136 T;}}\\f0 \\'a4\\'a4", "中"},       // 950 Big5
+    {"{\\fonttbl{\\f0\\fcharset130 J;}}\\f0 \\'88\\'61", "가"},       // 1361 Johab
+    {"{\\fonttbl{\\f0\\fcharset77 M;}}\\f0 \\'8e", "é"},             // 10000 Mac Roman
+    {"{\\fonttbl{\\f0\\fcharset254 P;}}\\f0 \\'82", "é"},            // 437 PC
+    {"{\\fonttbl{\\f0\\fcharset255 P;}}\\f0 \\'9b", "ø"},            // 850 PC multilingual
+    {"\\pc \\'81", "ü"},                                               // \pc: 437
+    {"\\pca \\'d5", "ı"},                                              // \pca: 850
+    {"\\mac \\'8a", "ä"},                                              // \mac: 10000
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "·"},           // Symbol: the document's code page
+};
+
+TEST(RtfReader, EveryCodePageGivesUtf8) {
+    for (const auto& c : kCodePages) {
+        const std::string rtf = std::string("{\\rtf1") + c.Rtf + "}";
+        EXPECT_EQ(c.Utf8, Read(rtf).PlainText()) << rtf;
+    }
+}
+
+}  // namespace
