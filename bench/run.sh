@@ -31,7 +31,7 @@ jobs=${JOBS:-2}
 
 echo "bench: configuring and building the optimised build in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_BENCH=ON -DTARNOCK_TESTS=OFF >/dev/null
-cmake --build "$build" --target tarnock_rtfgen tarnock_bench tarnock -j "$jobs" >/dev/null
+cmake --build "$build" --target tarnock_rtfgen tarnock_bench tarnock_bench_rtf tarnock -j "$jobs" >/dev/null
 have_qt=0
 if cmake --build "$build" --target help 2>/dev/null | grep 'tarnock_bench_qt' >/dev/null; then
   cmake --build "$build" --target tarnock_bench_qt -j "$jobs" >/dev/null && have_qt=1
@@ -102,4 +102,51 @@ if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
     ratio=$(awk -v a="$base_ir" -v b="$ir" 'BEGIN { printf "%.2fx", a / b }')
     printf '  %-34s %9s instructions/byte   %s\n' "$label" "$per_byte" "$([ "$series" = baseline ] || echo "$ratio baseline speed by instructions")"
   done
+fi
+
+# The RTF reader library (rtf/): MB/s with a handler that does nothing, and
+# its instructions per input byte beside the baseline's.
+echo
+echo "RTF reader (rtf/, a handler that does nothing) beside the baseline scanner:"
+"$build/bench/tarnock_bench_rtf" --runs "$runs" "${files[@]}"
+if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+  f=${files[0]}
+  bytes=$(stat -c %s "$f")
+  for entry in "baseline|tarnock::bench::BaselineScan*|baseline scanner" \
+               "read|*ReadWithNothing*|RTF reader, nothing handled"; do
+    IFS='|' read -r series fn label <<<"$entry"
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$fn" \
+           "$build/bench/tarnock_bench_rtf" --only "$series" --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    [ -n "$ir" ] || continue
+    per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+    printf '  %-34s %9s instructions/byte%s\n' "$label" "$per_byte" \
+      "$([ "$series" = read ] && echo "   (target: at most 30)")"
+  done
+fi
+
+# The HTML5 converter: in process and tarnock --html5 end to end against the
+# baseline of the same run, unrtf for scale, peak memory, and its callgrind
+# count in process.
+echo
+if cmake --build "$build" --target tarnock_bench_html5 -j "$jobs" >/dev/null 2>&1; then
+  echo "HTML5 converter (tarnock --html5)"
+  html5_args=(--runs "$runs" --tool "$build/cli/tarnock")
+  if command -v unrtf >/dev/null; then html5_args+=(--unrtf "$(command -v unrtf)"); fi
+  "$build/bench/tarnock_bench_html5" "${html5_args[@]}" "${files[@]}"
+  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+    f=${files[0]}
+    bytes=$(stat -c %s "$f")
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+           --toggle-collect='tarnock::html5::Convert*' \
+           "$build/bench/tarnock_bench_html5" --only convert --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    if [ -n "$ir" ]; then
+      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+      met=$(awk -v p="$per_byte" 'BEGIN { print (p <= 50 ? "met" : "MISSED") }')
+      printf '  %-52s %7s <= 50     %s\n' "html5::Convert instructions/byte ($(basename "$f"))" "$per_byte" "$met"
+    fi
+  fi
+else
+  echo "HTML5 converter: not built (needs html5/ and rtf/), no figures"
 fi

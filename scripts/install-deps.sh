@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
   dpkg-dev file             # make package: dpkg-shlibdeps, dpkg-buildflags; CPack finds ELF files with file
   man-db pkg-config         # tests of the man page and of the installed package
+  python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
@@ -20,6 +21,7 @@ if [ "${TARNOCK_FORMAT:-0}" = 1 ]; then
 fi
 if [ "${TARNOCK_BENCH:-0}" = 1 ]; then
   packages+=(valgrind)                # instruction counts (callgrind) for make bench
+  packages+=(unrtf)                   # the HTML5 converter's speed is put against unrtf's
 fi
 
 missing=()

@@ -1,8 +1,6 @@
 #include "RtfRecorder.h"
 #include "RtfWriter.h"
 
-#include "Classes.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 using namespace tarnock;
 using tarnock::testing::Read;
+using tarnock::testing::ReadFile;
 
 namespace {
 
@@ -24,6 +23,7 @@ const TTextCase kTextCases[] = {
     {"plain", R"({\rtf1 Hello world})", "Hello world"},
     {"paragraphs", R"({\rtf1 one\par two\par three})", "one\ntwo\nthree"},
     {"last par ends the document", R"({\rtf1 one\par two\par})", "one\ntwo"},
+    {"empty paragraphs count", R"({\rtf1 one\par\par two})", "one\n\ntwo"},
     {"delimiting space", R"({\rtf1\b bold\b0  plain})", "bold plain"},
     {"escaped characters", R"({\rtf1 a\{b\}c\\d})", "a{b}c\\d"},
     {"line breaks in source are not text", "{\\rtf1 a\r\nb\nc}", "abc"},
@@ -61,7 +61,7 @@ const TTextCase kTextCases[] = {
     {"hidden text is shown", R"({\rtf1 a{\v hidden}b})", "ahiddenb"},
     {"upr takes the unicode twin", R"({\rtf1{\upr{ansi}{\*\ud{\u233?}}}})", "\u00E9"},
     {"footnote numbers", R"({\rtf1 a\chftn{\footnote\chftn note}b})", "a1b"},
-    {"table cells", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\tb\t"},
+    {"table cells are paragraphs", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\nb"},
     {"list markers are not text", R"({\rtf1{\pntext\f1\'B7\tab}item\par{\listtext 1.\tab}two})", "item\ntwo"},
     {"text after the document is ignored", R"({\rtf1 a}b)", "a"},
     {"no header at all", "just text", "just text"},
@@ -101,7 +101,7 @@ TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
                   R"(\f1\fs32\cf2 blue\cf0  \highlight1 marked\highlight0  x\sub 2\nosupersub  y\super 3\plain  reset})");
     const auto* plain = r.FormatOf("plain");
     ASSERT_TRUE(plain);
-    EXPECT_EQ(u"Arial", plain->FontName);
+    EXPECT_EQ("Arial", plain->FontName);
     EXPECT_EQ(20, plain->FontSize);
     EXPECT_FALSE(plain->Bold);
     EXPECT_FALSE(plain->HasColor);
@@ -113,16 +113,17 @@ TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
     EXPECT_FALSE(r.FormatOf("under")->Bold) << "bold ended with its group";
     EXPECT_TRUE(r.FormatOf("gone")->Strike);
     const auto* blue = r.FormatOf("blue");
-    EXPECT_EQ(u"Times New Roman", blue->FontName);
+    EXPECT_EQ("Times New Roman", blue->FontName);
     EXPECT_EQ(32, blue->FontSize);
     EXPECT_TRUE(blue->HasColor);
     EXPECT_EQ((rtf::TColor{0, 77, 187}), blue->Color);
-    EXPECT_TRUE(r.FormatOf("marked")->HasBackground);
-    EXPECT_EQ((rtf::TColor{255, 0, 0}), r.FormatOf("marked")->Background);
+    EXPECT_TRUE(r.FormatOf("marked")->HasHighlight);
+    EXPECT_FALSE(r.FormatOf("marked")->HasBackground) << "a highlight is no shading";
+    EXPECT_EQ((rtf::TColor{255, 0, 0}), r.FormatOf("marked")->Highlight);
     EXPECT_EQ(rtf::TVertical::Sub, r.FormatOf("2")->Vertical);
     EXPECT_EQ(rtf::TVertical::Super, r.FormatOf("3")->Vertical);
     const auto* reset = r.FormatOf("reset");
-    EXPECT_EQ(u"Arial", reset->FontName) << "\\plain goes back to the default font";
+    EXPECT_EQ("Arial", reset->FontName) << "\\plain goes back to the default font";
     EXPECT_EQ(rtf::kDefaultFontSize, reset->FontSize);
     EXPECT_EQ(rtf::TVertical::Normal, reset->Vertical);
 }
@@ -131,7 +132,7 @@ TEST(RtfReader, RunsAreWholeNotPerCharacter) {
     auto r = Read(R"({\rtf1 one two {three} four\b five\b0})");
     ASSERT_EQ(1u, r.Paras.size());
     ASSERT_EQ(2u, r.Paras[0].Runs.size());
-    EXPECT_EQ(u"one two three four", r.Paras[0].Runs[0].Text);
+    EXPECT_EQ("one two three four", r.Paras[0].Runs[0].Text);
 }
 
 TEST(RtfReader, ParagraphFormats) {
@@ -185,11 +186,11 @@ TEST(RtfReader, WordListsThroughListTables) {
 TEST(RtfReader, FontTablesWithoutGroupsAndEscapedNames) {
     auto r = Read(R"({\rtf1{\fonttbl\f0\froman Times;\f1\fswiss\fcharset128 \'82\'6c\'82\'72 Gothic{\*\panose 02}{\*\falt MS};)"
                   R"({\f2 Broken}}\f0 a\f1 b\f2 c\f9 d})");
-    EXPECT_EQ(u"Times", r.FormatOf("a")->FontName);
-    EXPECT_EQ(u"ＭＳ Gothic", r.FormatOf("b")->FontName);
+    EXPECT_EQ("Times", r.FormatOf("a")->FontName);
+    EXPECT_EQ("ＭＳ Gothic", r.FormatOf("b")->FontName);
     EXPECT_EQ(128, r.FormatOf("b")->FontCharset);
-    EXPECT_EQ(u"Broken", r.FormatOf("c")->FontName) << "a name whose ; is missing ends with its group";
-    EXPECT_EQ(u"", r.FormatOf("d")->FontName) << "an unknown font number names no font";
+    EXPECT_EQ("Broken", r.FormatOf("c")->FontName) << "a name whose ; is missing ends with its group";
+    EXPECT_EQ("", r.FormatOf("d")->FontName) << "an unknown font number names no font";
 }
 
 TEST(RtfReader, ColourTableWithoutAutomaticEntry) {
@@ -247,7 +248,7 @@ TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
     int documents = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".rtf") continue;
-        const std::string original = ReadFileBytes(entry.path().string());
+        const std::string original = ReadFile(entry.path().string());
         if (original.empty()) continue;
         for (int round = 0; round < 12; ++round) {
             std::string damaged = original;
@@ -265,6 +266,125 @@ TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
         }
     }
     EXPECT_GT(documents, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts blocks and checks that every start has its end in order.
+struct TBalance : rtf::THandler {
+    std::string Open;  // one letter per open block
+    bool Balanced = true;
+    int Tables = 0, Cells = 0, Paragraphs = 0, MaxDepth = 0;
+    size_t PictureBytes = 0;
+    void Start(char C) { Open.push_back(C); }
+    void End(char C) {
+        if (Open.empty() || Open.back() != C) Balanced = false;
+        else Open.pop_back();
+    }
+    void ParagraphStart(const rtf::TParaFormat& F) override {
+        Start('p');
+        ++Paragraphs;
+        MaxDepth = std::max(MaxDepth, F.TableDepth);
+    }
+    void ParagraphEnd(const rtf::TParaFormat&) override { End('p'); }
+    void TableStart(int) override { Start('t'), ++Tables; }
+    void TableEnd(int) override { End('t'); }
+    void RowStart(const rtf::TTableRow&) override { Start('r'); }
+    void RowEnd(const rtf::TTableRow&) override { End('r'); }
+    void CellStart(const rtf::TTableRow&, int) override { Start('c'), ++Cells; }
+    void CellEnd(const rtf::TTableRow&, int) override { End('c'); }
+    void NoteStart(const rtf::TNote&) override { Start('n'); }
+    void NoteEnd(const rtf::TNote&) override { End('n'); }
+    void Picture(const rtf::TPicture& P) override { PictureBytes += P.Bytes.size(); }
+};
+
+TBalance Balance(std::string_view Rtf) {
+    TBalance b;
+    rtf::Read(Rtf, b);
+    EXPECT_TRUE(b.Balanced && b.Open.empty()) << "open: " << b.Open;
+    return b;
+}
+
+// Hostile shapes the reader must take in its stride: bounded depth, every
+// block ended, nothing lost that can be read.
+TEST(RtfReader, HostileStructures) {
+    std::string nested = "{\\rtf1\\trowd\\cellx100 ";
+    for (int i = 1; i <= 100000; ++i) nested += "\\pard\\intbl\\itap" + std::to_string(i) + " x\\nestcell ";
+    nested += "}";
+    const TBalance deep = Balance(nested);
+    EXPECT_EQ(rtf::kMaxTableDepth, deep.MaxDepth) << "100 000 nested tables, read at the deepest depth kept";
+    EXPECT_EQ(100000, deep.Paragraphs);
+
+    std::string rows = "{\\rtf1";
+    for (int i = 0; i < 50000; ++i) rows += "\\trowd\\cellx1\\intbl a\\cell b\\cell\\row\\nestrow\\cell";
+    EXPECT_GT(Balance(rows + "}").Cells, 100000);
+
+    EXPECT_EQ(3u, Balance("{\\rtf1 a{\\pict\\pngblip\\bin999 abc").PictureBytes) << "\\bin past the end";
+    Balance("{\\rtf1 a{\\footnote b{\\footnote c}\\cell\\row d");
+    Balance("{\\rtf1\\intbl a\\cell}}}}\\row\\nestrow\\nestcell{{{\\trowd\\cellx-5\\clmgf\\clvmrg");
+}
+
+// Word documents whose list table, override table and paragraphs all hold a
+// few thousand entries: each paragraph finds its list by identity.
+TEST(RtfReader, LargeListTablesAreLookedUpByIdentity) {
+    const int lists = 4000;
+    std::string rtf = "{\\rtf1{\\*\\listtable";
+    for (int i = 1; i <= lists; ++i)
+        rtf += "{\\list{\\listlevel\\levelnfc" + std::to_string(i % 2 ? 0 : 23) + "\\levelstartat" + std::to_string(i) +
+               "}\\listid" + std::to_string(1000 + i) + "}";
+    rtf += "}{\\*\\listoverridetable";
+    for (int i = 1; i <= lists; ++i)
+        rtf += "{\\listoverride\\listid" + std::to_string(1000 + i) + "\\ls" + std::to_string(i) + "}";
+    rtf += "}";
+    for (int i = 1; i <= lists; ++i) rtf += "\\pard\\ls" + std::to_string(i) + " item\\par";
+    rtf += "}";
+    auto r = Read(rtf);
+    ASSERT_EQ(size_t(lists), r.Paras.size());
+    EXPECT_EQ(rtf::TListKind::Decimal, r.Paras[lists - 2].Format.List);
+    EXPECT_EQ(lists - 1, r.Paras[lists - 2].Format.ListStart);
+    EXPECT_EQ(rtf::TListKind::Bullet, r.Paras[lists - 1].Format.List);
+    EXPECT_EQ(lists, r.Paras[lists - 1].Format.ListId);
+}
+
+struct TCodePageCase {
+    const char* Rtf;   // a font or document code page and one or two bytes
+    const char* Utf8;  // what they read as
+};
+
+// Every code page the reader knows, through \fcharset or \ansicpg: one
+// character each, as UTF-8.
+const TCodePageCase kCodePages[] = {
+    {"\\ansi \\'e9", "é"},                                           // 1252
+    {"\\ansi\\ansicpg1250 \\'b9", "ą"},                              // 1250
+    {"\\ansi\\ansicpg1251 \\'c6", "Ж"},                              // 1251
+    {"{\\fonttbl{\\f0\\fcharset161 G;}}\\f0 \\'e1", "α"},            // 1253 Greek
+    {"{\\fonttbl{\\f0\\fcharset162 T;}}\\f0 \\'fd", "ı"},            // 1254 Turkish
+    {"{\\fonttbl{\\f0\\fcharset177 H;}}\\f0 \\'e0", "א"},            // 1255 Hebrew
+    {"{\\fonttbl{\\f0\\fcharset178 A;}}\\f0 \\'c7", "ا"},            // 1256 Arabic
+    {"{\\fonttbl{\\f0\\fcharset186 B;}}\\f0 \\'e0", "ą"},            // 1257 Baltic
+    {"{\\fonttbl{\\f0\\fcharset163 V;}}\\f0 \\'f5", "ơ"},            // 1258 Vietnamese
+    {"{\\fonttbl{\\f0\\fcharset222 T;}}\\f0 \\'a1", "ก"},            // 874 Thai
+    {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0", "あ"},       // 932 Shift-JIS
+    {"{\\fonttbl{\\f0\\fcharset134 C;}}\\f0 \\'d6\\'d0", "中"},       // 936 GBK
+    {"{\\fonttbl{\\f0\\fcharset129 K;}}\\f0 \\'b0\\'a1", "가"},       // 949 Korean
+    {"{\\fonttbl{\\f0\\fcharset136 T;}}\\f0 \\'a4\\'a4", "中"},       // 950 Big5
+    {"{\\fonttbl{\\f0\\fcharset130 J;}}\\f0 \\'88\\'61", "가"},       // 1361 Johab
+    {"{\\fonttbl{\\f0\\fcharset77 M;}}\\f0 \\'8e", "é"},             // 10000 Mac Roman
+    {"{\\fonttbl{\\f0\\fcharset254 P;}}\\f0 \\'82", "é"},            // 437 PC
+    {"{\\fonttbl{\\f0\\fcharset255 P;}}\\f0 \\'9b", "ø"},            // 850 PC multilingual
+    {"\\pc \\'81", "ü"},                                               // \pc: 437
+    {"\\pca \\'d5", "ı"},                                              // \pca: 850
+    {"\\mac \\'8a", "ä"},                                              // \mac: 10000
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "·"},           // Symbol: the document's code page
+};
+
+TEST(RtfReader, EveryCodePageGivesUtf8) {
+    for (const auto& c : kCodePages) {
+        const std::string rtf = std::string("{\\rtf1") + c.Rtf + "}";
+        EXPECT_EQ(c.Utf8, Read(rtf).PlainText()) << rtf;
+    }
 }
 
 }  // namespace
