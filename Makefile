@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test bench fuzz gui clean
+.PHONY: all deps run test python bench fuzz gui clean
 
 all: run
 
@@ -26,6 +26,12 @@ test: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Optimised build of the Python module `tarnock` (and the tool), in $(RELEASE)/python.
+python: deps
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF -DTARNOCK_GUI=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE) --target tarnock_python tarnock -j $(JOBS)
+	@echo "Python module in $(abspath $(RELEASE))/python: PYTHONPATH=$(abspath $(RELEASE))/python /usr/bin/python3 -c 'import tarnock'"
 
 bench: deps
 	@if [ -x bench/run.sh ]; then bash bench/run.sh; else echo "bench: not built yet"; fi

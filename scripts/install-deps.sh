@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+  python3-dev pybind11-dev  # the Python module tarnock
+  python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
