@@ -264,8 +264,11 @@ def main(argv):
         start = time.monotonic()
         client, cluster = start_client(args)
         try:
+            client.wait_for_workers(1 if args.scheduler else args.workers)
+            started = time.monotonic()
             run = run_folder if args.folder else run_table
             count, failures = run(client, args, settings)
+            seconds = time.monotonic() - started
         finally:
             client.close()
             if cluster:
@@ -273,15 +276,16 @@ def main(argv):
     except UsageError as error:
         print(f"dask_convert: {error}", file=sys.stderr)
         return EXIT_USAGE
-    seconds = time.monotonic() - start
     with open(os.path.join(args.out, "failures.csv"), "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f)
         writer.writerow(["document", "error"])
         writer.writerows(sorted(failures))
     for name, message in sorted(failures):
         print(f"dask_convert: {name}: {message}", file=sys.stderr)
+    # The speed counts from the moment the workers are up.
     print(f"dask_convert: {count - len(failures)} converted, {len(failures)} failed, "
-          f"{seconds:.2f} s, {count / seconds if seconds > 0 else 0:.1f} documents/s")
+          f"{seconds:.2f} s after {started - start:.2f} s of start-up, "
+          f"{count / seconds if seconds > 0 else 0:.1f} documents/s")
     return EXIT_FAILURE if failures else 0
 
 
