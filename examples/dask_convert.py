@@ -48,8 +48,10 @@ def converter(settings):
 
     if settings["html5"]:
         def convert(rtf, title):
+            # As the tool's --html5: the page's title is the document's own
+            # unless one is given.
             return tarnock.to_html5(rtf, fragment=settings["fragment"], styles=settings["styles"],
-                                    title=settings["title"] or title).encode("utf-8")
+                                    title=settings["title"] or "").encode("utf-8")
     else:
         def convert(rtf, title):
             return tarnock.convert(rtf, options=settings["options"],
@@ -207,7 +209,8 @@ def parse_arguments(argv):
                    help=f"files (default {DEFAULT_FILES_PER_PARTITION}) or rows "
                         f"(default {DEFAULT_ROWS_PER_PARTITION}) per partition")
     p.add_argument("-O", "--options", help="the component's options, as the tool's -O takes them")
-    p.add_argument("--title", help="document title (default: the file's name; empty for table rows)")
+    p.add_argument("--title", help="document title (default: the file's name, empty for table rows; "
+                                    "with --html5 the document's own)")
     p.add_argument("--html5", action="store_true", help="use the HTML5 converter")
     p.add_argument("--fragment", action="store_true", help="with --html5: only the content of the body")
     p.add_argument("--styles", default="classes", choices=["classes", "inline", "none"],
