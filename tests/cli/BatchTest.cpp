@@ -128,23 +128,31 @@ TEST(CliBatch, NestedFoldersWithDamagedFilesKeepGoing) {
 TEST(CliBatch, OneThreadAndTwoGiveTheSingleFileBytes) {
     const fs::path corpus = TARNOCK_CORPUS_DIR;
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "the shared corpus is absent: " << corpus;
-    TempDir dir;
-    const std::vector<std::string> options = {"-O", "usecss,usetitle,wraphtml,hyperlinks", "--title", "T"};
-    std::map<std::string, std::string> byThreads[2];
-    for (int threads : {1, 2}) {
-        std::vector<std::string> args = options;
-        const std::string out = "out" + std::to_string(threads);
-        args.insert(args.end(), {"-j", std::to_string(threads), "-d", out, "-r", corpus.string()});
-        const Result r = RunTool(args, dir.Path().string());
-        EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: ")) << r.Err;
-        byThreads[threads - 1] = Tree(dir.Path() / out);
-    }
-    EXPECT_GT(byThreads[0].size(), 20u);
-    EXPECT_EQ(byThreads[0], byThreads[1]);
-    for (const auto& [name, bytes] : byThreads[1]) {
-        if (name.find('/') != std::string::npos) continue;
-        const std::string input = (corpus / name.substr(0, name.size() - 5)).string() + ".rtf";
-        EXPECT_EQ(SingleFileBytes(input, options, dir.Path().string()), bytes) << name;
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"-O", "usecss,usetitle,wraphtml,hyperlinks", "--title", "T"},
+#ifdef TARNOCK_HAVE_HTML5
+        {"--html5", "--inline-styles"},
+#endif
+    };
+    for (const auto& options : optionSets) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        TempDir dir;
+        std::map<std::string, std::string> byThreads[2];
+        for (int threads : {1, 2}) {
+            std::vector<std::string> args = options;
+            const std::string out = "out" + std::to_string(threads);
+            args.insert(args.end(), {"-j", std::to_string(threads), "-d", out, "-r", corpus.string()});
+            const Result r = RunTool(args, dir.Path().string());
+            EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: ")) << r.Err;
+            byThreads[threads - 1] = Tree(dir.Path() / out);
+        }
+        EXPECT_GT(byThreads[0].size(), 20u);
+        EXPECT_EQ(byThreads[0], byThreads[1]);
+        for (const auto& [name, bytes] : byThreads[1]) {
+            if (name.find('/') != std::string::npos) continue;
+            const std::string input = (corpus / name.substr(0, name.size() - 5)).string() + ".rtf";
+            EXPECT_EQ(SingleFileBytes(input, options, dir.Path().string()), bytes) << name;
+        }
     }
 }
 

@@ -58,6 +58,25 @@ class Folder(unittest.TestCase):
                           r.stdout.splitlines()[-1])
 
 
+@unittest.skipUnless(os.path.isdir(CORPUS), f"the shared corpus is absent: {CORPUS}")
+class Html5Folder(unittest.TestCase):
+    def test_corpus_equals_the_tool(self):
+        import tarnock
+
+        if not tarnock.HAVE_HTML5:
+            self.skipTest("the HTML5 converter is not part of this build")
+        with tempfile.TemporaryDirectory() as out:
+            r = run_example("--html5", "--fragment", "--folder", CORPUS, "--out", out)
+            self.assertEqual(0, r.returncode, r.stderr)
+            files = sorted(glob.glob(os.path.join(CORPUS, "*.rtf")))
+            for path in files:
+                html, message = tool(path, "--html5", "--fragment")
+                name = os.path.basename(path)[:-4] + ".html"
+                with self.subTest(file=name), open(os.path.join(out, name), "rb") as f:
+                    self.assertEqual(html, f.read(), message)
+            self.assertEqual({}, failures(out))
+
+
 class Table(unittest.TestCase):
     def documents(self):
         docs = [("hello", open(os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "hello.rtf"), "rb").read()),
