@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test python bench fuzz gui clean
+.PHONY: all deps run test python bench fuzz fidelity gui clean
 
 all: run
 
@@ -38,6 +38,10 @@ bench: deps
 
 fuzz: deps
 	@if [ -x fuzz/run.sh ]; then bash fuzz/run.sh; else echo "fuzz: not built yet"; fi
+
+# The corpus figures (words and structure) of both converters.
+fidelity: deps
+	@bash scripts/fidelity.sh
 
 gui: deps
 	@cmake -S . -B $(RELEASE)-gui -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null

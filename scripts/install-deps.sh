@@ -11,12 +11,14 @@ packages=(
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
   python3-dev pybind11-dev  # the Python module tarnock
   python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
+  python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
 fi
 if [ "${TARNOCK_BENCH:-0}" = 1 ]; then
   packages+=(valgrind)                # instruction counts (callgrind) for make bench
+  packages+=(unrtf)                   # the HTML5 converter's speed is put against unrtf's
 fi
 
 missing=()
