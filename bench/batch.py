@@ -35,6 +35,21 @@ def run(command, env=None):
     return r, wall, cpu
 
 
+def cores_available(seconds=2.0):
+    """How many cores two busy processes of this session get at the moment: the
+    most any two-thread run can use. The kernel shares the processors among
+    sessions, so on a busy machine this stays near 1 whatever the threads."""
+    loop = f"import time\nend = time.monotonic() + {seconds}\nwhile time.monotonic() < end: pass\n"
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    burners = [subprocess.Popen([sys.executable, "-c", loop]) for _ in range(2)]
+    for b in burners:
+        b.wait()
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return ((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)) / wall
+
+
 def same_tree(a, b):
     """Whether the folders hold the same names with the same bytes."""
     for root, dirs, files in os.walk(a):
@@ -103,8 +118,11 @@ def main():
 
     print()
     ratio = figures["tarnock -j 2"] / figures["tarnock -j 1"]
+    cores = cores_available()
     print(f"Target\n  files/s with -j 2 / with -j 1 {ratio:24.2f} >= {TARGET_RATIO:.2f}   "
-          f"{'met' if ratio >= TARGET_RATIO else 'MISSED'}")
+          f"{'met' if ratio >= TARGET_RATIO else 'MISSED'}"
+          f"   (two busy processes got {cores:.2f} cores in this session just now"
+          f"{'; the machine is too busy to show the ratio' if cores < TARGET_RATIO else ''})")
     if "Dask, 2 workers" in figures:
         print(f"  Dask with 2 workers / tarnock -j 2 {figures['Dask, 2 workers'] / figures['tarnock -j 2']:19.2f}"
               f"   (once the workers are up: "
