@@ -7,7 +7,7 @@ JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test package bench fuzz fidelity gui format clean
+.PHONY: all deps run test package python bench fuzz fidelity gui format clean
 
 all: run
 
@@ -32,6 +32,12 @@ test: deps
 # tarnock-demo) from a Release build for /usr, written to $(PACKAGE)/.
 package: deps
 	@bash scripts/package.sh $(abspath $(PACKAGE)) $(CMAKE_FLAGS)
+
+# Optimised build of the Python module `tarnock` (and the tool), in $(RELEASE)/python.
+python: deps
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF -DTARNOCK_GUI=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE) --target tarnock_python tarnock -j $(JOBS)
+	@echo "Python module in $(abspath $(RELEASE))/python: PYTHONPATH=$(abspath $(RELEASE))/python /usr/bin/python3 -c 'import tarnock'"
 
 bench: deps
 	@if [ -x bench/run.sh ]; then bash bench/run.sh; else echo "bench: not built yet"; fi

@@ -4,7 +4,8 @@
 # prints the median MB/s of the baseline scanner, of ConvertRTFString with the
 # demo's options and with toUseCSS, of the tarnock tool end to end with its
 # peak memory, and of reading each document into the Qt rich edit control next
-# to Qt's own import of the converter's HTML. Ends with the targets.
+# to Qt's own import of the converter's HTML; then files per second for many
+# small documents (bench/batch.py). Ends with the targets.
 #
 # Qt's HTML import slows down far faster than the document grows (over a
 # minute for the 1 MB document), so it runs on two small documents of the same
@@ -15,7 +16,9 @@
 # document gets four times as many), BENCH_SIZES (default "1 10 50"),
 # BENCH_QT_RUNS (default 3), BENCH_QT_SIZES (documents for Qt's HTML import,
 # default "0.1 0.25"), BENCH_QT_HTML_MAX_MB (largest document for Qt's HTML
-# import, default 1), JOBS (build jobs, default 2).
+# import, default 1), BENCH_BATCH=0 (skip the batch figures), BENCH_BATCH_FILES
+# (default 10000), BENCH_BATCH_RUNS (default 3), BENCH_BATCH_DIR (where the set
+# goes; default a folder in /dev/shm), JOBS (build jobs, default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +35,10 @@ jobs=${JOBS:-2}
 echo "bench: configuring and building the optimised build in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_BENCH=ON -DTARNOCK_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarnock_rtfgen tarnock_bench tarnock_bench_rtf tarnock -j "$jobs" >/dev/null
+have_python=0
+if cmake --build "$build" --target help 2>/dev/null | grep 'tarnock_python' >/dev/null; then
+  cmake --build "$build" --target tarnock_python -j "$jobs" >/dev/null && have_python=1
+fi
 have_qt=0
 if cmake --build "$build" --target help 2>/dev/null | grep 'tarnock_bench_qt' >/dev/null; then
   cmake --build "$build" --target tarnock_bench_qt -j "$jobs" >/dev/null && have_qt=1
@@ -77,6 +84,31 @@ if [ "$have_qt" = 1 ]; then
 else
   echo
   echo "Rich edit control: not built (needs Qt 6 and qtplatform/), no figures"
+fi
+
+# Many small documents: the batch mode with one and two threads, and the Dask
+# example with two workers. The set lives in memory (/dev/shm) where it can:
+# on a disk every output's fsync, not the conversion, sets the pace.
+if [ "${BENCH_BATCH:-1}" != 0 ]; then
+  echo
+  echo "Batch: ${BENCH_BATCH_FILES:-10000} generated documents of 2 to 20 KB"
+  batch_root=${BENCH_BATCH_DIR:-}
+  if [ -z "$batch_root" ]; then
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then batch_root=$(mktemp -d /dev/shm/tarnock-bench-XXXXXX)
+    else batch_root=$(mktemp -d "$PWD/$build/batch-XXXXXX"); fi
+  fi
+  trap 'rm -rf "$batch_root"' EXIT
+  "$build/bench/tarnock_rtfgen" --set "${BENCH_BATCH_FILES:-10000}" 2 20 "$batch_root/set"
+  dask_flag=()
+  if [ "$have_python" = 1 ] && /usr/bin/python3 -c "import distributed" 2>/dev/null; then
+    export PYTHONPATH="$PWD/$build/python${PYTHONPATH:+:$PYTHONPATH}"
+  else
+    echo "  (no Python module or no dask.distributed: the Dask figure is left out)"
+    dask_flag=(--no-dask)
+  fi
+  /usr/bin/python3 bench/batch.py --tool "$build/cli/tarnock" --example examples/dask_convert.py \
+    --set "$batch_root/set" --out "$batch_root" --runs "${BENCH_BATCH_RUNS:-3}" "${dask_flag[@]}"
+  rm -rf "$batch_root"
 fi
 
 # Instruction counts do not depend on what else the machine is doing: one

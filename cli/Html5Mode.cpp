@@ -1,6 +1,7 @@
 // tarnock --html5 [--fragment] [--inline-styles | --no-styles] [--no-images]
 //                 [--keep-hidden] [--title TEXT] [--no-overwrite] [--progress]
 //                 [INPUT] [-o OUTPUT]
+// tarnock --html5 [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
@@ -10,6 +11,7 @@
 // next to the whole input.
 #include "Html5Mode.h"
 
+#include "Batch.h"
 #include "Classes.h"
 #include "Html5.h"
 #include "SysUtils.h"
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tarnock::cli {
 namespace {
@@ -33,6 +36,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
     "Usage: tarnock --html5 [OPTION]... [INPUT]\n"
+    "  or:  tarnock --html5 [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
     "Convert the RTF file INPUT to semantic, UTF-8 HTML5 that is safe to show whatever\n"
     "the document holds (standard input when INPUT is - or absent). Reads tables, lists,\n"
     "links, pictures, notes and headings of documents from any RTF writer.\n"
@@ -47,6 +51,10 @@ constexpr const char* kHelp =
     "      --title TEXT     the page's title (default: the document's own title)\n"
     "      --no-overwrite   fail when the output file exists\n"
     "      --progress       show a progress bar on standard error\n"
+    "  -d, --output-dir DIR batch mode: write each INPUT's HTML into DIR\n"
+    "                       (NAME.rtf becomes DIR/NAME.html); see tarnock --help\n"
+    "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT\n"
+    "  -j, --jobs N         with -d: convert on N threads (default: one per core)\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "The component's options (-O, --template, --default-font, ...) do not apply.\n"
@@ -63,6 +71,7 @@ struct Settings {
     bool NoOverwrite = false;
     bool Progress = false;
     bool Help = false;
+    TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
 };
 
 // The component mode's flags: named here only to say that they do not go
@@ -73,16 +82,17 @@ constexpr std::string_view kComponentFlags[] = {
     "meta-keywords", "version",
 };
 
+int32_t ParseThreads(const std::string& Text) {
+    int32_t n = 0;
+    if (!TryStrToInt(Text, n)) throw UsageError{"'" + Text + "' is not a valid integer value"};
+    return n;
+}
+
 Settings ParseArguments(int argc, char** argv) {
     Settings s;
-    bool haveInput = false;
     bool optionsEnded = false;
     bool styleChosen = false;
-    auto setInput = [&](const std::string& Arg) {
-        if (haveInput) throw UsageError{"more than one input file ('" + s.Input + "' and '" + Arg + "')"};
-        s.Input = Arg;
-        haveInput = true;
-    };
+    auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
     auto setStyles = [&](html5::TStyles Styles, const std::string& Flag) {
         if (styleChosen && s.Options.Styles != Styles)
             throw UsageError{"option '" + Flag + "' conflicts with the other style option"};
@@ -109,8 +119,14 @@ Settings ParseArguments(int argc, char** argv) {
             const std::string rest = arg.substr(2);
             if (c == 'o') {
                 s.Output = value("-o", arg.size() > 2 ? &rest : nullptr);
+            } else if (c == 'd') {
+                s.Batch.OutDir = value("-d", arg.size() > 2 ? &rest : nullptr);
+            } else if (c == 'j') {
+                s.Batch.Threads = ParseThreads(value("-j", arg.size() > 2 ? &rest : nullptr));
             } else if (c == 'h' && arg.size() == 2) {
                 s.Help = true;
+            } else if (c == 'r' && arg.size() == 2) {
+                s.Batch.Recursive = true;
             } else if (c == 'O') {
                 throw UsageError{"option '-O' cannot be used with --html5"};
             } else {
@@ -126,6 +142,10 @@ Settings ParseArguments(int argc, char** argv) {
             s.Output = value("--output", attached);
         } else if (name == "title") {
             s.Options.Title = value("--title", attached);
+        } else if (name == "output-dir") {
+            s.Batch.OutDir = value("--output-dir", attached);
+        } else if (name == "jobs") {
+            s.Batch.Threads = ParseThreads(value("--jobs", attached));
         } else {
             for (auto flag : kComponentFlags)
                 if (name == flag) throw UsageError{"option '--" + name + "' cannot be used with --html5"};
@@ -148,6 +168,8 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Progress = true;
             } else if (name == "help") {
                 s.Help = true;
+            } else if (name == "recursive") {
+                s.Batch.Recursive = true;
             } else {
                 known = false;
             }
@@ -155,6 +177,17 @@ Settings ParseArguments(int argc, char** argv) {
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
         }
     }
+    // As in the component's mode: one INPUT, or many with -d.
+    const auto& inputs = s.Batch.Inputs;
+    if (s.Batch.OutDir.empty()) {
+        if (inputs.size() > 1)
+            throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
+        if (s.Batch.Recursive || s.Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
+        if (!inputs.empty()) s.Input = inputs[0];
+    } else if (!s.Output.empty()) {
+        throw UsageError{"-o and -d cannot go together"};
+    }
+    s.Batch.Progress = s.Progress;
     return s;
 }
 
@@ -268,7 +301,8 @@ bool WantsHtml5(int argc, char** argv) {
         if (arg == "--") return false;
         if (arg == "--html5") return true;
         // The value of a flag that takes one is no flag ("--title --html5").
-        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title";
+        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title" || arg == "-d" ||
+                          arg == "-j" || arg == "--output-dir" || arg == "--jobs";
         for (auto flag : kComponentFlags)
             takesValue = takesValue || (arg.substr(0, 2) == "--" && arg.substr(2) == flag && flag != "version");
         if (takesValue) ++i;
@@ -278,10 +312,14 @@ bool WantsHtml5(int argc, char** argv) {
 
 int RunHtml5(int argc, char** argv) {
     Settings settings;
+    std::vector<TBatchJob> batch;
     try {
         settings = ParseArguments(argc, argv);
+        if (!settings.Batch.OutDir.empty() && !settings.Help) batch = PlanBatch(settings.Batch);
     } catch (const UsageError& e) {
         return Usage(e.Message);
+    } catch (const BatchUsageError& e) {
+        return Usage(e.what());
     }
     if (settings.Help) {
         std::fputs(kHelp, stdout);
@@ -290,6 +328,18 @@ int RunHtml5(int argc, char** argv) {
             return kExitFailure;
         }
         return 0;
+    }
+    if (!settings.Batch.OutDir.empty()) {
+        // Every file takes the single-file path with its own settings, so its
+        // bytes are those `tarnock --html5 FILE -o OUT` writes.
+        return RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
+            Settings one = settings;
+            one.Input = Input;
+            one.Output = Output;
+            one.Progress = false;
+            ProgressBar unused;
+            Convert(one, unused);
+        });
     }
     ProgressBar bar;
     const std::string source = settings.Input == "-" ? std::string("standard input") : settings.Input;

@@ -1,6 +1,7 @@
 // tarnock: converts an RTF file to HTML from the command line.
 //
 //   tarnock [OPTION]... [INPUT]
+//   tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
 // Reads INPUT (standard input when it is "-" or absent) and writes the HTML to
 // standard output or to the file named by -o. The bytes written are those that
@@ -8,6 +9,7 @@
 //
 // Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad
 // usage. Messages go to standard error, prefixed by "tarnock: ".
+#include "Batch.h"
 #include "Html5Mode.h"
 #include "cTarnock.h"
 
@@ -38,8 +40,10 @@ const TTarnockOptions kDefaultOptions = {toUseColors, toProcessFontFace, toProce
 
 constexpr const char* kHelp =
     "Usage: tarnock [OPTION]... [INPUT]\n"
+    "  or:  tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
     "Convert the RTF file INPUT to HTML (standard input when INPUT is - or absent).\n"
     "The HTML goes to standard output unless -o names a file.\n"
+    "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE        write the HTML to FILE (replaced only when complete)\n"
     "  -O, --options LIST       comma-separated option names replacing the default set;\n"
@@ -61,6 +65,11 @@ constexpr const char* kHelp =
     "                           to \"text/html;CHARSET=iso8859-1\"\n"
     "      --no-overwrite       fail when the output file exists\n"
     "      --progress           show a progress bar on standard error\n"
+    "  -d, --output-dir DIR     batch mode: write each INPUT's HTML into DIR; a file\n"
+    "                           that fails is reported and the others go on\n"
+    "  -r, --recursive          with -d: convert the RTF files in folders given as\n"
+    "                           INPUT, keeping their folder layout under DIR\n"
+    "  -j, --jobs N             with -d: convert on N threads (default: one per core)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
     "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
@@ -96,6 +105,7 @@ struct Settings {
     bool Progress = false;
     bool Help = false;
     bool Version = false;
+    cli::TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
 };
 
 std::string_view Trim(std::string_view S) {
@@ -131,7 +141,7 @@ int32_t ParseNumber(const std::string& Text) {
 // The flags that take a value, by long name; -o and -O are their short forms.
 enum class Flag {
     Output, Options, Title, Template, DefaultFont, DefaultSize, TabWidth, BodyOption, HeadTag, Replace,
-    MetaAuthor, MetaContentType, MetaDescription, MetaGenerator, MetaKeywords,
+    MetaAuthor, MetaContentType, MetaDescription, MetaGenerator, MetaKeywords, OutputDir, Jobs,
 };
 
 struct ValueFlag {
@@ -155,6 +165,8 @@ constexpr ValueFlag kValueFlags[] = {
     {"meta-description", Flag::MetaDescription},
     {"meta-generator", Flag::MetaGenerator},
     {"meta-keywords", Flag::MetaKeywords},
+    {"output-dir", Flag::OutputDir},
+    {"jobs", Flag::Jobs},
 };
 
 void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
@@ -184,17 +196,14 @@ void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
         case Flag::MetaDescription: S.MetaDescription = Value; break;
         case Flag::MetaGenerator: S.MetaGenerator = Value; break;
         case Flag::MetaKeywords: S.MetaKeywords = Value; break;
+        case Flag::OutputDir: S.Batch.OutDir = Value; break;
+        case Flag::Jobs: S.Batch.Threads = ParseNumber(Value); break;
     }
 }
 
 Settings ParseArguments(int argc, char** argv) {
     Settings s;
-    bool haveInput = false;
-    auto setInput = [&](const std::string& Arg) {
-        if (haveInput) throw UsageError{"more than one input file ('" + s.Input + "' and '" + Arg + "')"};
-        s.Input = Arg;
-        haveInput = true;
-    };
+    auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -224,6 +233,7 @@ Settings ParseArguments(int argc, char** argv) {
                            : name == "progress"   ? &s.Progress
                            : name == "help"       ? &s.Help
                            : name == "version"    ? &s.Version
+                           : name == "recursive"  ? &s.Batch.Recursive
                                                   : nullptr;
             if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
@@ -237,13 +247,29 @@ Settings ParseArguments(int argc, char** argv) {
                 ApplyValue(s, Flag::Output, value("-o", attached));
             } else if (c == 'O') {
                 ApplyValue(s, Flag::Options, value("-O", attached));
+            } else if (c == 'd') {
+                ApplyValue(s, Flag::OutputDir, value("-d", attached));
+            } else if (c == 'j') {
+                ApplyValue(s, Flag::Jobs, value("-j", attached));
             } else if (c == 'h' && !attached) {
                 s.Help = true;
+            } else if (c == 'r' && !attached) {
+                s.Batch.Recursive = true;
             } else {
                 throw UsageError{"unknown option '" + arg + "'"};
             }
         }
     }
+    const auto& inputs = s.Batch.Inputs;
+    if (s.Batch.OutDir.empty()) {
+        if (inputs.size() > 1)
+            throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
+        if (s.Batch.Recursive || s.Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
+        if (!inputs.empty()) s.Input = inputs[0];
+    } else if (!s.Output.empty()) {
+        throw UsageError{"-o and -d cannot go together"};
+    }
+    s.Batch.Progress = s.Progress;
     return s;
 }
 
@@ -469,17 +495,34 @@ int main(int argc, char** argv) {
     InstallTemporaryFileCleanup();
     if (tarnock::cli::WantsHtml5(argc, argv)) return tarnock::cli::RunHtml5(argc, argv);
     Settings settings;
+    std::vector<cli::TBatchJob> batch;
     try {
         settings = ParseArguments(argc, argv);
         // An option that the converter refuses is bad usage too.
         TTarnock().SetOptions(settings.Options);
+        if (!settings.Batch.OutDir.empty() && !settings.Help && !settings.Version)
+            batch = cli::PlanBatch(settings.Batch);
     } catch (const UsageError& e) {
         return Usage(e.Message);
+    } catch (const cli::BatchUsageError& e) {
+        return Usage(e.what());
     } catch (const Exception& e) {
         return Usage(e.Message());
     }
     if (settings.Help) return Print(kHelp);
     if (settings.Version) return Print(TTarnock().Version() + "\n");
+    if (!settings.Batch.OutDir.empty()) {
+        // Every file takes the single-file path with its own settings and
+        // converter, so its bytes are those `tarnock FILE -o OUT` writes.
+        return cli::RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
+            Settings one = settings;
+            one.Input = Input;
+            one.Output = Output;
+            one.Progress = false;
+            ProgressBar unused;
+            Convert(one, unused);
+        });
+    }
     ProgressBar bar;
     try {
         Convert(settings, bar);

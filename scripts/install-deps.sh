@@ -11,6 +11,8 @@ packages=(
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
   dpkg-dev file             # make package: dpkg-shlibdeps, dpkg-buildflags; CPack finds ELF files with file
   man-db pkg-config         # tests of the man page and of the installed package
+  python3-dev pybind11-dev  # the Python module tarnock
+  python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
   python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then

@@ -1,0 +1,236 @@
+// Batch mode: plans the output names of every input up front (so that a clash
+// is found before anything is written), then hands the files to a few worker
+// threads that take the next file from a shared counter. The conversion itself
+// is the caller's single-file path; this unit only decides names, creates
+// folders, counts and reports.
+#include "Batch.h"
+
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace tarnock::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "tarnock";
+// Each thread holds a whole document and its HTML in memory; more threads than
+// this gain nothing on any machine and only multiply the memory.
+constexpr int32_t kMaxThreads = 256;
+// The bar is redrawn at most this often, so that thousands of small files do
+// not spend their time writing to the terminal.
+constexpr auto kBarInterval = std::chrono::milliseconds(100);
+
+constexpr std::string_view kRtfExtension = ".rtf";
+constexpr std::string_view kHtmlExtension = ".html";
+
+bool HasRtfExtension(const std::string& Name) {
+    return Name.size() > kRtfExtension.size() &&
+           SameText(std::string_view(Name).substr(Name.size() - kRtfExtension.size()), kRtfExtension);
+}
+
+// NAME.rtf becomes NAME.html; any other name keeps its extension and gains
+// ".html", so "a.txt" and "a.rtf" do not meet.
+fs::path HtmlName(const fs::path& Relative) {
+    std::string name = Relative.filename().string();
+    if (HasRtfExtension(name)) name.resize(name.size() - kRtfExtension.size());
+    name += kHtmlExtension;
+    return Relative.parent_path() / name;
+}
+
+uint64_t SizeOf(const fs::path& Path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(Path, ec);
+    return ec ? 0 : uint64_t(size);
+}
+
+TBatchJob MakeJob(const fs::path& Input, const fs::path& OutDir, const fs::path& Relative) {
+    return TBatchJob{Input.string(), (OutDir / HtmlName(Relative)).string(), SizeOf(Input), {}};
+}
+
+// The RTF files under Folder, each folder's entries sorted by name. Links to
+// folders are not followed, so a link back up cannot loop. A folder that
+// cannot be read becomes a job that fails with the reason; the walk goes on.
+void WalkFolder(const fs::path& Folder, const fs::path& Root, const fs::path& OutDir, std::vector<TBatchJob>& Jobs) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) Jobs.push_back(TBatchJob{Folder.string(), {}, 0, "Cannot read folder. " + ec.message()});
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+        std::error_code typeError;
+        if (entry.is_directory(typeError) && !entry.is_symlink(typeError))
+            WalkFolder(entry.path(), Root, OutDir, Jobs);
+        else if (entry.is_regular_file(typeError) && HasRtfExtension(entry.path().filename().string()))
+            Jobs.push_back(MakeJob(entry.path(), OutDir, entry.path().lexically_relative(Root)));
+    }
+}
+
+}  // namespace
+
+std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
+    if (Settings.Threads < 0 || Settings.Threads > kMaxThreads)
+        throw BatchUsageError("-j expects a number of threads from 1 to " + std::to_string(kMaxThreads) + ", not " +
+                              std::to_string(Settings.Threads));
+    if (Settings.Inputs.empty()) throw BatchUsageError("-d needs at least one INPUT");
+    const fs::path outDir = Settings.OutDir;
+    std::vector<TBatchJob> jobs;
+    for (const std::string& input : Settings.Inputs) {
+        if (input == "-") throw BatchUsageError("standard input cannot be part of a batch (-d)");
+        std::error_code ec;
+        if (fs::is_directory(input, ec)) {
+            if (!Settings.Recursive) throw BatchUsageError("'" + input + "' is a folder (-r converts the files in it)");
+            WalkFolder(input, input, outDir, jobs);
+        } else {
+            // A file that does not exist still gets its job: it fails with the
+            // single-file message and the others go on.
+            jobs.push_back(MakeJob(input, outDir, fs::path(input).filename()));
+        }
+    }
+    // Two inputs that would write the same file: refused before anything runs.
+    std::map<std::string, const TBatchJob*> byOutput;
+    for (const TBatchJob& job : jobs) {
+        if (!job.Error.empty()) continue;
+        const auto [it, fresh] = byOutput.emplace(fs::path(job.Output).lexically_normal().string(), &job);
+        if (!fresh)
+            throw BatchUsageError("'" + it->second->Input + "' and '" + job.Input + "' would both be written to '" +
+                                  job.Output + "'");
+    }
+    return jobs;
+}
+
+namespace {
+
+// The batch's counts and its one progress bar; every report goes through it,
+// under its lock, so lines from different threads never mix.
+class TBatchReport {
+public:
+    TBatchReport(const std::vector<TBatchJob>& Jobs, bool ShowBar) : FShowBar(ShowBar) {
+        FFiles = Jobs.size();
+        for (const TBatchJob& job : Jobs) FTotalBytes += job.Bytes;
+        FStart = FLastDraw = std::chrono::steady_clock::now();
+        if (FShowBar) Draw();
+    }
+
+    void Done(const TBatchJob& Job, const std::string& Error) {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (Error.empty()) {
+            ++FConverted;
+        } else {
+            ++FFailed;
+            EndBarLine();
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, Job.Input.c_str(), Error.c_str());
+        }
+        FDoneBytes += Job.Bytes;
+        const auto now = std::chrono::steady_clock::now();
+        if (FShowBar && (now - FLastDraw >= kBarInterval || FConverted + FFailed == FFiles)) {
+            FLastDraw = now;
+            Draw();
+        }
+    }
+
+    // The last line: counts, megabytes and speed.
+    int Finish() {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FShowBar && !FBarDrawn) Draw();  // again after a message
+        EndBarLine();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double megabytes = double(FDoneBytes) / 1e6;
+        std::fprintf(stderr, "%s: %zu converted, %zu failed, %.1f MB in %.2f s, %.1f MB/s\n", kProgram, FConverted,
+                     FFailed, megabytes, seconds, seconds > 0 ? megabytes / seconds : 0.0);
+        std::fflush(stderr);
+        return FFailed == 0 ? 0 : 1;
+    }
+
+private:
+    void Draw() {
+        constexpr int kWidth = 30;
+        const size_t done = FConverted + FFailed;
+        const int percent = FTotalBytes > 0 ? int(FDoneBytes * 100 / FTotalBytes)
+                            : FFiles > 0    ? int(done * 100 / FFiles)
+                                            : 100;
+        const int filled = percent * kWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%  %zu/%zu files  %.1f/%.1f MB", std::string(size_t(filled), '#').c_str(),
+                     std::string(size_t(kWidth - filled), ' ').c_str(), percent, done, FFiles,
+                     double(FDoneBytes) / 1e6, double(FTotalBytes) / 1e6);
+        std::fflush(stderr);
+        FBarDrawn = true;
+    }
+    // A message starts on a line of its own; the bar is drawn again after it.
+    void EndBarLine() {
+        if (FBarDrawn) std::fputc('\n', stderr);
+        FBarDrawn = false;
+    }
+
+    std::mutex FLock;
+    const bool FShowBar;
+    bool FBarDrawn = false;
+    size_t FFiles = 0, FConverted = 0, FFailed = 0;
+    uint64_t FTotalBytes = 0, FDoneBytes = 0;
+    std::chrono::steady_clock::time_point FStart, FLastDraw;
+};
+
+// Creates the folder an output goes into; the batch's own folder was made
+// before the first file.
+void MakeOutputFolder(const std::string& Output) {
+    const fs::path folder = fs::path(Output).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    if (ec) throw Exception("Cannot create folder \"" + folder.string() + "\". " + ec.message());
+}
+
+std::string ConvertOne(const TBatchJob& Job, const TConvertFile& ConvertFile) {
+    if (!Job.Error.empty()) return Job.Error;
+    try {
+        MakeOutputFolder(Job.Output);
+        ConvertFile(Job.Input, Job.Output);
+        return {};
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs, const TConvertFile& ConvertFile) {
+    // The output folder first: when it cannot be made, no file is tried.
+    std::error_code ec;
+    fs::create_directories(Settings.OutDir, ec);
+    if (ec || !fs::is_directory(Settings.OutDir, ec)) {
+        std::fprintf(stderr, "%s: Cannot create folder \"%s\". %s\n", kProgram, Settings.OutDir.c_str(),
+                     (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+        return 1;
+    }
+
+    TBatchReport report(Jobs, Settings.Progress);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < Jobs.size();) report.Done(Jobs[i], ConvertOne(Jobs[i], ConvertFile));
+    };
+    size_t threads = Settings.Threads > 0 ? size_t(Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, std::max<size_t>(Jobs.size(), 1));
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    return report.Finish();
+}
+
+}  // namespace tarnock::cli

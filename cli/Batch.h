@@ -1,0 +1,59 @@
+// Batch mode of the tarnock tool: many RTF files into one output folder, on
+// several threads.
+//
+//   tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...
+//
+// NAME.rtf (any letter case of the extension) becomes OUTDIR/NAME.html; any
+// other name gets ".html" added. A folder given with -r is walked, its RTF
+// files converted with their folder layout under OUTDIR kept. Each file is
+// converted by the caller's single-file path, so its output is byte for byte
+// what `tarnock [OPTION]... FILE -o OUTDIR/NAME.html` writes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarnock::cli {
+
+// What the command line says about the batch.
+struct TBatchSettings {
+    std::string OutDir;               // empty: not a batch
+    std::vector<std::string> Inputs;  // files, or folders with Recursive
+    bool Recursive = false;           // -r: walk folders given as inputs
+    int32_t Threads = 0;              // -j; 0: one per core
+    bool Progress = false;            // one bar for the whole batch on standard error
+};
+
+// One file of the batch.
+struct TBatchJob {
+    std::string Input;
+    std::string Output;
+    uint64_t Bytes = 0;  // the input's size when planned; 0 when it cannot be read
+    std::string Error;   // set when planning already failed (a folder that cannot be read)
+};
+
+// A batch that cannot be planned: a folder without -r, two inputs that would
+// write the same output, a bad thread count. Bad usage: nothing is written.
+class BatchUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The files of the batch in the order given (a walked folder's files sorted by
+// name), each with its output path. Throws BatchUsageError.
+std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings);
+
+// Converts Input into the file Output, raising an exception with the message
+// on failure. It is called on several threads at once.
+using TConvertFile = std::function<void(const std::string& Input, const std::string& Output)>;
+
+// Runs the planned jobs on Settings.Threads threads. Each failure is reported
+// as "tarnock: FILE: message" and the others go on; the last line on standard
+// error counts the converted and failed files and gives the MB/s. Returns the
+// exit status: 0 when every file was converted, 1 otherwise.
+int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs, const TConvertFile& ConvertFile);
+
+}  // namespace tarnock::cli

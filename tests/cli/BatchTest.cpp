@@ -1,0 +1,256 @@
+// The tool's batch mode (-d OUTDIR), run as a separate process: output names
+// and folders, failures that do not stop the batch, name clashes refused
+// before anything is written, and each output byte for byte what the
+// single-file call writes, with one thread or two.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace tarnock::test;
+
+namespace {
+
+const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
+const std::string kSample = std::string(TARNOCK_SOURCE_DIR) + "/examples/sample.rtf";
+const std::string kDamaged = "{\\rtf1\\pard\\f0 text before the fault \\'zz y}";
+const std::string kHint = "Try 'tarnock --help' for more information.\n";
+
+struct Result {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs the tool in Dir with the arguments; standard input is empty.
+Result RunTool(const std::vector<std::string>& Args, const std::string& Dir) {
+    TempDir io;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
+    std::vector<std::string> args = {TARNOCK_CLI};
+    args.insert(args.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Result r;
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
+        return r;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.Out = ReadFile(io / "stdout");
+    r.Err = ReadFile(io / "stderr");
+    return r;
+}
+
+// Every file under Root by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& Root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(Root)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(Root))
+        if (e.is_regular_file()) files[e.path().lexically_relative(Root).string()] = ReadFile(e.path().string());
+    return files;
+}
+
+// What the single-file call writes for Input with the extra arguments.
+std::string SingleFileBytes(const std::string& Input, std::vector<std::string> Args, const std::string& Dir) {
+    TempDir out;
+    Args.insert(Args.end(), {Input, "-o", out / "single.html"});
+    const Result r = RunTool(Args, Dir);
+    return r.Status == 0 ? ReadFile(out / "single.html") : "(failed: " + r.Err + ")";
+}
+
+std::string LastLine(const std::string& Err) {
+    const size_t end = Err.empty() ? 0 : Err.size() - 1;
+    const size_t start = Err.rfind('\n', end == 0 ? 0 : end - 1);
+    return Err.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
+
+void MakeFile(const fs::path& Path, const std::string& Bytes) {
+    fs::create_directories(Path.parent_path());
+    WriteFile(Path.string(), Bytes);
+}
+
+}  // namespace
+
+TEST(CliBatch, NestedFoldersWithDamagedFilesKeepGoing) {
+    TempDir dir;
+    MakeFile(dir.Path() / "in/a.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "in/sub/b.RTF", ReadFile(kSample));
+    MakeFile(dir.Path() / "in/sub/deeper/c.Rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "in/sub/bad.rtf", kDamaged);
+    MakeFile(dir.Path() / "in/sub/notes.txt", "not RTF, not converted");
+    MakeFile(dir.Path() / "loose/not-rtf.txt", ReadFile(kHello));  // named on the command line: converted
+    const Result r =
+        RunTool({"-d", "out", "-r", "in", "loose/not-rtf.txt", "missing.rtf", "-j", "2"}, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("", r.Out);
+    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "tarnock: missing.rtf: Cannot open file \"missing.rtf\". No such file or directory\n"))
+        << r.Err;
+    EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 4 converted, 2 failed, ")) << r.Err;
+    EXPECT_TRUE(Contains(LastLine(r.Err), " MB/s\n")) << r.Err;
+
+    const auto out = Tree(dir.Path() / "out");
+    const std::map<std::string, std::string> inputs = {
+        {"a.html", "in/a.rtf"},
+        {"sub/b.html", "in/sub/b.RTF"},
+        {"sub/deeper/c.html", "in/sub/deeper/c.Rtf"},
+        {"not-rtf.txt.html", "loose/not-rtf.txt"},
+    };
+    ASSERT_EQ(inputs.size(), out.size()) << "no output for failed files, no temporary files";
+    for (const auto& [name, input] : inputs) {
+        ASSERT_TRUE(out.count(name)) << name;
+        EXPECT_EQ(SingleFileBytes(input, {}, dir.Path().string()), out.at(name)) << name;
+    }
+}
+
+TEST(CliBatch, OneThreadAndTwoGiveTheSingleFileBytes) {
+    const fs::path corpus = TARNOCK_CORPUS_DIR;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "the shared corpus is absent: " << corpus;
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"-O", "usecss,usetitle,wraphtml,hyperlinks", "--title", "T"},
+#ifdef TARNOCK_HAVE_HTML5
+        {"--html5", "--inline-styles"},
+#endif
+    };
+    for (const auto& options : optionSets) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        TempDir dir;
+        std::map<std::string, std::string> byThreads[2];
+        for (int threads : {1, 2}) {
+            std::vector<std::string> args = options;
+            const std::string out = "out" + std::to_string(threads);
+            args.insert(args.end(), {"-j", std::to_string(threads), "-d", out, "-r", corpus.string()});
+            const Result r = RunTool(args, dir.Path().string());
+            EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: ")) << r.Err;
+            byThreads[threads - 1] = Tree(dir.Path() / out);
+        }
+        EXPECT_GT(byThreads[0].size(), 20u);
+        EXPECT_EQ(byThreads[0], byThreads[1]);
+        for (const auto& [name, bytes] : byThreads[1]) {
+            if (name.find('/') != std::string::npos) continue;
+            const std::string input = (corpus / name.substr(0, name.size() - 5)).string() + ".rtf";
+            EXPECT_EQ(SingleFileBytes(input, options, dir.Path().string()), bytes) << name;
+        }
+    }
+}
+
+TEST(CliBatch, BadUsageWritesNothing) {
+    TempDir dir;
+    MakeFile(dir.Path() / "a/x.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "b/x.RTF", ReadFile(kHello));
+    MakeFile(dir.Path() / "b/y.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "c/y.rtf", ReadFile(kHello));
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"-d", "out", "a/x.rtf", "b/x.RTF"}, "'a/x.rtf' and 'b/x.RTF' would both be written to 'out/x.html'"},
+        {{"-d", "out", "a/x.rtf", "a/x.rtf"}, "'a/x.rtf' and 'a/x.rtf' would both be written to 'out/x.html'"},
+        {{"-d", "out", "-r", "b", "c"}, "'b/y.rtf' and 'c/y.rtf' would both be written to 'out/y.html'"},
+        {{"-d", "out", "-r", "b", "a/x.rtf"}, "'b/x.RTF' and 'a/x.rtf' would both be written to 'out/x.html'"},
+        {{"-d", "out", "a"}, "'a' is a folder (-r converts the files in it)"},
+        {{"-d", "out", "-", "a/x.rtf"}, "standard input cannot be part of a batch (-d)"},
+        {{"-d", "out"}, "-d needs at least one INPUT"},
+        {{"-d", "out", "-j", "300", "a/x.rtf"}, "-j expects a number of threads from 1 to 256, not 300"},
+        {{"-d", "out", "-j", "-1", "a/x.rtf"}, "-j expects a number of threads from 1 to 256, not -1"},
+        {{"-d", "out", "-j", "two", "a/x.rtf"}, "'two' is not a valid integer value"},
+        {{"-d", "out", "-o", "x.html", "a/x.rtf"}, "-o and -d cannot go together"},
+        {{"-r", "a"}, "-r and -j go with -d OUTDIR"},
+        {{"-j2", "a/x.rtf"}, "-r and -j go with -d OUTDIR"},
+        {{"a/x.rtf", "b/y.rtf"}, "more than one input file ('a/x.rtf' and 'b/y.rtf')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Result r = RunTool(c.Args, dir.Path().string());
+        EXPECT_EQ(2, r.Status);
+        EXPECT_EQ("tarnock: " + c.Message + "\n" + kHint, r.Err);
+        EXPECT_EQ("", r.Out);
+        EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "x.html"));
+    }
+}
+
+TEST(CliBatch, NoOverwriteKeepsExistingFilesAndConvertsTheRest) {
+    TempDir dir;
+    MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "b.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "out/a.html", "old content");
+    const Result r = RunTool({"--no-overwrite", "-d", "out", "a.rtf", "b.rtf"}, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_TRUE(Contains(r.Err, "tarnock: a.rtf: File exists\n")) << r.Err;
+    EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+    EXPECT_EQ("old content", ReadFile(dir / "out/a.html"));
+    EXPECT_EQ(SingleFileBytes("b.rtf", {}, dir.Path().string()), ReadFile(dir / "out/b.html"));
+    EXPECT_EQ(2u, Tree(dir.Path() / "out").size());
+
+    // Without the flag an existing file is replaced.
+    const Result again = RunTool({"-d", "out", "a.rtf"}, dir.Path().string());
+    EXPECT_EQ(0, again.Status) << again.Err;
+    EXPECT_EQ(SingleFileBytes("a.rtf", {}, dir.Path().string()), ReadFile(dir / "out/a.html"));
+}
+
+TEST(CliBatch, UnwritableOutputFolder) {
+    TempDir dir;
+    MakeFile(dir.Path() / "in/a.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "in/sub/b.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "blocked", "a file where a folder should be");
+
+    // The output folder cannot be made: no file is tried.
+    Result r = RunTool({"-d", "blocked/out", "-r", "in"}, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("tarnock: Cannot create folder \"blocked/out\". Not a directory\n", r.Err);
+
+    // A sub-folder cannot be made: that file fails, the others go on.
+    MakeFile(dir.Path() / "out/sub", "a file where a folder should be");
+    r = RunTool({"-d", "out", "-r", "in"}, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/b.rtf: Cannot create folder \"out/sub\". ")) << r.Err;
+    EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+    EXPECT_TRUE(fs::exists(dir.Path() / "out/a.html"));
+
+    // A folder without write permission (only where permissions hold).
+    if (::geteuid() != 0) {
+        fs::create_directories(dir.Path() / "locked");
+        fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        r = RunTool({"-d", "locked", "in/a.rtf"}, dir.Path().string());
+        fs::permissions(dir.Path() / "locked", fs::perms::owner_all);
+        EXPECT_EQ(1, r.Status);
+        EXPECT_TRUE(Contains(r.Err, "tarnock: in/a.rtf: Cannot create file \"locked/a.html\". Permission denied\n"))
+            << r.Err;
+        EXPECT_TRUE(fs::is_empty(dir.Path() / "locked"));
+    }
+}
+
+TEST(CliBatch, OneProgressBarForTheBatch) {
+    TempDir dir;
+    MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "b.rtf", kDamaged);
+    const Result r = RunTool({"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"}, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "] 100%  2/2 files")) << r.Err;
+    EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+}

@@ -1,0 +1,188 @@
+"""The Python module `tarnock`: both calls, their errors, bytes in and out, and
+conversions on two Python threads at once.
+
+Run by ctest with PYTHONPATH set to the build's python folder; TARNOCK_CLI
+names the built tool, whose output convert() must equal.
+"""
+import os
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import tarnock
+
+TOOL = os.environ["TARNOCK_CLI"]
+HELLO = os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "hello.rtf")
+TEMPLATE = os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "template.html")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tool_output(args, path):
+    return subprocess.run([TOOL, *args, path], check=True, capture_output=True).stdout
+
+
+# A document large enough that converting it takes a while.
+def large_document(paragraphs):
+    return b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + b"\\pard\\f0\\fs20 Some \\b bold\\b0  text & more.\\par\n" * paragraphs + b"}"
+
+
+class Convert(unittest.TestCase):
+    def test_equals_the_tool(self):
+        rtf = read(HELLO)
+        template = read(TEMPLATE)  # text settings take bytes as they are, or str as UTF-8
+        # (keyword arguments, the tool's arguments for the same settings)
+        cases = [
+            ({"title": "hello.rtf"}, []),
+            ({"options": []}, ["-O", ""]),
+            ({"options": ["usecss", "WrapHTML", "toUseTitle"], "title": "T"}, ["-O", "usecss,wraphtml,usetitle", "--title", "T"]),
+            ({"options": ["usetemplate"], "template": template}, ["-O", "usetemplate", "--template", TEMPLATE]),
+            ({"options": ["usedefaultfont"], "default_font": "Verdana", "default_size": 14},
+             ["-O", "usedefaultfont", "--default-font", "Verdana", "--default-size", "14"]),
+            ({"tab_width": 3, "title": "hello.rtf"}, ["--tab-width", "3"]),
+            ({"body_options": ["A=1", "B"], "head_tags": ["<X>"], "title": "hello.rtf"},
+             ["--body-option", "A=1", "--body-option", "B", "--head-tag", "<X>"]),
+            ({"options": ["replacestrings", "wraphtml"], "replace": {"Hello": "Bye", "Bye": "Ciao"}},
+             ["-O", "replacestrings,wraphtml", "--replace", "Hello=Bye", "--replace", "Bye=Ciao"]),
+            ({"meta_author": "Ann", "meta_description": "D", "meta_generator": "G", "meta_keywords": "K",
+              "meta_content_type": "text/plain", "title": "hello.rtf"},
+             ["--meta-author", "Ann", "--meta-description", "D", "--meta-generator", "G", "--meta-keywords", "K",
+              "--meta-content-type", "text/plain"]),
+        ]
+        for kwargs, args in cases:
+            with self.subTest(kwargs=kwargs):
+                self.assertEqual(tool_output(args, HELLO), tarnock.convert(rtf, **kwargs))
+
+    def test_bytes_in_and_out(self):
+        rtf = read(HELLO)
+        expected = tarnock.convert(rtf)
+        self.assertIsInstance(expected, bytes)
+        for given in (bytearray(rtf), memoryview(rtf)):
+            self.assertEqual(expected, tarnock.convert(given))
+        with self.assertRaises(TypeError):
+            tarnock.convert(rtf.decode())
+        # 8-bit text is never decoded: a hex escape becomes its entity, a raw
+        # byte passes as it is; a title in a str is taken as its UTF-8 bytes.
+        rtf = b"{\\rtf1\\pard caf\\'e9 \xe9\\par}"
+        html = tarnock.convert(rtf, options=["usetitle", "wraphtml"], title="caf\u00e9")
+        self.assertIn(b"caf&eacute; \xe9<BR>", html)
+        self.assertEqual(html, tarnock.convert(rtf, options=["usetitle", "wraphtml"], title="caf\u00e9".encode()))
+
+    def test_errors(self):
+        self.assertTrue(issubclass(tarnock.Error, Exception))
+        for rtf, message in [
+            (b"hello", "Tarnock: RTF header is missing. Conversion aborted."),
+            (b"{\\rtf1\\pard x \\'zz}", "'$zz' is not a valid integer value"),
+        ]:
+            with self.subTest(rtf=rtf), self.assertRaises(tarnock.Error) as caught:
+                tarnock.convert(rtf)
+            self.assertEqual(message, str(caught.exception))
+        for kwargs, message in [
+            ({"options": ["nosuch"]}, "unknown option name 'nosuch'"),
+            ({"options": ["pictures"]}, "toPictures is unsupported"),
+            ({"replace": {"": "x"}}, "a replacement needs a name without '=', not ''"),
+        ]:
+            with self.subTest(kwargs=kwargs), self.assertRaises(ValueError) as caught:
+                tarnock.convert(read(HELLO), **kwargs)
+            self.assertEqual(message, str(caught.exception))
+
+    def test_names(self):
+        self.assertEqual(19, len(tarnock.OPTIONS))
+        self.assertEqual(["toUseColors", "toUseTitle", "toWrapHTML", "toProcessFontFace", "toProcessFontSize",
+                          "toHyperlinks"], tarnock.DEFAULT_OPTIONS)
+        self.assertTrue(tarnock.__version__.startswith("Tarnock "))
+
+
+class Threads(unittest.TestCase):
+    def test_two_threads_convert_at_once(self):
+        documents = [large_document(2000 + 500 * i) for i in range(6)]
+        expected = [tarnock.convert(d) for d in documents]
+        results = [None] * len(documents)
+
+        def work(first):
+            for i in range(first, len(documents), 2):
+                results[i] = tarnock.convert(documents[i])
+
+        threads = [threading.Thread(target=work, args=(t,)) for t in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(expected, results)
+
+    def test_lock_released_while_converting(self):
+        # A second thread counts while the first converts. With the lock held
+        # for the whole call it could not count at all; the conversion is
+        # repeated a few times so that a slow start of the counter cannot
+        # make the test fail.
+        document = large_document(60000)
+        count = 0
+        stop = threading.Event()
+
+        def counter():
+            nonlocal count
+            while not stop.is_set():
+                count += 1
+
+        thread = threading.Thread(target=counter)
+        thread.start()
+        try:
+            counted_during = []
+            for _ in range(5):
+                before = count
+                tarnock.convert(document)
+                counted_during.append(count - before)
+                if counted_during[-1] > 0:
+                    break
+        finally:
+            stop.set()
+            thread.join()
+        self.assertGreater(max(counted_during), 0)
+
+
+@unittest.skipUnless(tarnock.HAVE_HTML5, "the HTML5 converter is not part of this build")
+class ToHtml5(unittest.TestCase):
+    def test_page_and_fragment(self):
+        rtf = read(HELLO)
+        page = tarnock.to_html5(rtf, title="Greeting")
+        self.assertIsInstance(page, str)
+        self.assertTrue(page.startswith("<!DOCTYPE html>"), page[:80])
+        self.assertIn("<title>Greeting</title>", page)
+        fragment = tarnock.to_html5(bytearray(rtf), fragment=True, styles="none")
+        self.assertNotIn("<html", fragment)
+        self.assertIn("Hello", fragment)
+        self.assertIn("<strong>bold</strong>", fragment)
+
+    def test_errors(self):
+        with self.assertRaises(tarnock.Error) as caught:
+            tarnock.to_html5(b"hello")
+        self.assertTrue(str(caught.exception))
+        with self.assertRaises(ValueError):
+            tarnock.to_html5(read(HELLO), styles="fancy")
+        with self.assertRaises(TypeError):
+            tarnock.to_html5("{\\rtf1 text}")
+
+    def test_two_threads(self):
+        documents = [large_document(1000 + 300 * i) for i in range(4)]
+        expected = [tarnock.to_html5(d) for d in documents]
+        results = [None] * len(documents)
+        threads = [threading.Thread(target=lambda i=i: results.__setitem__(i, tarnock.to_html5(documents[i])))
+                   for i in range(len(documents))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(expected, results)
+
+
+class WithoutHtml5(unittest.TestCase):
+    def test_to_html5_only_when_built(self):
+        self.assertEqual(tarnock.HAVE_HTML5, hasattr(tarnock, "to_html5"))
+
+
+if __name__ == "__main__":
+    unittest.main()
