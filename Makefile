@@ -2,11 +2,13 @@
 # missing first (scripts/install-deps.sh), then build with CMake.
 BUILD       ?= build
 RELEASE     ?= build-release
+WASM        ?= build-wasm
+WEB_PORT    ?= 8017
 JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test bench fuzz gui clean
+.PHONY: all deps run test bench fuzz gui wasm serve-web clean
 
 all: run
 
@@ -21,9 +23,11 @@ run: deps
 	@echo "HTML written to $(abspath $(RELEASE))/sample.html"
 
 # Debug build with warnings as errors and the address and undefined-behaviour
-# sanitizers; every test runs through ctest.
+# sanitizers; every test runs through ctest. The WebAssembly build comes first:
+# its tests compare the module with this build's tool.
 test: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@$(MAKE) wasm
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON -DTARNOCK_WEB_SITE=$(abspath $(WASM))/web/site $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -38,5 +42,19 @@ gui: deps
 	@cmake --build $(RELEASE)-gui --target tarnock_demo -j $(JOBS)
 	@cd $(RELEASE)-gui/demo && ./tarnock_demo $(if $(FILE),"$(abspath $(FILE))")
 
+# The HTML5 converter as WebAssembly with Debian's emscripten, and the page:
+# everything a static server needs ends up in $(WASM)/web/site. emscripten's
+# JavaScript optimizer needs Debian's Node modules, which Node does not look
+# for by itself.
+wasm: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WASM) -j $(JOBS)
+	@echo "WebAssembly module and page in $(abspath $(WASM))/web/site"
+
+# Serves the page for trying it in a browser, on this machine only.
+serve-web: wasm
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WASM)/web/site
+
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui build-bench
+	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui build-bench $(WASM)

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+  emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
+  chromium                  # the web page's test in headless Chromium
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz
