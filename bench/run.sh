@@ -103,3 +103,7 @@ if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
     printf '  %-34s %9s instructions/byte   %s\n' "$label" "$per_byte" "$([ "$series" = baseline ] || echo "$ratio baseline speed by instructions")"
   done
 fi
+
+# The WebAssembly module under Node against the native tool.
+echo
+bash bench/web.sh "$build" "$runs"

@@ -58,15 +58,17 @@ if (!existsSync(corpusDir)) {
     for (const { flags, options } of optionSets) {
       const label = `${name} ${flags.join(' ') || '(defaults)'}`;
       const native = runTool(flags, file);
-      if (native.status !== 0) {
-        failures.push(`${label}: the tool failed (${native.status}): ${native.stderr}`);
-        continue;
-      }
       let html;
       try {
         html = Buffer.from(toHtml5(bytes, options), 'utf8');
       } catch (error) {
-        failures.push(`${label}: the module threw ${error}`);
+        // Where the tool refuses the document too, it must be for the same reason.
+        check(native.status === 1 && native.stderr.toString().includes(error.message.replace(/^tarnock: /, '')),
+              `${label}: the module threw "${error.message}", the tool (status ${native.status}) said "${native.stderr}"`);
+        continue;
+      }
+      if (native.status !== 0) {
+        failures.push(`${label}: the tool failed (${native.status}): ${native.stderr}`);
         continue;
       }
       check(html.equals(native.stdout), `${label}: ${firstDifference(native.stdout, html)}`);
