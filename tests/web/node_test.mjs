@@ -77,7 +77,17 @@ if (!existsSync(corpusDir)) {
   console.log(`corpus: ${files.length} documents x ${optionSets.length} option sets compared with ${tool}`);
 }
 
-// 2. Input that is not RTF: an Error (not a crash, not a TypeError), whose
+// 2. A document larger than the module's initial memory (16 MB), so the heap
+// grows while the input is copied in and again while the HTML is made.
+{
+  const big = Buffer.from(`{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}${'{\\b bold} plain & <text>\\par\n'.repeat(700000)}}`);
+  const native = spawnSync(tool, ['--html5', '-'], { input: big, maxBuffer: 1 << 30 });
+  const html = Buffer.from(toHtml5(big), 'utf8');
+  check(native.status === 0 && html.equals(native.stdout),
+        `a ${(big.length / 1e6).toFixed(0)} MB document: ${native.status === 0 ? firstDifference(native.stdout, html) : native.stderr}`);
+}
+
+// 3. Input that is not RTF: an Error (not a crash, not a TypeError), whose
 // message the tool gives too, and the module keeps working afterwards.
 const notRtf = [
   ['empty', ''],
@@ -107,7 +117,7 @@ for (const [label, text] of notRtf) {
 const after = toHtml5(Buffer.from('{\\rtf1 still here}'), { fragment: true });
 check(after.includes('still here'), `after the errors the module gave ${JSON.stringify(after)}`);
 
-// 3. Arguments of the wrong kind.
+// 4. Arguments of the wrong kind.
 const badCalls = [
   ['a string', () => toHtml5('{\\rtf1 x}')],
   ['an ArrayBuffer', () => toHtml5(new ArrayBuffer(4))],
