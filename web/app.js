@@ -31,6 +31,16 @@ function formatSize(bytes) {
   return bytes < 1e6 ? `${(bytes / 1e3).toFixed(1)} kB` : `${(bytes / 1e6).toFixed(2)} MB`;
 }
 
+// Each document gets a new frame: changing srcdoc would navigate the old one
+// and add an entry to the tab's history (Back) for every conversion.
+function show(html) {
+  const frame = ui.view.cloneNode(false);
+  frame.srcdoc = html;
+  ui.view.replaceWith(frame);
+  ui.view = frame;
+  ui.source.textContent = html;
+}
+
 function convert() {
   if (!state.bytes) return;
   let html;
@@ -39,16 +49,14 @@ function convert() {
     html = toHtml5(state.bytes, options());
   } catch (error) {
     state.html = '';
-    ui.view.srcdoc = '';
-    ui.source.textContent = '';
+    show('');
     ui.save.disabled = true;
     showStatus(`${state.name}: ${error.message}`, true);
     return;
   }
   const ms = performance.now() - start;
   state.html = html;
-  ui.view.srcdoc = html;
-  ui.source.textContent = html;
+  show(html);
   ui.save.disabled = false;
   const rate = ms > 0 ? `, ${(state.bytes.length / 1e3 / ms).toFixed(1)} MB/s` : '';
   showStatus(`${state.name}: ${formatSize(state.bytes.length)} converted in ${ms.toFixed(1)} ms${rate}`);

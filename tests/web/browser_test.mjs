@@ -2,8 +2,8 @@
 // Python's http.server on 127.0.0.1, a file that is not RTF and then a corpus
 // document chosen through the page's own file input; checks the error, the
 // rendered frame's text against the document's expected text, the source pane
-// against the module's HTML, the time taken, the frame's sandbox, and that the
-// page asked nothing of any other server.
+// against the module's HTML, the time taken, the saved file, the frame's
+// sandbox, and that the page asked nothing of any other server.
 //
 //   node --experimental-websocket browser_test.mjs --site DIR --chromium PATH
 //        --corpus DIR [--document NAME.rtf] [--screenshot FILE.png]
@@ -141,6 +141,31 @@ function check(ok, what) {
 }
 
 const children = [];
+
+// Each child leads a process group of its own (Debian's chromium is a script
+// that starts the browser, which starts its helpers): the group is ended as a
+// whole and waited for, so the profile is no longer written to when it is
+// removed. Browser.close has usually ended Chromium already.
+async function stopChildren() {
+  const signalGroup = (child, signal) => {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // already gone
+    }
+  };
+  for (const child of children.splice(0)) {
+    const ended = child.exitCode !== null || child.signalCode !== null
+      ? Promise.resolve() : new Promise((resolve) => child.once('exit', resolve));
+    signalGroup(child, 'SIGTERM');
+    await Promise.race([ended, sleep(5000)]);
+    signalGroup(child, 'SIGKILL');
+  }
+  rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+}
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => stopChildren().finally(() => process.exit(1)));
+}
 const profile = mkdtempSync(path.join(os.tmpdir(), 'tarnock-chromium-'));
 const notRtf = path.join(profile, 'letter.rtf');
 writeFileSync(notRtf, 'Dear reader,\nthis file is called .rtf but it is not RTF.\n');
@@ -157,6 +182,11 @@ try {
     '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
     '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
+    '--disable-crash-reporter', '--disable-breakpad',
+    // The sandboxed frame stays in the page's process, where the test reads it
+    // through an isolated world: attaching to a frame of its own while it
+    // loads sometimes leaves it blank. The sandbox's rules are the same.
+    '--disable-features=IsolateSandboxedIframes',
     `--window-size=${VIEWPORT.width},${VIEWPORT.height}`, 'about:blank',
   ], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   children.push(chromium);
@@ -224,32 +254,43 @@ try {
   check(await evaluate('document.getElementById("source").textContent') === html,
         'the source pane differs from the module\'s HTML');
 
-  // The frame's own document: in a process of its own (a sandboxed frame
-  // usually is; its target is looked up afresh, since a new document may
-  // bring a new process) or in the page's (then read through an isolated
-  // world, as the page itself may not look inside).
+  // The frame's own document: in the page's process (see the Chromium flags),
+  // read through an isolated world, as the page itself may not look inside;
+  // in a process of its own, should Chromium put it there, through its target.
   const expression = 'document.readyState === "complete" && document.body ? document.body.innerText : null';
   const readFrame = async () => {
-    const { targetInfos } = await devtools.send('Target.getTargets');
-    const target = targetInfos.find((info) => info.type === 'iframe');
-    if (target) {
-      const { sessionId } = await devtools.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
-      try {
-        return await evaluate(expression, sessionId);
-      } finally {
-        await devtools.send('Target.detachFromTarget', { sessionId });
-      }
-    }
     const { frameTree } = await devtools.send('Page.getFrameTree', {}, page);
     const frame = frameTree.childFrames?.[0]?.frame;
-    if (!frame) return null;
-    const { executionContextId } = await devtools.send('Page.createIsolatedWorld', { frameId: frame.id }, page);
-    return evaluate(expression, page, executionContextId);
+    if (frame) {
+      const { executionContextId } = await devtools.send('Page.createIsolatedWorld', { frameId: frame.id }, page);
+      return evaluate(expression, page, executionContextId);
+    }
+    const { targetInfos } = await devtools.send('Target.getTargets');
+    const target = targetInfos.find((info) => info.type === 'iframe');
+    if (!target) return null;
+    const { sessionId } = await devtools.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
+    try {
+      return await evaluate(expression, sessionId);
+    } finally {
+      await devtools.send('Target.detachFromTarget', { sessionId });
+    }
   };
   const frameText = await poll(readFrame, (text) => typeof text === 'string' && text.length > 0,
                                'the frame renders the document');
   const recall = wordRecall(readFileSync(expectedPath, 'utf8'), frameText);
   check(recall >= MIN_WORD_RECALL, `the frame shows ${recall.toFixed(3)} of the expected words (below ${MIN_WORD_RECALL})`);
+
+  // The save button: the download holds the HTML, byte for byte.
+  const downloads = path.join(profile, 'downloads');
+  await devtools.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  const saved = new Promise((resolve) => devtools.on((message) => {
+    if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') resolve(message.params.state);
+  }));
+  await evaluate('document.getElementById("save").click()');
+  const savedState = await withTimeout(saved, 'the download of the HTML');
+  const savedFile = path.join(downloads, args.document.replace(/\.rtf$/, '.html'));
+  check(savedState === 'completed' && existsSync(savedFile) && readFileSync(savedFile).equals(Buffer.from(html, 'utf8')),
+        `the saved HTML (download ${savedState}) differs from the module's`);
 
   const foreign = requests.filter((url) => !url.startsWith(`${origin}/`) && !/^(data|blob|about):/.test(url));
   check(foreign.length === 0, `requests beyond the page's server: ${foreign.join(', ')}`);
@@ -266,26 +307,7 @@ try {
 } catch (error) {
   failures.push(error.stack ?? String(error));
 } finally {
-  // Browser.close has usually ended Chromium; whatever still runs is ended and
-  // waited for, so the profile is no longer written to when it is removed.
-  // Each child leads a process group of its own (Debian's chromium is a
-  // script that starts the browser, which starts its helpers): the group is
-  // ended as a whole.
-  const signalGroup = (child, signal) => {
-    try {
-      process.kill(-child.pid, signal);
-    } catch {
-      // already gone
-    }
-  };
-  for (const child of children) {
-    const ended = child.exitCode !== null || child.signalCode !== null
-      ? Promise.resolve() : new Promise((resolve) => child.once('exit', resolve));
-    signalGroup(child, 'SIGTERM');
-    await Promise.race([ended, sleep(5000)]);
-    signalGroup(child, 'SIGKILL');
-  }
-  rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  await stopChildren();
 }
 
 if (failures.length) {
