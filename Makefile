@@ -8,7 +8,7 @@ JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test bench fuzz gui wasm serve-web clean
+.PHONY: all deps run test bench fuzz fidelity gui wasm serve-web clean
 
 all: run
 
@@ -36,6 +36,10 @@ bench: deps
 
 fuzz: deps
 	@if [ -x fuzz/run.sh ]; then bash fuzz/run.sh; else echo "fuzz: not built yet"; fi
+
+# The corpus figures (words and structure) of both converters.
+fidelity: deps
+	@bash scripts/fidelity.sh
 
 gui: deps
 	@cmake -S . -B $(RELEASE)-gui -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null

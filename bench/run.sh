@@ -104,6 +104,32 @@ if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
   done
 fi
 
+# The HTML5 converter: in process and tarnock --html5 end to end against the
+# baseline of the same run, unrtf for scale, peak memory, and its callgrind
+# count in process.
+echo
+if cmake --build "$build" --target tarnock_bench_html5 -j "$jobs" >/dev/null 2>&1; then
+  echo "HTML5 converter (tarnock --html5)"
+  html5_args=(--runs "$runs" --tool "$build/cli/tarnock")
+  if command -v unrtf >/dev/null; then html5_args+=(--unrtf "$(command -v unrtf)"); fi
+  "$build/bench/tarnock_bench_html5" "${html5_args[@]}" "${files[@]}"
+  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+    f=${files[0]}
+    bytes=$(stat -c %s "$f")
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+           --toggle-collect='tarnock::html5::Convert(std::basic_string_view*' \
+           "$build/bench/tarnock_bench_html5" --only convert --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    if [ -n "$ir" ]; then
+      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+      met=$(awk -v p="$per_byte" 'BEGIN { print (p <= 50 ? "met" : "MISSED") }')
+      printf '  %-52s %7s <= 50     %s\n' "html5::Convert instructions/byte ($(basename "$f"))" "$per_byte" "$met"
+    fi
+  fi
+else
+  echo "HTML5 converter: not built (needs html5/ and rtf/), no figures"
+fi
+
 # The WebAssembly module under Node against the native tool.
 echo
 bash bench/web.sh "$build" "$runs"

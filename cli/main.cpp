@@ -8,6 +8,7 @@
 //
 // Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad
 // usage. Messages go to standard error, prefixed by "tarnock: ".
+#include "Html5Mode.h"
 #include "cTarnock.h"
 
 #include <cerrno>
@@ -57,6 +58,8 @@ constexpr const char* kHelp =
     "      --progress           show a progress bar on standard error\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
+    "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
+    "                           untrusted documents (see tarnock --html5 --help)\n"
     "\n"
     "Default options: toUseColors, toProcessFontFace, toProcessFontSize, toWrapHTML,\n"
     "toUseTitle, toHyperlinks. All options: toUseColors, toUseDefaultFont, toUseTitle,\n"
@@ -314,6 +317,7 @@ int Usage(const std::string& Message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tarnock::cli::WantsHtml5(argc, argv)) return tarnock::cli::RunHtml5(argc, argv);
     Settings settings;
     try {
         settings = ParseArguments(argc, argv);

@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader; do
+for t in convert stringlist strtoint rtfreader html5; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
@@ -52,6 +52,12 @@ make_seeds() {  # target directory
       { printf '\xe9\x60\x00\x1e'; cat "$f"; } >"$dir/seed-$i-css"
       { printf '\x00\x9a\x01\x61'; cat "$f"; } >"$dir/seed-$i-text"
     fi
+    if [ "$t" = html5 ]; then
+      # One option byte first (see Html5Entry): fragment with inline
+      # styles, and no styles with hidden text and no pictures.
+      { printf '\x03'; cat "$f"; } >"$dir/seed-$i-inline"
+      { printf '\x64'; cat "$f"; } >"$dir/seed-$i-plain"
+    fi
   done
 }
 
@@ -66,7 +72,7 @@ for t in "${targets[@]}"; do
   make_seeds "$t"
   mkdir -p "$out/$t/corpus"
   dict=()
-  case $t in convert | rtfreader) dict=(-dict=fuzz/rtf.dict) ;; esac
+  case $t in convert | rtfreader | html5) dict=(-dict=fuzz/rtf.dict) ;; esac
   log=$out/$t.log
   echo "fuzz: $t for ${seconds}s (log in $log)"
   set +e

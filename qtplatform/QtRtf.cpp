@@ -9,6 +9,7 @@
 #include <QTextList>
 
 #include <cmath>
+#include <optional>
 
 namespace tarnock::qtrtf {
 
@@ -57,24 +58,88 @@ public:
         FIndentWidth = Document.indentWidth();
     }
 
-    void Text(std::u16string_view Text, const rtf::TCharFormat& Format) override {
-        if (FPendingBlock) NewBlock();
-        FCursor.insertText(QString::fromUtf16(Text.data(), qsizetype(Text.size())), CharFormat(Format));
-        FHasText = true;
+    void Text(std::string_view Text, const rtf::TCharFormat& Format) override {
+        if (FNote) return;
+        Insert(QString::fromUtf8(Text.data(), qsizetype(Text.size())), Format);
+    }
+
+    void LineBreak(const rtf::TCharFormat& Format) override {
+        if (!FNote) Insert(QString(QChar::LineSeparator), Format);
+    }
+
+    void ParagraphStart(const rtf::TParaFormat&) override {
+        if (!FNote) EndHeld();
     }
 
     void ParagraphEnd(const rtf::TParaFormat& Format) override {
+        if (FNote) return;
+        EndHeld();
+        if (Format.Unterminated) {
+            // The text after the last paragraph mark stays in the last block.
+            if (FHasText) ApplyParagraph(Format);
+            FHasText = false;
+        } else if (Format.TableDepth > 0) {
+            FHeldPara = Format;  // the editor has no tables: a cell's end is a tab
+        } else {
+            EndParagraph(Format);
+        }
+    }
+
+    void CellEnd(const rtf::TTableRow&, int) override {
+        if (FNote || !FHeldPara) return;
+        Insert(QString(QChar(u'\t')), FLastRtf);
+        FRowPara = FHeldPara;
+        FHeldPara.reset();
+    }
+
+    void RowEnd(const rtf::TTableRow&) override {
+        if (FNote) return;
+        if (FHeldPara) {
+            EndHeld();
+        } else if (FRowPara) {
+            EndParagraph(*FRowPara);
+            FRowPara.reset();
+        }
+    }
+
+    // A note leaves its number in the text, in the reference mark's format;
+    // its own paragraphs are not shown.
+    void NoteStart(const rtf::TNote& Note) override {
+        if (!FNote) Insert(QString::number(Note.Number), Note.MarkFormat);
+        ++FNote;
+    }
+
+    void NoteEnd(const rtf::TNote&) override {
+        if (FNote > 0) --FNote;
+    }
+
+    void DocumentEnd(const rtf::TParaFormat&) override {
+        EndHeld();
+        if (FRowPara) EndParagraph(*FRowPara);
+    }
+
+private:
+    void Insert(const QString& Text, const rtf::TCharFormat& Format) {
+        if (FPendingBlock) NewBlock();
+        FCursor.insertText(Text, CharFormat(Format));
+        FHasText = true;
+    }
+
+    void EndParagraph(const rtf::TParaFormat& Format) {
         if (FPendingBlock) NewBlock();
         ApplyParagraph(Format);
         FPendingBlock = true;
         FHasText = false;
+        FRowPara.reset();
     }
 
-    void DocumentEnd(const rtf::TParaFormat& Format) override {
-        if (FHasText) ApplyParagraph(Format);
+    void EndHeld() {
+        if (!FHeldPara) return;
+        const rtf::TParaFormat held = *FHeldPara;
+        FHeldPara.reset();
+        EndParagraph(held);
     }
 
-private:
     void NewBlock() {
         FCursor.insertBlock(QTextBlockFormat(), FLastFormat);
         FPendingBlock = false;
@@ -84,10 +149,11 @@ private:
         if (FHaveLast && F == FLastRtf) return FLastFormat;
         QTextCharFormat q;
         if (!F.FontName.empty())
-            q.setFontFamilies(QStringList{QString::fromUtf16(F.FontName.data(), qsizetype(F.FontName.size()))});
+            q.setFontFamilies(QStringList{QString::fromUtf8(F.FontName.data(), qsizetype(F.FontName.size()))});
         q.setFontPointSize(F.FontSize / 2.0);
         if (F.HasColor) q.setForeground(ToQColor(F.Color));
-        if (F.HasBackground) q.setBackground(ToQColor(F.Background));
+        if (F.HasHighlight) q.setBackground(ToQColor(F.Highlight));
+        else if (F.HasBackground) q.setBackground(ToQColor(F.Background));
         q.setFontWeight(F.Bold ? QFont::Bold : QFont::Normal);
         q.setFontItalic(F.Italic);
         q.setFontUnderline(F.Underline);
@@ -146,13 +212,16 @@ private:
     rtf::TCharFormat FLastRtf;
     QTextCharFormat FLastFormat;
     bool FHaveLast = false;
+    std::optional<rtf::TParaFormat> FHeldPara;  // a cell's paragraph: a tab may follow instead of a block
+    std::optional<rtf::TParaFormat> FRowPara;   // the format of the row's block
+    int FNote = 0;                              // inside a note
 };
 
 rtf::TCharFormat FromQt(const QTextCharFormat& F, const QFont& Default) {
     rtf::TCharFormat r;
     QStringList families = F.fontFamilies().toStringList();
     QString family = families.isEmpty() ? Default.family() : families.first();
-    r.FontName = family.toStdU16String();
+    r.FontName = family.toStdString();
     qreal points = F.fontPointSize() > 0 ? F.fontPointSize() : Default.pointSizeF();
     r.FontSize = points > 0 ? std::clamp(int(std::lround(points * 2)), 1, rtf::kMaxFontSize) : rtf::kDefaultFontSize;
     if (F.hasProperty(QTextFormat::ForegroundBrush) && F.foreground().style() != Qt::NoBrush) {
@@ -223,7 +292,7 @@ void ReadRtf(std::string_view Rtf, QTextDocument& Document) {
 std::string WriteRtf(const QTextDocument& Document) {
     rtf::TWriter writer;
     const QFont font = Document.defaultFont();
-    writer.DefaultFontName = font.family().toStdU16String();
+    writer.DefaultFontName = font.family().toStdString();
     writer.DefaultFormat = FromQt(QTextCharFormat(), font);
     const qreal indentWidth = Document.indentWidth();
     for (QTextBlock block = Document.begin(); block.isValid(); block = block.next()) {
@@ -232,8 +301,8 @@ std::string WriteRtf(const QTextDocument& Document) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
             const QString text = fragment.text();
-            writer.Text(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())),
-                        FromQt(fragment.charFormat(), font));
+            const QByteArray utf8 = text.toUtf8();
+            writer.Text(std::string_view(utf8.constData(), size_t(utf8.size())), FromQt(fragment.charFormat(), font));
         }
         writer.ParagraphEnd(FromQt(block, indentWidth));
     }

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
+  python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
   emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
   chromium                  # the web page's test in headless Chromium
 )
@@ -17,6 +18,7 @@ if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
 fi
 if [ "${TARNOCK_BENCH:-0}" = 1 ]; then
   packages+=(valgrind)                # instruction counts (callgrind) for make bench
+  packages+=(unrtf)                   # the HTML5 converter's speed is put against unrtf's
 fi
 
 missing=()

@@ -33,17 +33,77 @@ std::string LetterNumber(int N, bool Upper) {
     return out;
 }
 
-}  // namespace
-
-void TWriter::Text(std::u16string_view Text, const TCharFormat& Format) {
-    if (Text.empty()) return;
-    if (!FRuns.empty() && FRuns.back().Format == Format) FRuns.back().Text += Text;
-    else FRuns.push_back({std::u16string(Text), Format});
+// The fields the control's paragraph words carry: a paragraph that differs
+// only elsewhere (style, list identity) needs no \pard.
+bool SameWords(const TParaFormat& A, const TParaFormat& B) {
+    return A.Align == B.Align && A.LeftIndent == B.LeftIndent && A.RightIndent == B.RightIndent &&
+           A.FirstIndent == B.FirstIndent && A.SpaceBefore == B.SpaceBefore && A.SpaceAfter == B.SpaceAfter &&
+           A.List == B.List && A.ListLevel == B.ListLevel;
 }
 
-void TWriter::ParagraphEnd(const TParaFormat& Format) { WriteParagraph(Format); }
+}  // namespace
+
+void TWriter::Text(std::string_view Utf8, const TCharFormat& Format) {
+    if (Utf8.empty() || FInNote) return;
+    if (!FRuns.empty() && FRuns.back().Format == Format) FRuns.back().Text += Utf8;
+    else FRuns.push_back({std::string(Utf8), Format});
+}
+
+void TWriter::LineBreak(const TCharFormat& Format) { Text("\u2028", Format); }
+
+void TWriter::FlushHeld() {
+    if (!FHeldPara) return;
+    TParaFormat p = *FHeldPara;
+    FHeldPara.reset();
+    FRowPara.reset();
+    WriteParagraph(p);
+}
+
+void TWriter::ParagraphStart(const TParaFormat&) {
+    if (!FInNote) FlushHeld();
+}
+
+void TWriter::ParagraphEnd(const TParaFormat& Format) {
+    if (FInNote || Format.Unterminated) return;
+    FlushHeld();
+    if (Format.TableDepth > 0) FHeldPara = Format;  // a tab follows if the cell ends here
+    else WriteParagraph(Format);
+}
+
+void TWriter::CellEnd(const TTableRow&, int) {
+    if (FInNote || !FHeldPara) return;
+    Text("\t", FRuns.empty() ? DefaultFormat : FRuns.back().Format);
+    FRowPara = FHeldPara;
+    FHeldPara.reset();
+}
+
+void TWriter::RowEnd(const TTableRow&) {
+    if (FInNote) return;
+    if (FHeldPara) {
+        FlushHeld();
+    } else if (FRowPara) {
+        TParaFormat p = *FRowPara;
+        FRowPara.reset();
+        WriteParagraph(p);
+    }
+}
+
+void TWriter::NoteStart(const TNote& Note) {
+    if (!FInNote) Text(std::to_string(Note.Number), Note.MarkFormat);
+    ++FInNote;
+}
+
+void TWriter::NoteEnd(const TNote&) {
+    if (FInNote > 0) --FInNote;
+}
 
 void TWriter::DocumentEnd(const TParaFormat& Format) {
+    FlushHeld();
+    if (FRowPara) {
+        TParaFormat p = *FRowPara;
+        FRowPara.reset();
+        WriteParagraph(p);
+    }
     // An empty document still gets its one paragraph, as the control writes it.
     if (!FRuns.empty() || !FStarted) WriteParagraph(Format);
 }
@@ -61,8 +121,8 @@ void TWriter::Word(const char* W, int Param) {
     FNeedSpace = true;
 }
 
-int TWriter::FontIndex(const std::u16string& Name, int Charset) {
-    const std::u16string& name = Name.empty() ? DefaultFontName : Name;
+int TWriter::FontIndex(const std::string& Name, int Charset) {
+    const std::string& name = Name.empty() ? DefaultFontName : Name;
     const int charset = Charset == 2 ? 2 : 0;  // text is written as Windows-1252 or \u: only Symbol keeps its own
     for (size_t i = 0; i < FFonts.size(); ++i)
         if (FFonts[i].Name == name && FFonts[i].Charset == charset) return int(i);
@@ -94,7 +154,7 @@ void TWriter::WriteParaWords(const TParaFormat& P) {
 
 void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
     if (P.List == TListKind::Bullet) {
-        const int symbol = FontIndex(u"Symbol", 2);
+        const int symbol = FontIndex("Symbol", 2);
         FBody += "{\\pntext\\f" + std::to_string(symbol) + "\\'B7\\tab}";
         if (Full)
             FBody += "{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) + "\\pnindent0{\\pntxtb\\'B7}}";
@@ -123,7 +183,7 @@ void TWriter::WriteParagraph(const TParaFormat& P) {
     if (list && P.List != TListKind::Bullet)
         FListNumber = (FPrevList == P.List && FStarted) ? FListNumber + 1 : 1;
     const bool first = !FStarted;
-    const bool changed = first || !(P == FPara);
+    const bool changed = first || !SameWords(P, FPara);
     if (first) FBody += "\\viewkind4\\uc1";
     if (changed) {
         Word("pard");
@@ -152,9 +212,14 @@ void TWriter::WriteCharFormat(const TCharFormat& F) {
     const TCharFormat& prev = FChar;
     if (all ? F.HasColor : (F.HasColor != prev.HasColor || (F.HasColor && !(F.Color == prev.Color))))
         Word("cf", F.HasColor ? ColorIndex(F.Color) : 0);
-    if (all ? F.HasBackground
-            : (F.HasBackground != prev.HasBackground || (F.HasBackground && !(F.Background == prev.Background))))
-        Word("highlight", F.HasBackground ? ColorIndex(F.Background) : 0);
+    // The control knows one background, \highlight: a highlight, else the shading.
+    auto back = [](const TCharFormat& C) -> std::optional<TColor> {
+        if (C.HasHighlight) return C.Highlight;
+        if (C.HasBackground) return C.Background;
+        return std::nullopt;
+    };
+    const std::optional<TColor> fb = back(F), pb = back(prev);
+    if (all ? fb.has_value() : fb != pb) Word("highlight", fb ? ColorIndex(*fb) : 0);
     if (all ? F.Bold : F.Bold != prev.Bold) Word(F.Bold ? "b" : "b0");
     if (all ? F.Italic : F.Italic != prev.Italic) Word(F.Italic ? "i" : "i0");
     if (all ? F.Underline : F.Underline != prev.Underline) Word(F.Underline ? "ul" : "ulnone");
@@ -168,8 +233,9 @@ void TWriter::WriteCharFormat(const TCharFormat& F) {
     FHasCharFormat = true;
 }
 
-void TWriter::WriteText(std::u16string_view Text) {
-    for (char16_t c : Text) {
+void TWriter::WriteText(std::string_view Utf8) {
+    const std::u16string wide = codepage::FromUtf8(Utf8);
+    for (char16_t c : wide) {
         if (c == u'\t') {
             Word("tab");
             continue;

@@ -1,8 +1,6 @@
 #include "RtfRecorder.h"
 #include "RtfWriter.h"
 
-#include "Classes.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 using namespace tarnock;
 using tarnock::testing::Read;
+using tarnock::testing::ReadFile;
 
 namespace {
 
@@ -24,6 +23,7 @@ const TTextCase kTextCases[] = {
     {"plain", R"({\rtf1 Hello world})", "Hello world"},
     {"paragraphs", R"({\rtf1 one\par two\par three})", "one\ntwo\nthree"},
     {"last par ends the document", R"({\rtf1 one\par two\par})", "one\ntwo"},
+    {"empty paragraphs count", R"({\rtf1 one\par\par two})", "one\n\ntwo"},
     {"delimiting space", R"({\rtf1\b bold\b0  plain})", "bold plain"},
     {"escaped characters", R"({\rtf1 a\{b\}c\\d})", "a{b}c\\d"},
     {"line breaks in source are not text", "{\\rtf1 a\r\nb\nc}", "abc"},
@@ -61,7 +61,7 @@ const TTextCase kTextCases[] = {
     {"hidden text is shown", R"({\rtf1 a{\v hidden}b})", "ahiddenb"},
     {"upr takes the unicode twin", R"({\rtf1{\upr{ansi}{\*\ud{\u233?}}}})", "\u00E9"},
     {"footnote numbers", R"({\rtf1 a\chftn{\footnote\chftn note}b})", "a1b"},
-    {"table cells", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\tb\t"},
+    {"table cells are paragraphs", R"({\rtf1\trowd\cellx100\cellx200 a\cell b\cell\row})", "a\nb"},
     {"list markers are not text", R"({\rtf1{\pntext\f1\'B7\tab}item\par{\listtext 1.\tab}two})", "item\ntwo"},
     {"text after the document is ignored", R"({\rtf1 a}b)", "a"},
     {"no header at all", "just text", "just text"},
@@ -101,7 +101,7 @@ TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
                   R"(\f1\fs32\cf2 blue\cf0  \highlight1 marked\highlight0  x\sub 2\nosupersub  y\super 3\plain  reset})");
     const auto* plain = r.FormatOf("plain");
     ASSERT_TRUE(plain);
-    EXPECT_EQ(u"Arial", plain->FontName);
+    EXPECT_EQ("Arial", plain->FontName);
     EXPECT_EQ(20, plain->FontSize);
     EXPECT_FALSE(plain->Bold);
     EXPECT_FALSE(plain->HasColor);
@@ -113,16 +113,17 @@ TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
     EXPECT_FALSE(r.FormatOf("under")->Bold) << "bold ended with its group";
     EXPECT_TRUE(r.FormatOf("gone")->Strike);
     const auto* blue = r.FormatOf("blue");
-    EXPECT_EQ(u"Times New Roman", blue->FontName);
+    EXPECT_EQ("Times New Roman", blue->FontName);
     EXPECT_EQ(32, blue->FontSize);
     EXPECT_TRUE(blue->HasColor);
     EXPECT_EQ((rtf::TColor{0, 77, 187}), blue->Color);
-    EXPECT_TRUE(r.FormatOf("marked")->HasBackground);
-    EXPECT_EQ((rtf::TColor{255, 0, 0}), r.FormatOf("marked")->Background);
+    EXPECT_TRUE(r.FormatOf("marked")->HasHighlight);
+    EXPECT_FALSE(r.FormatOf("marked")->HasBackground) << "a highlight is no shading";
+    EXPECT_EQ((rtf::TColor{255, 0, 0}), r.FormatOf("marked")->Highlight);
     EXPECT_EQ(rtf::TVertical::Sub, r.FormatOf("2")->Vertical);
     EXPECT_EQ(rtf::TVertical::Super, r.FormatOf("3")->Vertical);
     const auto* reset = r.FormatOf("reset");
-    EXPECT_EQ(u"Arial", reset->FontName) << "\\plain goes back to the default font";
+    EXPECT_EQ("Arial", reset->FontName) << "\\plain goes back to the default font";
     EXPECT_EQ(rtf::kDefaultFontSize, reset->FontSize);
     EXPECT_EQ(rtf::TVertical::Normal, reset->Vertical);
 }
@@ -131,7 +132,7 @@ TEST(RtfReader, RunsAreWholeNotPerCharacter) {
     auto r = Read(R"({\rtf1 one two {three} four\b five\b0})");
     ASSERT_EQ(1u, r.Paras.size());
     ASSERT_EQ(2u, r.Paras[0].Runs.size());
-    EXPECT_EQ(u"one two three four", r.Paras[0].Runs[0].Text);
+    EXPECT_EQ("one two three four", r.Paras[0].Runs[0].Text);
 }
 
 TEST(RtfReader, ParagraphFormats) {
@@ -185,11 +186,11 @@ TEST(RtfReader, WordListsThroughListTables) {
 TEST(RtfReader, FontTablesWithoutGroupsAndEscapedNames) {
     auto r = Read(R"({\rtf1{\fonttbl\f0\froman Times;\f1\fswiss\fcharset128 \'82\'6c\'82\'72 Gothic{\*\panose 02}{\*\falt MS};)"
                   R"({\f2 Broken}}\f0 a\f1 b\f2 c\f9 d})");
-    EXPECT_EQ(u"Times", r.FormatOf("a")->FontName);
-    EXPECT_EQ(u"ＭＳ Gothic", r.FormatOf("b")->FontName);
+    EXPECT_EQ("Times", r.FormatOf("a")->FontName);
+    EXPECT_EQ("ＭＳ Gothic", r.FormatOf("b")->FontName);
     EXPECT_EQ(128, r.FormatOf("b")->FontCharset);
-    EXPECT_EQ(u"Broken", r.FormatOf("c")->FontName) << "a name whose ; is missing ends with its group";
-    EXPECT_EQ(u"", r.FormatOf("d")->FontName) << "an unknown font number names no font";
+    EXPECT_EQ("Broken", r.FormatOf("c")->FontName) << "a name whose ; is missing ends with its group";
+    EXPECT_EQ("", r.FormatOf("d")->FontName) << "an unknown font number names no font";
 }
 
 TEST(RtfReader, ColourTableWithoutAutomaticEntry) {
@@ -247,7 +248,7 @@ TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
     int documents = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".rtf") continue;
-        const std::string original = ReadFileBytes(entry.path().string());
+        const std::string original = ReadFile(entry.path().string());
         if (original.empty()) continue;
         for (int round = 0; round < 12; ++round) {
             std::string damaged = original;

@@ -1,4 +1,4 @@
-// Windows code pages to UTF-16 and back, for the RTF reader and writer.
+// Windows code pages to Unicode and back, for the RTF reader and writer.
 // Windows-1250, -1251 and -1252 come from tables in this unit; the other code
 // pages (Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese, Thai, the OEM pages
 // and the double-byte pages 932, 936, 949 and 950) go through the C library's
@@ -33,6 +33,19 @@ int ToWindows1252(char16_t C);
 // The UTF-16 code unit of a Windows-1252 byte (undefined bytes map to C1
 // controls, as Windows does).
 char16_t FromWindows1252(unsigned char Byte);
+
+// Appends the UTF-8 text of Bytes in CodePage to Out, as the reader hands
+// text over: what does not decode becomes U+FFFD, and control characters
+// other than the tab (C0, DEL, C1: Windows-1252's undefined bytes decode to
+// C1 controls) are dropped. An unknown code page decodes as Windows-1252.
+void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out);
+
+// Appends the character C as UTF-8, the same way: controls other than the tab
+// are dropped; surrogates and values past U+10FFFF become U+FFFD.
+void AppendText(char32_t C, std::string& Out);
+
+// Whether Text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view Text);
 
 // UTF-16 to UTF-8 and back (lone surrogates become U+FFFD).
 std::string ToUtf8(std::u16string_view Text);

@@ -8,20 +8,35 @@
 
 #include "RtfReader.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnock::rtf {
 
+//
+// The control knows no tables, notes or pictures, so neither does the writer:
+// a table row becomes one paragraph with a tab after each cell, a note leaves
+// its number in the text, and pictures, fields' instructions and bookmarks
+// are left out (a field's result is text).
 class TWriter : public THandler {
 public:
-    // The font of runs that name none (an empty FontName).
-    std::u16string DefaultFontName = u"Arial";
+    // The font of runs that name none (an empty FontName), UTF-8.
+    std::string DefaultFontName = "Arial";
     // The format of an empty first paragraph (it has no run to take one from).
     TCharFormat DefaultFormat;
 
-    void Text(std::u16string_view Text, const TCharFormat& Format) override;
+    // Text is UTF-8; U+2028 is a line break, as in a Qt document.
+    void Text(std::string_view Utf8, const TCharFormat& Format) override;
+    void LineBreak(const TCharFormat& Format) override;
+    void ParagraphStart(const TParaFormat& Format) override;
+    // Writes the paragraph. The text after the document's last paragraph mark
+    // (Unterminated) waits for DocumentEnd.
     void ParagraphEnd(const TParaFormat& Format) override;
+    void CellEnd(const TTableRow& Row, int Index) override;
+    void RowEnd(const TTableRow& Row) override;
+    void NoteStart(const TNote& Note) override;
+    void NoteEnd(const TNote& Note) override;
     // Writes the last paragraph when it holds text; an empty one is the
     // document's closing paragraph mark and is not written.
     void DocumentEnd(const TParaFormat& Format) override;
@@ -31,21 +46,22 @@ public:
 
 private:
     struct TRun {
-        std::u16string Text;
+        std::string Text;  // UTF-8
         TCharFormat Format;
     };
-    int FontIndex(const std::u16string& Name, int Charset);
+    int FontIndex(const std::string& Name, int Charset);
     int ColorIndex(const TColor& Color);
     void WriteParagraph(const TParaFormat& Format);
     void WriteCharFormat(const TCharFormat& Format);
-    void WriteText(std::u16string_view Text);
+    void WriteText(std::string_view Utf8);
+    void FlushHeld();
     void WriteListMarker(const TParaFormat& Format, bool Full);
     void WriteParaWords(const TParaFormat& Format);
     void Word(const char* Word);
     void Word(const char* Word, int Param);
 
     struct TFontEntry {
-        std::u16string Name;
+        std::string Name;
         int Charset;
     };
     std::vector<TFontEntry> FFonts;
@@ -59,6 +75,9 @@ private:
     TParaFormat FPara;            // the paragraph format the body is in
     int FListNumber = 0;          // number of the last numbered item
     TListKind FPrevList = TListKind::None;
+    std::optional<TParaFormat> FHeldPara;  // a cell's paragraph: a tab may follow instead of \par
+    std::optional<TParaFormat> FRowPara;   // the format of the row's paragraph
+    int FInNote = 0;                       // inside a note: nothing is written
 };
 
 }  // namespace tarnock::rtf

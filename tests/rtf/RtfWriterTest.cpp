@@ -1,21 +1,20 @@
 #include "RtfRecorder.h"
 #include "RtfWriter.h"
 
-#include "Classes.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace tarnock;
 using tarnock::testing::Read;
+using tarnock::testing::ReadFile;
 using tarnock::testing::TRecorder;
 
 namespace {
 
 rtf::TCharFormat Arial10() {
     rtf::TCharFormat f;
-    f.FontName = u"Arial";
+    f.FontName = "Arial";
     f.FontSize = 20;
     return f;
 }
@@ -34,15 +33,15 @@ TEST(RtfWriter, WritesWhatTheWindowsControlWrites) {
         auto red = plain;
         red.HasColor = true;
         red.Color = {255, 0, 0};
-        w.Text(u"Hello ", plain);
-        w.Text(u"bold", bold);
-        w.Text(u" red", red);
+        w.Text("Hello ", plain);
+        w.Text("bold", bold);
+        w.Text(" red", red);
         w.ParagraphEnd({});
         rtf::TParaFormat centre;
         centre.Align = rtf::TAlign::Center;
-        w.Text(u"centre", plain);
+        w.Text("centre", plain);
         w.ParagraphEnd(centre);
-        w.Text(u"next", plain);
+        w.Text("next", plain);
         w.ParagraphEnd({});
         w.DocumentEnd({});
     });
@@ -66,7 +65,7 @@ TEST(RtfWriter, EmptyDocumentIsOneParagraph) {
 
 TEST(RtfWriter, EscapesText) {
     std::string rtf = Write([](rtf::TWriter& w) {
-        w.Text(u"a\\b{c}d \u00E9\u20AC\u03A9\U0001F600\tx\u2028y\uFFFC\x01z", Arial10());
+        w.Text("a\\b{c}d \u00E9\u20AC\u03A9\U0001F600\tx\u2028y\uFFFC\x01z", Arial10());
         w.DocumentEnd({});
     });
     EXPECT_NE(std::string::npos,
@@ -80,11 +79,11 @@ TEST(RtfWriter, BulletsInTheControlsForm) {
         bullet.List = rtf::TListKind::Bullet;
         bullet.LeftIndent = 720;
         bullet.FirstIndent = -360;
-        w.Text(u"one", Arial10());
+        w.Text("one", Arial10());
         w.ParagraphEnd(bullet);
-        w.Text(u"two", Arial10());
+        w.Text("two", Arial10());
         w.ParagraphEnd(bullet);
-        w.Text(u"after", Arial10());
+        w.Text("after", Arial10());
         w.ParagraphEnd({});
         w.DocumentEnd({});
     });
@@ -96,11 +95,36 @@ TEST(RtfWriter, BulletsInTheControlsForm) {
 }
 
 // Formats as the writer keeps them: the font's character set is not carried
-// (text is Windows-1252 or \u), and a run without a font gets the default.
+// (text is Windows-1252 or \u), a run without a font gets the default, the
+// one background is a highlight, and what the control has no words for
+// (hidden text, capitals, languages) is not written.
 rtf::TCharFormat Normalised(rtf::TCharFormat F) {
     F.FontCharset = F.FontCharset == 2 ? 2 : 0;
-    if (F.FontName.empty()) F.FontName = u"Arial";
+    if (F.FontName.empty()) F.FontName = "Arial";
+    if (!F.HasHighlight && F.HasBackground) {
+        F.HasHighlight = true;
+        F.Highlight = F.Background;
+    }
+    F.HasBackground = false;
+    F.Background = {};
+    F.Hidden = F.Caps = F.SmallCaps = false;
+    F.Language = 0;
     return F;
+}
+
+// Paragraph formats as the writer keeps them: alignment, indents, spacing,
+// list kind and level.
+rtf::TParaFormat Normalised(const rtf::TParaFormat& P) {
+    rtf::TParaFormat f;
+    f.Align = P.Align;
+    f.LeftIndent = P.LeftIndent;
+    f.RightIndent = P.RightIndent;
+    f.FirstIndent = P.FirstIndent;
+    f.SpaceBefore = P.SpaceBefore;
+    f.SpaceAfter = P.SpaceAfter;
+    f.List = P.List;
+    f.ListLevel = P.ListLevel;
+    return f;
 }
 
 // Reading what the writer wrote gives the same paragraphs, texts and formats.
@@ -108,13 +132,12 @@ void ExpectSameDocument(const TRecorder& A, const TRecorder& B) {
     ASSERT_EQ(A.PlainText(), B.PlainText());
     ASSERT_EQ(A.Paras.size(), B.Paras.size());
     for (size_t p = 0; p < A.Paras.size(); ++p) {
-        EXPECT_EQ(A.Paras[p].Format, B.Paras[p].Format) << "paragraph " << p;
-        std::u16string textA, textB;
+        EXPECT_EQ(Normalised(A.Paras[p].Format), Normalised(B.Paras[p].Format)) << "paragraph " << p;
         std::vector<rtf::TCharFormat> formatsA, formatsB;
         for (const auto& r : A.Paras[p].Runs)
-            for (char16_t c : r.Text) formatsA.push_back(Normalised(r.Format)), textA += c;
+            for (size_t c = 0; c < r.Text.size(); ++c) formatsA.push_back(Normalised(r.Format));
         for (const auto& r : B.Paras[p].Runs)
-            for (char16_t c : r.Text) formatsB.push_back(Normalised(r.Format)), textB += c;
+            for (size_t c = 0; c < r.Text.size(); ++c) formatsB.push_back(Normalised(r.Format));
         ASSERT_EQ(formatsA.size(), formatsB.size());
         for (size_t i = 0; i < formatsA.size(); ++i)
             ASSERT_EQ(formatsA[i], formatsB[i]) << "paragraph " << p << " character " << i;
@@ -133,10 +156,10 @@ TEST(RtfWriter, ReadingWhatItWroteGivesTheSameDocument) {
         R"({\pntext\f0\'B7\tab}b2\par)"
         R"(\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pnindent0\pnstart1\pnlcrm{\pntxta.}}\fi-360\li720 r1\par)"
         R"(\pard\f2 \'c4\'e0 a\{b\}c\\\par\par last})";
-    TRecorder first = Read(rtf);
+    TRecorder first = Read(rtf, true);
     rtf::TWriter writer;
     rtf::Read(rtf, writer);
-    TRecorder second = Read(writer.Result());
+    TRecorder second = Read(writer.Result(), true);
     ExpectSameDocument(first, second);
 }
 
@@ -147,11 +170,11 @@ TEST(RtfWriter, CorpusRoundTrips) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".rtf") continue;
         SCOPED_TRACE(entry.path().filename().string());
-        const std::string rtf = ReadFileBytes(entry.path().string());
-        TRecorder first = Read(rtf);
+        const std::string rtf = ReadFile(entry.path().string());
+        TRecorder first = Read(rtf, true);
         rtf::TWriter writer;
         rtf::Read(rtf, writer);
-        ExpectSameDocument(first, Read(writer.Result()));
+        ExpectSameDocument(first, Read(writer.Result(), true));
         ++files;
     }
     EXPECT_GT(files, 10);

@@ -270,4 +270,71 @@ std::u16string FromUtf8(std::string_view Text) {
     return out;
 }
 
+namespace {
+
+bool IsDroppedControl(char32_t C) { return (C < 0x20 && C != u'\t') || (C >= 0x7F && C <= 0x9F); }
+
+void AppendRaw(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+void AppendText(char32_t C, std::string& Out) {
+    if (IsDroppedControl(C)) return;
+    if ((C >= 0xD800 && C <= 0xDFFF) || C > 0x10FFFF) C = 0xFFFD;
+    AppendRaw(C, Out);
+}
+
+void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
+    std::u16string wide;
+    Decode(CodePage, Bytes, wide);
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendText(c, Out);
+    }
+}
+
+bool IsValidUtf8(std::string_view Text) {
+    size_t i = 0;
+    const size_t n = Text.size();
+    while (i < n) {
+        unsigned char b = Text[i];
+        if (b < 0x80) { ++i; continue; }
+        int extra;
+        char32_t c, min;
+        if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; min = 0x80; }
+        else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; min = 0x800; }
+        else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; min = 0x10000; }
+        else return false;
+        if (i + size_t(extra) >= n) return false;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char t = Text[i + size_t(k)];
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
 }  // namespace tarnock::codepage

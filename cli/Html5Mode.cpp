@@ -1,0 +1,312 @@
+// tarnock --html5 [--fragment] [--inline-styles | --no-styles] [--no-images]
+//                 [--keep-hidden] [--title TEXT] [--no-overwrite] [--progress]
+//                 [INPUT] [-o OUTPUT]
+//
+// The same input, output, message and exit rules as the component's mode:
+// standard input and output for "-" or nothing, an output file replaced only
+// when complete, 0 / 1 / 2 for success, failure and bad usage. The page is
+// streamed: it goes to standard output as it is made, and for a file into an
+// unnamed temporary file first, so the whole page is never held in memory
+// next to the whole input.
+#include "Html5Mode.h"
+
+#include "Classes.h"
+#include "Html5.h"
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace tarnock::cli {
+namespace {
+
+constexpr const char* kProgram = "tarnock";
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp =
+    "Usage: tarnock --html5 [OPTION]... [INPUT]\n"
+    "Convert the RTF file INPUT to semantic, UTF-8 HTML5 that is safe to show whatever\n"
+    "the document holds (standard input when INPUT is - or absent). Reads tables, lists,\n"
+    "links, pictures, notes and headings of documents from any RTF writer.\n"
+    "\n"
+    "  -o, --output FILE    write the HTML to FILE (replaced only when complete)\n"
+    "      --fragment       write only the content of the body, for embedding in a page\n"
+    "      --inline-styles  fonts, sizes and colours as style attributes\n"
+    "                       (default: a style sheet in the head, one class per style)\n"
+    "      --no-styles      no fonts, sizes or colours: purely semantic HTML\n"
+    "      --no-images      leave every picture out\n"
+    "      --keep-hidden    write hidden text too\n"
+    "      --title TEXT     the page's title (default: the document's own title)\n"
+    "      --no-overwrite   fail when the output file exists\n"
+    "      --progress       show a progress bar on standard error\n"
+    "  -h, --help           show this help and exit\n"
+    "\n"
+    "The component's options (-O, --template, --default-font, ...) do not apply.\n"
+    "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
+
+struct UsageError {
+    std::string Message;
+};
+
+struct Settings {
+    std::string Input = "-";
+    std::string Output;  // empty: standard output
+    html5::TOptions Options;
+    bool NoOverwrite = false;
+    bool Progress = false;
+    bool Help = false;
+};
+
+// The component mode's flags: named here only to say that they do not go
+// with --html5.
+constexpr std::string_view kComponentFlags[] = {
+    "options",  "template",    "default-font", "default-size",      "tab-width",        "body-option",
+    "head-tag", "replace",     "meta-author",  "meta-content-type", "meta-description", "meta-generator",
+    "meta-keywords", "version",
+};
+
+Settings ParseArguments(int argc, char** argv) {
+    Settings s;
+    bool haveInput = false;
+    bool optionsEnded = false;
+    bool styleChosen = false;
+    auto setInput = [&](const std::string& Arg) {
+        if (haveInput) throw UsageError{"more than one input file ('" + s.Input + "' and '" + Arg + "')"};
+        s.Input = Arg;
+        haveInput = true;
+    };
+    auto setStyles = [&](html5::TStyles Styles, const std::string& Flag) {
+        if (styleChosen && s.Options.Styles != Styles)
+            throw UsageError{"option '" + Flag + "' conflicts with the other style option"};
+        s.Options.Styles = Styles;
+        styleChosen = true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const std::string& Flag, const std::string* Attached) {
+            if (Attached) return *Attached;
+            if (i + 1 >= argc) throw UsageError{"option '" + Flag + "' requires an argument"};
+            return std::string(argv[++i]);
+        };
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            setInput(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0) {
+            const char c = arg[1];
+            const std::string rest = arg.substr(2);
+            if (c == 'o') {
+                s.Output = value("-o", arg.size() > 2 ? &rest : nullptr);
+            } else if (c == 'h' && arg.size() == 2) {
+                s.Help = true;
+            } else if (c == 'O') {
+                throw UsageError{"option '-O' cannot be used with --html5"};
+            } else {
+                throw UsageError{"unknown option '" + arg + "'"};
+            }
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const std::string attachedValue = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+        const std::string* attached = eq == std::string::npos ? nullptr : &attachedValue;
+        if (name == "output") {
+            s.Output = value("--output", attached);
+        } else if (name == "title") {
+            s.Options.Title = value("--title", attached);
+        } else {
+            for (auto flag : kComponentFlags)
+                if (name == flag) throw UsageError{"option '--" + name + "' cannot be used with --html5"};
+            bool known = true;
+            if (name == "html5") {
+                // the mode itself
+            } else if (name == "fragment") {
+                s.Options.Fragment = true;
+            } else if (name == "inline-styles") {
+                setStyles(html5::TStyles::Inline, "--inline-styles");
+            } else if (name == "no-styles") {
+                setStyles(html5::TStyles::None, "--no-styles");
+            } else if (name == "no-images") {
+                s.Options.Images = false;
+            } else if (name == "keep-hidden") {
+                s.Options.KeepHidden = true;
+            } else if (name == "no-overwrite") {
+                s.NoOverwrite = true;
+            } else if (name == "progress") {
+                s.Progress = true;
+            } else if (name == "help") {
+                s.Help = true;
+            } else {
+                known = false;
+            }
+            if (!known) throw UsageError{"unknown option '--" + name + "'"};
+            if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
+        }
+    }
+    return s;
+}
+
+std::string ReadStandardInput() {
+    std::string bytes;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, got);
+    if (std::ferror(stdin)) throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    return bytes;
+}
+
+// A bar on standard error, redrawn in place when the share done changes.
+class ProgressBar {
+public:
+    void Show(int Percent) {
+        if (Percent == FLast) return;
+        FLast = Percent;
+        constexpr int kWidth = 40;
+        const int filled = Percent <= 0 ? 0 : Percent >= 100 ? kWidth : Percent * kWidth / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
+                     std::string(size_t(kWidth - filled), ' ').c_str(), Percent);
+        std::fflush(stderr);
+    }
+    void Finish() {
+        if (FLast >= 0) std::fputc('\n', stderr);
+        FLast = -1;
+    }
+
+private:
+    int FLast = -1;
+};
+
+// An unnamed temporary file that collects the page for a named output file;
+// it disappears when closed, whatever happens to the process.
+class TSpool {
+public:
+    TSpool() : FFile(std::tmpfile()) {
+        if (!FFile) Fail(errno);
+    }
+    ~TSpool() {
+        if (FMap) ::munmap(FMap, FSize);
+        if (FFile) std::fclose(FFile);
+    }
+    TSpool(const TSpool&) = delete;
+    TSpool& operator=(const TSpool&) = delete;
+
+    void Write(std::string_view Chunk) {
+        if (std::fwrite(Chunk.data(), 1, Chunk.size(), FFile) != Chunk.size()) Fail(errno);
+    }
+    // Everything written, mapped into memory (pages are read in as they are
+    // used, and can be dropped again by the system).
+    std::string_view Bytes() {
+        if (std::fflush(FFile) != 0) Fail(errno);
+        struct stat st {};
+        if (::fstat(fileno(FFile), &st) != 0) Fail(errno);
+        FSize = size_t(st.st_size);
+        if (FSize == 0) return {};
+        void* map = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, fileno(FFile), 0);
+        if (map == MAP_FAILED) Fail(errno);
+        FMap = map;
+        ::madvise(FMap, FSize, MADV_SEQUENTIAL);
+        return {static_cast<const char*>(FMap), FSize};
+    }
+
+private:
+    [[noreturn]] static void Fail(int Err) {
+        throw Exception(std::string("Cannot write temporary file. ") + std::strerror(Err));
+    }
+    std::FILE* FFile;
+    void* FMap = nullptr;
+    size_t FSize = 0;
+};
+
+void Convert(Settings& S, ProgressBar& Bar) {
+    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    if (S.Progress)
+        S.Options.Progress = [&Bar](int Percent) {
+            Bar.Show(Percent);
+            return true;
+        };
+    std::string rtf = S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input);
+    if (S.Output.empty()) {
+        html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
+            if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size())
+                throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+        });
+        Bar.Finish();
+        if (std::fflush(stdout) != 0)
+            throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+        return;
+    }
+    TSpool spool;
+    html5::Convert(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
+    Bar.Finish();
+    std::string().swap(rtf);  // the input's memory is free before the page is mapped
+    WriteFileAtomically(S.Output, spool.Bytes(), S.NoOverwrite);
+}
+
+int Usage(const std::string& Message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --html5 --help' for more information.\n", kProgram, Message.c_str(),
+                 kProgram);
+    return kExitUsage;
+}
+
+}  // namespace
+
+bool WantsHtml5(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") return false;
+        if (arg == "--html5") return true;
+        // The value of a flag that takes one is no flag ("--title --html5").
+        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title";
+        for (auto flag : kComponentFlags)
+            takesValue = takesValue || (arg.substr(0, 2) == "--" && arg.substr(2) == flag && flag != "version");
+        if (takesValue) ++i;
+    }
+    return false;
+}
+
+int RunHtml5(int argc, char** argv) {
+    Settings settings;
+    try {
+        settings = ParseArguments(argc, argv);
+    } catch (const UsageError& e) {
+        return Usage(e.Message);
+    }
+    if (settings.Help) {
+        std::fputs(kHelp, stdout);
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "%s: Cannot write standard output. %s\n", kProgram, std::strerror(errno));
+            return kExitFailure;
+        }
+        return 0;
+    }
+    ProgressBar bar;
+    const std::string source = settings.Input == "-" ? std::string("standard input") : settings.Input;
+    try {
+        Convert(settings, bar);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        bar.Finish();
+        std::fprintf(stderr, "%s: out of memory converting %s\n", kProgram, source.c_str());
+    } catch (const html5::Error& e) {
+        bar.Finish();
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, source.c_str(), e.what());
+    } catch (const std::exception& e) {
+        bar.Finish();
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    }
+    return kExitFailure;
+}
+
+}  // namespace tarnock::cli

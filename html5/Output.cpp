@@ -1,0 +1,165 @@
+#include "Output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace tarnock::html5 {
+namespace {
+
+// What the escaping loop does with a byte.
+enum TByteClass : uint8_t {
+    kCopy,   // copied as part of the current run
+    kAmp,    // &amp;
+    kLess,   // &lt;
+    kMore,   // &gt;
+    kQuote,  // &quot; (attributes only)
+    kApos,   // &#39; (attributes only)
+    kDrop,   // a control character an HTML parser reports as an error
+    kLead,   // the first byte of a multi-byte sequence: checked in full
+    kBad,    // never valid in UTF-8: U+FFFD
+};
+
+constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = kDrop;
+    t['\t'] = t['\n'] = kCopy;
+    t[0x7F] = kDrop;
+    t['&'] = kAmp;
+    t['<'] = kLess;
+    t['>'] = kMore;
+    if (InAttribute) {
+        t['"'] = kQuote;
+        t['\''] = kApos;
+    }
+    for (int c = 0x80; c < 0xC2; ++c) t[c] = kBad;  // continuation bytes and overlong leads
+    for (int c = 0xC2; c < 0xF5; ++c) t[c] = kLead;
+    for (int c = 0xF5; c < 0x100; ++c) t[c] = kBad;
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kTextTable = MakeTable(false);
+constexpr std::array<uint8_t, 256> kAttributeTable = MakeTable(true);
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the valid UTF-8 sequence at S (whose first byte is a lead
+// byte), and its code point; 0 when it is not valid.
+size_t SequenceAt(const unsigned char* S, size_t Left, uint32_t& Code) {
+    const unsigned char c = S[0];
+    const size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (Left < len) return 0;
+    uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        if ((S[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (S[k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    Code = cp;
+    return len;
+}
+
+// Code points that are valid UTF-8 but that an HTML parser reports: the C1
+// controls and the noncharacters.
+bool IsParseError(uint32_t Code) {
+    return (Code >= 0x80 && Code <= 0x9F) || (Code >= 0xFDD0 && Code <= 0xFDEF) || (Code & 0xFFFE) == 0xFFFE;
+}
+
+template <class TOut>
+void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
+    const auto& table = InAttribute ? kAttributeTable : kTextTable;
+    const auto* s = reinterpret_cast<const unsigned char*>(Utf8.data());
+    const size_t n = Utf8.size();
+    size_t run = 0;  // start of the bytes not yet appended
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t what = table[s[i]];
+        if (what == kCopy) {
+            ++i;
+            continue;
+        }
+        uint32_t code = 0;
+        size_t len = 0;
+        if (what == kLead && (len = SequenceAt(s + i, n - i, code)) != 0 && !IsParseError(code)) {
+            i += len;  // valid: stays in the run
+            continue;
+        }
+        Out.append(Utf8.substr(run, i - run));
+        switch (what) {
+            case kAmp: Out.append("&amp;"); break;
+            case kLess: Out.append("&lt;"); break;
+            case kMore: Out.append("&gt;"); break;
+            case kQuote: Out.append("&quot;"); break;
+            case kApos: Out.append("&#39;"); break;
+            case kDrop: break;
+            case kLead:
+                // A C1 control is dropped like a C0 one; a noncharacter or a
+                // broken sequence becomes U+FFFD, one for each bad lead byte.
+                if (len != 0 && code <= 0x9F) {
+                    i += len;
+                    run = i;
+                    continue;
+                }
+                Out.append(kReplacement);
+                if (len != 0) {
+                    i += len;
+                    run = i;
+                    continue;
+                }
+                break;
+            default: Out.append(kReplacement); break;
+        }
+        ++i;
+        run = i;
+    }
+    Out.append(Utf8.substr(run));
+}
+
+}  // namespace
+
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+
+void TBuffer::Grow(size_t Bytes) {
+    // Doubling keeps appends amortised constant.
+    const size_t capacity = std::max(FSize + Bytes, std::max<size_t>(FCapacity * 2, 256));
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (FSize) std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+    FCapacity = capacity;
+}
+
+void TBuffer::insert(size_t At, std::string_view S) {
+    if (At > FSize) At = FSize;
+    const size_t tail = FSize - At;
+    Extend(S.size());
+    std::memmove(FData.get() + At + S.size(), FData.get() + At, tail);
+    std::memcpy(FData.get() + At, S.data(), S.size());
+}
+
+void TBuffer::erase(size_t At, size_t Count) {
+    if (At >= FSize) return;
+    Count = std::min(Count, FSize - At);
+    std::memmove(FData.get() + At, FData.get() + At + Count, FSize - At - Count);
+    FSize -= Count;
+}
+
+bool IsValidUtf8(std::string_view Bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(Bytes.data());
+    for (size_t i = 0; i < Bytes.size();) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t code = 0;
+        const size_t len = kTextTable[s[i]] == kLead ? SequenceAt(s + i, Bytes.size() - i, code) : 0;
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace tarnock::html5

@@ -1,0 +1,131 @@
+// The output of one conversion: markup and escaped text appended in runs to a
+// buffer, which goes to the caller's sink in chunks of about kChunkBytes when
+// the converter says a chunk may go (FlushIfFull), or is kept whole for the
+// string form of Convert.
+//
+// Every byte of document text passes through one 256-entry table: characters
+// that HTML gives a meaning to become references, characters that an HTML
+// parser reports as errors are dropped, and anything that is not valid UTF-8
+// becomes U+FFFD, so the output is valid UTF-8 whatever the caller hands in.
+#pragma once
+
+#include "Html5.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnock::html5 {
+
+// Output is handed to a sink in pieces of about this size: large enough that
+// a sink writing to a file makes few system calls, small enough to be
+// nothing next to the input.
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// Copies N bytes; short copies (most of them: tags, words) with fixed-size
+// moves the compiler inlines instead of a call to memcpy.
+inline void CopyBytes(char* To, const char* From, size_t N) {
+    if (N >= 8 && N <= 16) {
+        std::memcpy(To, From, 8);
+        std::memcpy(To + N - 8, From + N - 8, 8);
+    } else if (N >= 4 && N < 8) {
+        std::memcpy(To, From, 4);
+        std::memcpy(To + N - 4, From + N - 4, 4);
+    } else if (N < 4) {
+        for (size_t i = 0; i < N; ++i) To[i] = From[i];
+    } else {
+        std::memcpy(To, From, N);
+    }
+}
+
+// A growing byte buffer whose appends are inline: the converter appends
+// short pieces (a tag, a few words) hundreds of thousands of times per
+// megabyte, and std::string's append is a call into the library each time.
+// Its members are named as std::string's, whose subset it offers.
+class TBuffer {
+public:
+    TBuffer() = default;
+    TBuffer(const TBuffer&) = delete;
+    TBuffer& operator=(const TBuffer&) = delete;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const char* data() const { return FData.get(); }
+    operator std::string_view() const { return {FData.get(), FSize}; }
+
+    // Room for Bytes more bytes at the end: returns where they go.
+    char* Extend(size_t Bytes) {
+        if (FCapacity - FSize < Bytes) Grow(Bytes);
+        char* at = FData.get() + FSize;
+        FSize += Bytes;
+        return at;
+    }
+    void append(std::string_view S) { CopyBytes(Extend(S.size()), S.data(), S.size()); }
+    void push_back(char C) { *Extend(1) = C; }
+    void reserve(size_t Bytes) {
+        if (Bytes > FCapacity) Grow(Bytes - FSize);
+    }
+    // Shortens the buffer (never lengthens it).
+    void resize(size_t Size) {
+        if (Size < FSize) FSize = Size;
+    }
+    void clear() { FSize = 0; }
+    void insert(size_t At, std::string_view S);
+    void erase(size_t At, size_t Count);
+    bool EndsWith(std::string_view S) const {
+        return FSize >= S.size() && std::memcmp(FData.get() + FSize - S.size(), S.data(), S.size()) == 0;
+    }
+
+private:
+    void Grow(size_t Bytes);
+
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0, FCapacity = 0;
+};
+
+// Appends Utf8 to Out escaped as TOutput::Text or TOutput::Attribute does,
+// for text built apart from the main output (a head, a tag).
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute);
+void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute);
+
+class TOutput {
+public:
+    // Sink null: everything is kept and Take() returns it.
+    explicit TOutput(const TSink* Sink) : FSink(Sink) {}
+
+    // Markup this converter built itself, written as it is.
+    void Raw(std::string_view Markup) { FBuffer.append(Markup); }
+    void Raw(char C) { FBuffer.push_back(C); }
+    // Document text between elements: & < > escaped.
+    void Text(std::string_view Utf8) { AppendEscaped(FBuffer, Utf8, false); }
+    // Document text inside a double-quoted attribute value: " ' escaped too.
+    void Attribute(std::string_view Utf8) { AppendEscaped(FBuffer, Utf8, true); }
+
+    // Room for Bytes more bytes, for callers that know their size.
+    void Reserve(size_t Bytes) { FBuffer.reserve(FBuffer.size() + Bytes); }
+    // Hands what is buffered to the sink once there is a chunk's worth.
+    void FlushIfFull() {
+        if (FSink && FBuffer.size() >= kChunkBytes) Flush();
+    }
+    // Hands what is buffered to the sink.
+    void Flush() {
+        if (FSink && !FBuffer.empty()) {
+            (*FSink)(std::string_view(FBuffer));
+            FBuffer.clear();
+        }
+    }
+    // Everything written (no sink only).
+    std::string Take() { return std::string(std::string_view(FBuffer)); }
+    TBuffer& Buffer() { return FBuffer; }
+
+private:
+    TBuffer FBuffer;
+    const TSink* FSink;
+};
+
+// Whether Bytes is valid UTF-8 (used by tests and the fuzz target).
+bool IsValidUtf8(std::string_view Bytes);
+
+}  // namespace tarnock::html5

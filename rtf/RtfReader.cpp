@@ -1,0 +1,2152 @@
+#include "RtfReader.h"
+
+#include "CodePages.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
+
+namespace tarnock::rtf {
+
+namespace {
+
+// Letters of a control word beyond this many still belong to it, but such a
+// word is unknown.
+constexpr size_t kMaxWordLength = 32;
+// Digits of a parameter beyond this many are read and dropped.
+constexpr int kMaxParamDigits = 10;
+
+// Where the text of a group goes.
+enum class TDest : uint8_t {
+    Normal,             // visible text
+    Skip,               // nothing: tables of revisions, headers, objects' data...
+    FontTable,          // font names
+    ColorTable,         // ";" ends a colour
+    Marker,             // \pntext, \listtext: the number or bullet of a list item
+    Pn,                 // \pn: the numbering of a paragraph
+    ListTable,          // \listtable: each list's levels
+    ListOverrideTable,  // \listoverridetable: which list each \ls names
+    UprAnsi,            // \upr: the ANSI twin of a \ud group, dropped
+    StyleSheet,         // \stylesheet: style numbers, names and outline levels
+    Info,               // \info: holds the groups below
+    InfoText,           // \title, \author, ...: one text of the information
+    InfoTime,           // \creatim, \revtim: \yr \mo \dy \hr \min \sec
+    FieldInst,          // \fldinst: a field's instruction
+    BookmarkStart,      // \bkmkstart: a bookmark's name
+    BookmarkEnd,        // \bkmkend
+    Picture,            // \pict: properties and hex bytes
+};
+
+enum TWord : uint8_t {
+    wUnknown,
+    // header
+    wAnsi, wMac, wPc, wPca, wAnsicpg, wDeff, wDeflang, wFonttbl, wColortbl, wF, wFcharset, wCpg, wRed, wGreen,
+    wBlue,
+    // character format
+    wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain, wV, wCaps,
+    wScaps, wLang,
+    // paragraph format
+    wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wS, wOutlinelevel, wIntbl, wItap,
+    // style sheet
+    wStylesheet, wCs, wDs, wTs,
+    // lists
+    wPntext, wListtext, wPn, wPnlvlblt, wPnlvlbody, wPnlvlcont, wPnlvl, wPndec, wPnucltr, wPnlcltr, wPnucrm,
+    wPnlcrm, wPnstart, wLs, wIlvl, wListtable, wListoverridetable, wList, wListoverride, wListid, wListlevel,
+    wLevelnfc, wLevelstartat, wLfolevel,
+    // tables
+    wTrowd, wCellx, wClmgf, wClmrg, wClvmgf, wClvmrg, wClcbpat, wTrleft, wTrql, wTrqc, wTrqr, wTrhdr,
+    wNesttableprops, wCell, wNestcell, wRow, wNestrow,
+    // text
+    wPar, wLine, wTab, wPage, wSect, wLquote, wRquote, wLdblquote, wRdblquote, wEmdash, wEndash, wBullet,
+    wEmspace, wEnspace, wQmspace, wZwj, wZwnj, wChftn, wLtrmark, wRtlmark,
+    // information
+    wInfo, wInfoText, wCreatim, wRevtim, wYr, wMo, wDy, wHr, wMin, wSec,
+    // fields and bookmarks
+    wField, wFldinst, wFldrslt, wBkmkstart, wBkmkend,
+    // pictures
+    wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile, wMacpict, wDibitmap, wWbitmap,
+    wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,
+    // notes
+    wFootnote, wFtnalt,
+    // Unicode and binary
+    wU, wUc, wUpr, wUd, wBin,
+    // groups
+    wSkipDest,
+};
+
+// Which text of the information an \info subgroup holds.
+enum TInfoField : uint8_t { iTitle, iSubject, iAuthor, iKeywords, iComment, iCompany, iManager, iCategory, iOperator };
+
+struct TWordEntry {
+    const char* Name;
+    TWord Id;
+    uint8_t Arg = 0;  // wInfoText: the TInfoField
+};
+
+const TWordEntry kWords[] = {
+    {"ansi", wAnsi}, {"mac", wMac}, {"pc", wPc}, {"pca", wPca}, {"ansicpg", wAnsicpg}, {"deff", wDeff},
+    {"deflang", wDeflang}, {"fonttbl", wFonttbl}, {"colortbl", wColortbl}, {"f", wF}, {"fcharset", wFcharset},
+    {"cpg", wCpg}, {"red", wRed}, {"green", wGreen}, {"blue", wBlue},
+    {"fs", wFs}, {"cf", wCf}, {"highlight", wHighlight}, {"cb", wCb}, {"chcbpat", wCb}, {"b", wB}, {"i", wI},
+    {"ul", wUl}, {"uld", wUl}, {"uldash", wUl}, {"uldashd", wUl}, {"uldashdd", wUl}, {"uldb", wUl},
+    {"ulhwave", wUl}, {"ulldash", wUl}, {"ulth", wUl}, {"ulthd", wUl}, {"ulthdash", wUl}, {"ulthdashd", wUl},
+    {"ulthdashdd", wUl}, {"ulthldash", wUl}, {"ululdbwave", wUl}, {"ulw", wUl}, {"ulwave", wUl},
+    {"ulnone", wUlnone}, {"strike", wStrike}, {"striked", wStrike}, {"sub", wSub}, {"super", wSuper},
+    {"nosupersub", wNosupersub}, {"plain", wPlain}, {"v", wV}, {"caps", wCaps}, {"scaps", wScaps},
+    {"lang", wLang},
+    {"pard", wPard}, {"ql", wQl}, {"qr", wQr}, {"qc", wQc}, {"qj", wQj}, {"qd", wQj}, {"li", wLi}, {"lin", wLi},
+    {"ri", wRi}, {"rin", wRi}, {"fi", wFi}, {"sb", wSb}, {"sa", wSa}, {"s", wS}, {"outlinelevel", wOutlinelevel},
+    {"intbl", wIntbl}, {"itap", wItap},
+    {"stylesheet", wStylesheet}, {"cs", wCs}, {"ds", wDs}, {"ts", wTs},
+    {"pntext", wPntext}, {"listtext", wListtext}, {"pn", wPn}, {"pnlvlblt", wPnlvlblt}, {"pnlvlbody", wPnlvlbody},
+    {"pnlvlcont", wPnlvlcont}, {"pnlvl", wPnlvl}, {"pndec", wPndec}, {"pnucltr", wPnucltr}, {"pnlcltr", wPnlcltr},
+    {"pnucrm", wPnucrm}, {"pnlcrm", wPnlcrm}, {"pnstart", wPnstart}, {"ls", wLs}, {"ilvl", wIlvl},
+    {"listtable", wListtable}, {"listoverridetable", wListoverridetable}, {"list", wList},
+    {"listoverride", wListoverride}, {"listid", wListid}, {"listlevel", wListlevel}, {"levelnfc", wLevelnfc},
+    {"levelnfcn", wLevelnfc}, {"levelstartat", wLevelstartat}, {"lfolevel", wLfolevel},
+    {"trowd", wTrowd}, {"cellx", wCellx}, {"clmgf", wClmgf}, {"clmrg", wClmrg}, {"clvmgf", wClvmgf},
+    {"clvmrg", wClvmrg}, {"clcbpat", wClcbpat}, {"trleft", wTrleft}, {"trql", wTrql}, {"trqc", wTrqc},
+    {"trqr", wTrqr}, {"trhdr", wTrhdr}, {"nesttableprops", wNesttableprops}, {"cell", wCell},
+    {"nestcell", wNestcell}, {"row", wRow}, {"nestrow", wNestrow},
+    {"par", wPar}, {"line", wLine}, {"tab", wTab}, {"page", wPage}, {"sect", wSect}, {"lquote", wLquote},
+    {"rquote", wRquote}, {"ldblquote", wLdblquote}, {"rdblquote", wRdblquote}, {"emdash", wEmdash},
+    {"endash", wEndash}, {"bullet", wBullet}, {"emspace", wEmspace}, {"enspace", wEnspace},
+    {"qmspace", wQmspace}, {"zwj", wZwj}, {"zwnj", wZwnj}, {"chftn", wChftn}, {"ltrmark", wLtrmark},
+    {"rtlmark", wRtlmark},
+    {"info", wInfo}, {"title", wInfoText, iTitle}, {"subject", wInfoText, iSubject},
+    {"author", wInfoText, iAuthor}, {"keywords", wInfoText, iKeywords}, {"doccomm", wInfoText, iComment},
+    {"company", wInfoText, iCompany}, {"manager", wInfoText, iManager}, {"category", wInfoText, iCategory},
+    {"operator", wInfoText, iOperator}, {"creatim", wCreatim}, {"revtim", wRevtim}, {"yr", wYr}, {"mo", wMo},
+    {"dy", wDy}, {"hr", wHr}, {"min", wMin}, {"sec", wSec},
+    {"field", wField}, {"fldinst", wFldinst}, {"fldrslt", wFldrslt}, {"bkmkstart", wBkmkstart},
+    {"bkmkend", wBkmkend},
+    {"pict", wPict}, {"shppict", wShppict}, {"nonshppict", wNonshppict}, {"pngblip", wPngblip},
+    {"jpegblip", wJpegblip}, {"emfblip", wEmfblip}, {"wmetafile", wWmetafile}, {"macpict", wMacpict},
+    {"dibitmap", wDibitmap}, {"wbitmap", wWbitmap}, {"pmmetafile", wPmmetafile}, {"picw", wPicw},
+    {"pich", wPich}, {"picwgoal", wPicwgoal}, {"pichgoal", wPichgoal}, {"picscalex", wPicscalex},
+    {"picscaley", wPicscaley},
+    {"footnote", wFootnote}, {"ftnalt", wFtnalt},
+    {"u", wU}, {"uc", wUc}, {"upr", wUpr}, {"ud", wUd}, {"bin", wBin},
+    // Destinations whose content is not text of the document.
+    {"revtbl", wSkipDest}, {"rsidtbl", wSkipDest}, {"themedata", wSkipDest}, {"colorschememapping", wSkipDest},
+    {"datastore", wSkipDest}, {"latentstyles", wSkipDest}, {"header", wSkipDest}, {"headerl", wSkipDest},
+    {"headerr", wSkipDest}, {"headerf", wSkipDest}, {"footer", wSkipDest}, {"footerl", wSkipDest},
+    {"footerr", wSkipDest}, {"footerf", wSkipDest}, {"annotation", wSkipDest}, {"atnid", wSkipDest},
+    {"atnauthor", wSkipDest}, {"xe", wSkipDest}, {"tc", wSkipDest}, {"generator", wSkipDest},
+    {"filetbl", wSkipDest}, {"template", wSkipDest}, {"shp", wSkipDest}, {"shpinst", wSkipDest},
+    {"pgdsctbl", wSkipDest}, {"xmlnstbl", wSkipDest}, {"mmathPr", wSkipDest}, {"userprops", wSkipDest},
+    {"docvar", wSkipDest}, {"wgrffmtfilter", wSkipDest}, {"pntxta", wSkipDest}, {"pntxtb", wSkipDest},
+    {"protusertbl", wSkipDest}, {"fchars", wSkipDest}, {"lchars", wSkipDest}, {"objdata", wSkipDest},
+    {"objclass", wSkipDest}, {"objname", wSkipDest}, {"private", wSkipDest}, {"background", wSkipDest},
+    {"leveltext", wSkipDest}, {"levelnumbers", wSkipDest}, {"listname", wSkipDest}, {"panose", wSkipDest},
+    {"falt", wSkipDest}, {"fname", wSkipDest}, {"ftnsep", wSkipDest}, {"ftnsepc", wSkipDest},
+    {"ftncn", wSkipDest}, {"aftnsep", wSkipDest}, {"aftnsepc", wSkipDest}, {"aftncn", wSkipDest},
+    {"comment", wSkipDest}, {"buptim", wSkipDest}, {"printim", wSkipDest}, {"hlinkbase", wSkipDest},
+    {"ffdeftext", wSkipDest}, {"ffformat", wSkipDest}, {"ffhelptext", wSkipDest}, {"ffl", wSkipDest},
+    {"ffname", wSkipDest}, {"ffstattext", wSkipDest}, {"formfield", wSkipDest}, {"datafield", wSkipDest},
+    {"txe", wSkipDest}, {"rxe", wSkipDest}, {"oleclsid", wSkipDest}, {"picprop", wSkipDest},
+    {"blipuid", wSkipDest}, {"listpicture", wSkipDest}, {"fontemb", wSkipDest}, {"fontfile", wSkipDest},
+    {"stylesheetname", wSkipDest}, {"keycode", wSkipDest},
+    // Text for readers without nested tables: the nested table itself is read.
+    {"nonesttables", wSkipDest},
+};
+
+struct TWordInfo {
+    TWord Id = wUnknown;
+    uint8_t Arg = 0;
+};
+
+// Control words are looked up in an open-addressed table keyed by a cheap
+// hash of the name: a word costs a few instructions, not a string hash and a
+// node walk.
+class TWordTable {
+public:
+    TWordTable() {
+        for (const auto& e : kWords) {
+            std::string_view name = e.Name;
+            size_t i = Hash(name) & kMask;
+            while (FSlots[i].Len) i = (i + 1) & kMask;
+            FSlots[i].Len = uint8_t(name.size());
+            std::copy(name.begin(), name.end(), FSlots[i].Name.begin());
+            FSlots[i].Info = TWordInfo{e.Id, e.Arg};
+        }
+    }
+    TWordInfo Find(std::string_view Name) const {
+        if (Name.empty() || Name.size() > kLongest) return {};
+        size_t i = Hash(Name) & kMask;
+        while (FSlots[i].Len) {
+            const TSlot& s = FSlots[i];
+            if (s.Len == Name.size() && std::equal(Name.begin(), Name.end(), s.Name.begin())) return s.Info;
+            i = (i + 1) & kMask;
+        }
+        return {};
+    }
+
+private:
+    static constexpr size_t kLongest = 20;
+    static constexpr size_t kMask = 1023;
+    static size_t Hash(std::string_view Name) {
+        size_t h = Name.size();
+        for (unsigned char c : Name) h = h * 31 + c;
+        return h ^ (h >> 7);
+    }
+    struct TSlot {
+        uint8_t Len = 0;
+        std::array<char, kLongest> Name{};
+        TWordInfo Info;
+    };
+    std::array<TSlot, kMask + 1> FSlots{};
+};
+
+TWordInfo LookUp(std::string_view Name) {
+    static const TWordTable table;
+    return table.Find(Name);
+}
+
+// Byte classes of the text loop: which bytes a run of plain text may hold.
+enum TByteClass : uint8_t { cPlain, cSpecial, cHigh, cDropped };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '{' || c == '}' || c == '\\') t[c] = cSpecial;
+        else if (c >= 0x80) t[c] = cHigh;
+        else if (c == '\t' || (c >= 0x20 && c < 0x7F)) t[c] = cPlain;
+        else t[c] = cDropped;  // CR and LF mean nothing in RTF; other controls are dropped
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+constexpr std::array<int8_t, 256> MakeHex() {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) t[c] = int8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = int8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = int8_t(c - 'A' + 10);
+    return t;
+}
+constexpr std::array<int8_t, 256> kHex = MakeHex();
+
+bool IsLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
+
+// Character state of a group, with table indices still unresolved.
+struct TCharState {
+    int Font = -1;  // -1: the document's default font
+    int Size = kDefaultFontSize;
+    int Color = 0;
+    int Back = 0;
+    int Highlight = 0;
+    int Lang = 0;
+    bool Bold = false, Italic = false, Underline = false, Strike = false;
+    bool Hidden = false, Caps = false, SmallCaps = false;
+    TVertical Vertical = TVertical::Normal;
+    bool operator==(const TCharState&) const = default;
+};
+
+// Paragraph state of a group, before the style sheet and list tables apply.
+struct TParaState {
+    TAlign Align = TAlign::Left;
+    int LeftIndent = 0, RightIndent = 0, FirstIndent = 0;
+    int SpaceBefore = 0, SpaceAfter = 0;
+    TListKind Pn = TListKind::None;  // from \pn words
+    int PnLevel = 0;
+    int PnStart = 1;
+    int PnId = 0;
+    int Ls = 0;  // \ls: the list override the paragraph belongs to
+    int Ilvl = 0;
+    int Style = 0;
+    int Outline = -1;  // \outlinelevel; -1: none given
+    bool Intbl = false;
+    int Itap = -1;     // -1: none given
+};
+
+struct TState {
+    TCharState Char;
+    TParaState Para;
+    int Uc = 1;  // bytes that follow a \u as its ANSI twin
+    TDest Dest = TDest::Normal;
+    uint8_t Arg = 0;       // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
+    bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
+    bool Shppict = false;    // inside {\*\shppict}
+};
+
+struct TFont {
+    std::string Name;          // UTF-8
+    std::string PendingBytes;  // name bytes not yet decoded
+    int Charset = 0;
+    int CodePage = 0;  // \cpg, or that of \fcharset; 0: the document's
+    bool Done = false; // ";" has ended the name
+};
+
+struct TStyle {
+    std::string Name;
+    int Outline = -1;
+};
+
+struct TLevelDef {
+    int Nfc = -1;  // -1: not given
+    int Start = -1;
+};
+
+struct TListDef {
+    int Id = 0;
+    std::vector<TLevelDef> Levels;
+};
+
+struct TOverrideDef {
+    int ListId = 0;
+    int Ls = 0;
+    std::vector<TLevelDef> Levels;  // \lfolevel: what they change
+};
+
+TListKind KindOfNfc(int Nfc) {
+    switch (Nfc) {
+        case 1: return TListKind::UpperRoman;
+        case 2: return TListKind::LowerRoman;
+        case 3: return TListKind::UpperAlpha;
+        case 4: return TListKind::LowerAlpha;
+        case 23: return TListKind::Bullet;
+        case 255: return TListKind::NoMarker;
+        default: return TListKind::Decimal;  // arabic numbers and the many national forms of them
+    }
+}
+
+// The kind of list that a list item's marker text ("1.", "a)", "·") shows.
+TListKind KindOfMarker(std::string_view Marker) {
+    size_t letters = 0;
+    char first = 0;
+    for (char c : Marker) {
+        if (c >= '0' && c <= '9') return TListKind::Decimal;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (!first) first = c;
+            ++letters;
+        }
+    }
+    if (!first) return TListKind::Bullet;
+    std::string_view roman = "ivxlcIVXLC";
+    if (letters > 1 || (letters == 1 && (first == 'i' || first == 'I')))
+        if (roman.find(first) != std::string_view::npos)
+            return (first >= 'a') ? TListKind::LowerRoman : TListKind::UpperRoman;
+    return (first >= 'a') ? TListKind::LowerAlpha : TListKind::UpperAlpha;
+}
+
+// "heading 3" in any letter case: 3; else 0.
+int HeadingOfStyleName(std::string_view Name) {
+    constexpr std::string_view prefix = "heading ";
+    if (Name.size() != prefix.size() + 1) return 0;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = Name[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != prefix[i]) return 0;
+    }
+    char d = Name.back();
+    return d >= '1' && d <= '9' ? d - '0' : 0;
+}
+
+// Appends the UTF-8 text Piece to Out, keeping Out within Limit bytes and
+// cutting only at a character boundary.
+void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit) {
+    if (Out.size() >= Limit) return;
+    if (Out.size() + Piece.size() <= Limit) {
+        Out.append(Piece);
+        return;
+    }
+    size_t n = Limit - Out.size();
+    while (n > 0 && (static_cast<unsigned char>(Piece[n]) & 0xC0) == 0x80) --n;
+    Out.append(Piece.substr(0, n));
+}
+
+// ---- held events -------------------------------------------------------------
+
+enum class TRec : uint8_t {
+    ParaStart, ParaEnd, Text, LineBreak, PageBreak, SectionBreak, TableStart, TableEnd, RowStart, RowEnd,
+    CellStart, CellEnd, FieldStart, FieldEnd, BookmarkStart, BookmarkEnd, Picture, NoteStart, NoteEnd,
+};
+
+// One held event. What Index and Offset/Length mean depends on Kind: a text
+// run is a slice of the input (InSource) or of the arena with the format
+// FFormats[Index]; a paragraph, row, field, picture or note refers to its
+// entry in the matching vector; a table names its depth in Index; a cell
+// names its row in Index and its number in Offset.
+struct TRecord {
+    TRec Kind;
+    bool InSource = false;
+    uint32_t Index = 0;
+    size_t Offset = 0;
+    size_t Length = 0;
+};
+
+// One level of table nesting (index 0: depth 1) as the reader has opened it.
+struct TLevel {
+    bool Table = false, Row = false, Cell = false;
+    uint32_t RowIndex = 0;  // into FRows
+    int CellIndex = 0;      // of the next cell
+};
+
+// A field being read.
+struct TFieldState {
+    size_t GroupLevel = 0;   // FStack size of the \field group
+    size_t ResultLevel = 0;  // ... of its \fldrslt group, 0 before it
+    std::string Instruction;
+    bool Started = false;    // FieldStart is held
+    bool Ended = false;
+    bool Reported = true;    // false past kMaxFieldDepth
+};
+
+// A paragraph context: the body, or a note inside it.
+struct TParaContext {
+    bool Open = false;
+    uint32_t Index = 0;  // into FParas
+    int Depth = 0;       // table depth decided when it opened
+    size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
+};
+
+class TReader {
+public:
+    TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
+        FStack.reserve(64);
+        FStack.emplace_back();
+        FRecords.reserve(256);
+    }
+
+    TReadInfo Run();
+
+private:
+    TState& Top() { return FStack.back(); }
+
+    // ---- input -----------------------------------------------------------
+    void ControlSymbolOrWord();
+    void Word(std::string_view Name, bool HasParam, int Param);
+    void HexEscape();
+    void OpenGroup();
+    void CloseGroup();
+    void PlainChar(unsigned char C);
+    void PlainRun();
+    void PictureHex();
+    void Binary(size_t Count);
+
+    // ---- text ------------------------------------------------------------
+    bool Visible() const { return FStack.back().Dest == TDest::Normal; }
+    void TextSlice(size_t Begin, size_t End);
+    void ArenaText(std::string_view Utf8);
+    void CodePoint(char32_t C);
+    void Special(std::string_view Utf8);
+    void AddByte(unsigned char B);
+    void FlushBytes();
+    void FlushSurrogate();
+    uint32_t CurrentFormat();
+    const TCharFormat& Resolve(const TCharState& S);
+    int CurrentCodePage();
+
+    // ---- collected texts (names, instructions, information) ----------------
+    std::string* CollectTarget(size_t& Limit);
+    void CollectByte(unsigned char B);
+    void CollectCodePoint(char32_t C);
+    void FlushCollect();
+
+    // ---- blocks ----------------------------------------------------------
+    void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false);
+    TParaContext& Para() { return FNote ? FNoteParagraph : FBodyParagraph; }
+    int StateDepth();
+    void OpenParagraph();
+    void CloseParagraph(bool Unterminated = false);
+    void ParagraphMark();
+    TParaFormat ResolvePara(const TParaState& P, int Depth);
+    void EnsureDepth(int Depth);
+    void CloseLevelsAbove(int Depth);
+    void CloseLevel(int Depth);
+    TTableRow CurrentRowDef(int Depth);
+    void CellMark(bool Nested);
+    void RowMark(bool Nested);
+    void Break(TRec Kind);
+    void StartField();
+    void FinishField();
+    void EndFieldsFrom(size_t Level);
+    void StartNote();
+    void EndNote();
+    void EndPicture();
+    bool Idle() const;
+    void MaybeFlush();
+    void Flush();
+    void Emit(const TRecord& R);
+
+    // ---- tables of the header ----------------------------------------------
+    void FontText(unsigned char C);
+    void FinishFont();
+    TFont* FindFont(int Number);
+    void FinishStyle();
+    void FinishListTables();
+    const TLevelDef* ListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind);
+
+    std::string_view FSrc;
+    size_t FPos = 0;
+    THandler& FHandler;
+    TReadInfo FInfo;
+
+    // The state stack, one entry per open group (the first is outside all).
+    std::vector<TState> FStack;
+    int FOverflow = 0;      // "{" beyond kMaxGroupDepth not pushed
+    bool FStarted = false;  // the outermost group has opened
+    bool FDone = false;     // ... and closed again
+    bool FStar = false;     // "\*" was seen: the next word names a destination
+    int FSkip = 0;          // ANSI twins of a \u still to drop
+    std::optional<TParaState> FFinalPara;
+
+    // Document tables.
+    int FDocCp = codepage::kDefault;
+    int FDeff = 0;
+    std::unordered_map<int, TFont> FFonts;
+    int FCurFont = -1;  // the font table entry being read
+    std::vector<std::optional<TColor>> FColors;
+    TColor FNextColor;
+    bool FNextColorSet = false;
+    std::unordered_map<int, TStyle> FStyles;
+    int FCurStyle = 0;           // the style sheet entry being read
+    std::string FCurStyleName;
+    int FCurStyleOutline = -1;
+    bool FCurStyleIsPara = true; // \s (or none), not \cs, \ds, \ts
+    std::vector<TListDef> FLists;
+    std::vector<TOverrideDef> FOverrides;
+    std::unordered_map<int, size_t> FListById;      // \listid -> FLists
+    std::unordered_map<int, size_t> FOverrideByLs;  // \ls -> FOverrides
+    bool FListMapsDirty = false;
+    TDocumentInfo FDocInfo;
+    bool FInfoReported = false;
+    int FFirstLang = 0;
+
+    // Text being decoded.
+    std::string FBytes;  // \'xx and 8-bit bytes not yet decoded
+    int FBytesCp = 0;
+    bool FLeadPending = false;  // FBytes ends in a double-byte lead byte
+    char16_t FHighSurrogate = 0;  // a \u high surrogate waiting for its pair
+    std::string FCollectBytes;    // the same for collected texts
+    std::string* FCollectOut = nullptr;
+    std::string FMarker;          // the current list item's marker text
+    bool FHasMarker = false;
+    std::string FBookmark;        // the bookmark name being read
+    std::string FScratch;
+
+    // Formats of held text.
+    std::vector<TCharFormat> FFormats;
+    uint32_t FCurFormat = 0;
+    bool FCurFormatValid = false;
+    TCharState FCurChar;
+    bool FFormatDirty = true;
+    TCharState FResolvedState;
+    TCharFormat FResolved;
+    bool FResolvedValid = false;
+
+    // Held events and what they refer to.
+    std::vector<TRecord> FRecords;
+    std::string FArena;  // decoded text of held runs, bookmark names
+    std::vector<TParaFormat> FParas;
+    std::vector<TTableRow> FRows;
+    std::vector<TField> FFields;
+    std::vector<TPicture> FPictures;
+    std::vector<std::string> FPictureBytes;
+    std::vector<TNote> FNotes;
+
+    // Paragraphs, tables, fields, notes as read.
+    TParaContext FBodyParagraph;
+    TParaContext FNoteParagraph;
+    std::array<TLevel, kMaxTableDepth> FLevels{};
+    TTableRow FTopDef;   // \trowd ... \cellx of body rows
+    TTableRow FNestDef;  // ... of nested rows ({\*\nesttableprops})
+    TCellDef FTopCell, FNestCell;  // the cell being defined
+    std::vector<TFieldState> FFieldStack;
+    bool FNote = false;
+    size_t FNoteLevel = 0;     // FStack size of the note's group
+    uint32_t FNoteIndex = 0;   // into FNotes
+    int FFootnotes = 0, FEndnotes = 0;
+    std::optional<TCharFormat> FMarkFormat;  // of the \chftn before a note
+
+    // The picture being read.
+    bool FInPicture = false;
+    size_t FPictureLevel = 0;
+    TPicture FPicture;
+    std::string FPictureData;
+    int FPicW = 0, FPicH = 0, FPicWGoal = 0, FPicHGoal = 0, FScaleX = 100, FScaleY = 100;
+    int FHexHigh = -1;
+    bool FShppictShown = false;  // a \shppict picture was just reported: skip its \nonshppict
+
+    // Emission state (what the handler has been told).
+    struct TEmitContext {
+        bool InParagraph = false;
+        std::vector<TField> OpenFields;
+    };
+    std::vector<TEmitContext> FEmit = std::vector<TEmitContext>(1);
+};
+
+// ---- main loop -----------------------------------------------------------------
+
+TReadInfo TReader::Run() {
+    size_t start = FSrc.find_first_not_of(" \t\r\n");
+    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+    const size_t n = FSrc.size();
+    while (FPos < n && !FDone) {
+        unsigned char c = FSrc[FPos];
+        switch (c) {
+            case '{': ++FPos; OpenGroup(); break;
+            case '}': ++FPos; CloseGroup(); break;
+            case '\\': ++FPos; ControlSymbolOrWord(); break;
+            case '\r':
+            case '\n': ++FPos; break;  // line ends mean nothing in RTF, and are no ANSI twin of a \u
+            default: {
+                const TDest dest = Top().Dest;
+                if (dest == TDest::Normal && FSkip == 0 && kClass[c] == cPlain) {
+                    PlainRun();
+                } else if (dest == TDest::Picture) {
+                    PictureHex();
+                } else if (dest == TDest::Skip || dest == TDest::UprAnsi) {
+                    // Jump to the next brace or backslash.
+                    size_t next = FSrc.find_first_of("{}\\", FPos);
+                    FPos = next == std::string_view::npos ? n : next;
+                } else {
+                    ++FPos;
+                    PlainChar(c);
+                }
+            }
+        }
+    }
+    // The end, reached or not: everything still open ends here.
+    FlushBytes();
+    FlushSurrogate();
+    FlushCollect();
+    if (FInPicture) EndPicture();
+    EndFieldsFrom(0);
+    if (FNote) EndNote();
+    if (FBodyParagraph.Open) {
+        if (FFinalPara && FStack.size() <= 1) {
+            TParaState keep = Top().Para;
+            Top().Para = *FFinalPara;
+            CloseParagraph(true);
+            Top().Para = keep;
+        } else {
+            CloseParagraph(true);
+        }
+    }
+    CloseLevelsAbove(0);
+    Flush();
+    if (!FInfoReported) {
+        FDocInfo.CodePage = FDocCp;
+        if (!FDocInfo.Language) FDocInfo.Language = FFirstLang;
+        FHandler.DocumentInfo(FDocInfo);
+        FInfoReported = true;
+    }
+    const TParaState& last = FStack.size() > 1 || !FFinalPara ? Top().Para : *FFinalPara;
+    FHandler.DocumentEnd(ResolvePara(last, 0));
+    FInfo.CodePage = FDocCp;
+    return FInfo;
+}
+
+void TReader::PlainRun() {
+    // The hot loop: a run of plain ASCII is handed over as a slice of the input.
+    const size_t n = FSrc.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    size_t begin = FPos;
+    size_t i = FPos + 1;
+    while (i < n && kClass[p[i]] == cPlain) ++i;
+    FPos = i;
+    if (!FBytes.empty()) {
+        if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
+            FBytes.push_back(char(p[begin]));
+            FLeadPending = false;
+            ++begin;
+        }
+        FlushBytes();
+    }
+    FlushSurrogate();
+    if (begin < i) TextSlice(begin, i);
+}
+
+void TReader::OpenGroup() {
+    FlushBytes();
+    FSkip = 0;
+    FStar = false;
+    FStarted = true;
+    if (int(FStack.size()) > kMaxGroupDepth) {
+        ++FOverflow;
+        FInfo.DepthLimited = true;
+        return;
+    }
+    FStack.push_back(FStack.back());
+    FInfo.MaxDepthSeen = std::max(FInfo.MaxDepthSeen, int(FStack.size()) - 1);
+    FFormatDirty = true;
+}
+
+void TReader::CloseGroup() {
+    FlushBytes();
+    FSkip = 0;
+    FStar = false;
+    if (FOverflow > 0) {
+        --FOverflow;
+        return;
+    }
+    if (FStack.size() <= 1) return;  // an unbalanced "}"
+    const size_t level = FStack.size();
+    const TState& closing = FStack.back();
+    const TState& parent = FStack[level - 2];
+    switch (closing.Dest) {
+        case TDest::FontTable: FinishFont(); break;
+        case TDest::Marker:
+            if (parent.Dest != TDest::Marker) FHasMarker = true;
+            break;
+        case TDest::StyleSheet:
+            if (parent.Dest == TDest::StyleSheet) FinishStyle();
+            break;
+        case TDest::ListTable:
+        case TDest::ListOverrideTable: FListMapsDirty = true; break;
+        case TDest::InfoText:
+        case TDest::FieldInst: FlushCollect(); break;
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd:
+            if (parent.Dest != closing.Dest) {
+                FlushCollect();
+                if (parent.Dest == TDest::Normal) {
+                    OpenParagraph();
+                    size_t off = FArena.size();
+                    FArena += FBookmark;
+                    Hold(closing.Dest == TDest::BookmarkStart ? TRec::BookmarkStart : TRec::BookmarkEnd, 0, off,
+                         FBookmark.size());
+                }
+                FBookmark.clear();
+            }
+            break;
+        default: break;
+    }
+    if (FInPicture && level == FPictureLevel) EndPicture();
+    // A field ends with its result, even if its group goes on; its group's end
+    // takes it off the stack.
+    if (!FFieldStack.empty() && FFieldStack.back().ResultLevel == level) FinishField();
+    EndFieldsFrom(level);
+    if (FNote && level == FNoteLevel) EndNote();
+    if (level == 2) FFinalPara = Top().Para;
+    if (closing.Dest == TDest::Pn && parent.Dest != TDest::Pn) {
+        TParaState pn = closing.Para;
+        FStack.pop_back();
+        TParaState& p = Top().Para;
+        p.Pn = pn.Pn;
+        p.PnLevel = pn.PnLevel;
+        p.PnStart = pn.PnStart;
+        p.PnId = pn.PnId;
+    } else {
+        FStack.pop_back();
+    }
+    FFormatDirty = true;
+    // The document's group has closed; a fragment without "{\\rtf" reads on.
+    if (FStack.size() == 1 && FStarted && FInfo.HasHeader) FDone = true;
+}
+
+void TReader::PlainChar(unsigned char C) {
+    FStar = false;
+    if (FSkip > 0) {
+        --FSkip;
+        return;
+    }
+    switch (Top().Dest) {
+        case TDest::Normal:
+            if (C >= 0x80) {
+                AddByte(C);
+            } else if (kClass[C] == cPlain || C == '{' || C == '}' || C == '\\') {
+                if (!FBytes.empty()) {
+                    if (FLeadPending) {  // the trail byte of a double-byte character
+                        FBytes.push_back(char(C));
+                        FLeadPending = false;
+                        return;
+                    }
+                    FlushBytes();
+                }
+                char s[1] = {char(C)};
+                ArenaText(std::string_view(s, 1));
+            }
+            break;
+        case TDest::FontTable: FontText(C); break;
+        case TDest::ColorTable:
+            if (C == ';') {
+                if (FNextColorSet) FColors.emplace_back(FNextColor);
+                else FColors.emplace_back(std::nullopt);
+                FResolvedValid = false;
+                FNextColor = TColor{};
+                FNextColorSet = false;
+            }
+            break;
+        case TDest::StyleSheet:
+            if (C == ';') FinishStyle();
+            else if (C >= 0x20) CollectByte(C);
+            break;
+        case TDest::Marker:
+        case TDest::InfoText:
+        case TDest::FieldInst:
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd:
+            if (C >= 0x20 || C == '\t') CollectByte(C);
+            break;
+        default: break;
+    }
+}
+
+void TReader::PictureHex() {
+    const size_t n = FSrc.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    size_t i = FPos;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c == '{' || c == '}' || c == '\\') break;
+        int v = kHex[c];
+        ++i;
+        if (v < 0) continue;  // line breaks and spaces between the digits
+        if (FHexHigh < 0) {
+            FHexHigh = v;
+        } else {
+            if (FPictureData.size() < kMaxPictureBytes) FPictureData.push_back(char(FHexHigh * 16 + v));
+            else FPicture.Dropped = true;
+            FHexHigh = -1;
+        }
+    }
+    FPos = i;
+}
+
+void TReader::Binary(size_t Count) {
+    Count = std::min(Count, FSrc.size() - FPos);
+    if (FInPicture && Top().Dest == TDest::Picture) {
+        if (FPictureData.size() + Count <= kMaxPictureBytes) FPictureData.append(FSrc.substr(FPos, Count));
+        else FPicture.Dropped = true;
+    }
+    FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
+}
+
+void TReader::ControlSymbolOrWord() {
+    const size_t n = FSrc.size();
+    if (FPos >= n) return;  // a backslash at the very end
+    unsigned char c = FSrc[FPos];
+    if (!IsLetter(c)) {
+        ++FPos;
+        if (c == '\'') {
+            HexEscape();
+            return;
+        }
+        if (c == '*') {
+            FStar = true;
+            return;
+        }
+        if (c == '\\' || c == '{' || c == '}') {
+            PlainChar(c);  // may be the trail byte of a double-byte character
+            return;
+        }
+        FlushBytes();
+        if (FSkip > 0) {
+            --FSkip;
+            return;
+        }
+        const TDest dest = Top().Dest;
+        auto special = [&](char32_t C, std::string_view Utf8) {
+            if (dest == TDest::Normal) Special(Utf8);
+            else CollectCodePoint(C);
+        };
+        switch (c) {
+            case '~': special(0xA0, "\xC2\xA0"); break;
+            case '-': special(0xAD, "\xC2\xAD"); break;
+            case '_': special(0x2011, "\xE2\x80\x91"); break;
+            case '\r':
+            case '\n': ParagraphMark(); break;
+            case '\t': special('\t', "\t"); break;
+            default: break;  // \: \| and the like mean nothing here
+        }
+        return;
+    }
+    size_t begin = FPos;
+    while (FPos < n && IsLetter(FSrc[FPos])) ++FPos;
+    std::string_view name = FSrc.substr(begin, FPos - begin);
+    long long param = 0;
+    bool negative = false;
+    if (FPos < n && FSrc[FPos] == '-' && FPos + 1 < n && IsDigit(FSrc[FPos + 1])) {
+        negative = true;
+        ++FPos;
+    }
+    int digits = 0;
+    while (FPos < n && IsDigit(FSrc[FPos])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (FSrc[FPos] - '0');
+        ++digits;
+        ++FPos;
+    }
+    if (negative) param = -param;
+    if (FPos < n && FSrc[FPos] == ' ') ++FPos;  // the delimiting space belongs to the word
+    int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
+    if (name.size() > kMaxWordLength) name = std::string_view();
+    Word(name, digits > 0, value);
+}
+
+void TReader::HexEscape() {
+    FStar = false;
+    const size_t n = FSrc.size();
+    int hi = FPos < n ? kHex[static_cast<unsigned char>(FSrc[FPos])] : -1;
+    if (hi < 0) return;  // a truncated escape means nothing
+    ++FPos;
+    int lo = FPos < n ? kHex[static_cast<unsigned char>(FSrc[FPos])] : -1;
+    if (lo < 0) return;
+    ++FPos;
+    if (FSkip > 0) {
+        --FSkip;
+        return;
+    }
+    unsigned char b = (unsigned char)(hi * 16 + lo);
+    switch (Top().Dest) {
+        case TDest::Normal: AddByte(b); break;
+        case TDest::FontTable: FontText(b); break;
+        case TDest::StyleSheet:
+        case TDest::Marker:
+        case TDest::InfoText:
+        case TDest::FieldInst:
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd: CollectByte(b); break;
+        default: break;
+    }
+}
+
+// ---- control words ---------------------------------------------------------------
+
+void TReader::Word(std::string_view Name, bool HasParam, int Param) {
+    const TWordInfo info = LookUp(Name);
+    const TWord id = info.Id;
+    if (id != wBin) FlushBytes();
+    if (FStar) {
+        FStar = false;
+        // "\*" before a word that this reader does not take as a destination
+        // of its own: the group is dropped.
+        switch (id) {
+            case wPn: case wUd: case wListtable: case wListoverridetable: case wFldinst: case wFldrslt:
+            case wBkmkstart: case wBkmkend: case wShppict: case wNesttableprops: case wFootnote:
+            case wInfo: case wInfoText: case wCreatim: case wRevtim: case wPntext: case wListtext: break;
+            default: Top().Dest = TDest::Skip; return;
+        }
+    }
+    if (id == wBin) {
+        Binary(HasParam && Param > 0 ? size_t(Param) : 0);
+        return;
+    }
+    if (FSkip > 0 && id != wU) {
+        --FSkip;
+        return;
+    }
+    TState& s = Top();
+    if (s.Dest == TDest::Skip) return;
+    if (id != wU) FlushSurrogate();
+    TCharState& ch = s.Char;
+    TParaState& pa = s.Para;
+    const bool on = !HasParam || Param != 0;
+    const TDest dest = s.Dest;
+    TTableRow& row = s.NestProps ? FNestDef : FTopDef;
+    TCellDef& cell = s.NestProps ? FNestCell : FTopCell;
+    auto charChanged = [this] { FFormatDirty = true; };
+    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
+    switch (id) {
+        case wUnknown: break;
+        case wAnsi: FDocCp = 1252; break;
+        case wMac: FDocCp = 10000; break;
+        case wPc: FDocCp = 437; break;
+        case wPca: FDocCp = 850; break;
+        case wAnsicpg:
+            if (Param > 0 && Param < 100000) FDocCp = Param;
+            break;
+        case wDeff: FDeff = Param; break;
+        case wDeflang: if (Param > 0) FDocInfo.Language = Param; break;
+        case wFonttbl: s.Dest = TDest::FontTable; break;
+        case wColortbl: s.Dest = TDest::ColorTable; break;
+        case wF:
+            if (dest == TDest::FontTable) {
+                FinishFont();
+                FCurFont = Param;
+                FFonts[Param] = TFont{};
+            } else {
+                ch.Font = Param;
+                charChanged();
+            }
+            break;
+        case wFcharset:
+            if (dest == TDest::FontTable)
+                if (TFont* f = FindFont(FCurFont)) {
+                    f->Charset = Param;
+                    if (!f->CodePage) f->CodePage = codepage::FromCharset(Param);
+                }
+            break;
+        case wCpg:
+            if (dest == TDest::FontTable)
+                if (TFont* f = FindFont(FCurFont))
+                    if (Param > 0 && Param < 100000) f->CodePage = Param;
+            break;
+        case wRed: FNextColor.Red = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
+        case wGreen: FNextColor.Green = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
+        case wBlue: FNextColor.Blue = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
+        case wFs: ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize; charChanged(); break;
+        case wCf: ch.Color = std::max(Param, 0); charChanged(); break;
+        case wHighlight: ch.Highlight = std::max(Param, 0); charChanged(); break;
+        case wCb: ch.Back = std::max(Param, 0); charChanged(); break;
+        case wB: ch.Bold = on; charChanged(); break;
+        case wI: ch.Italic = on; charChanged(); break;
+        case wUl: ch.Underline = on; charChanged(); break;
+        case wUlnone: ch.Underline = false; charChanged(); break;
+        case wStrike: ch.Strike = on; charChanged(); break;
+        case wSub: ch.Vertical = on ? TVertical::Sub : TVertical::Normal; charChanged(); break;
+        case wSuper: ch.Vertical = on ? TVertical::Super : TVertical::Normal; charChanged(); break;
+        case wNosupersub: ch.Vertical = TVertical::Normal; charChanged(); break;
+        case wV: ch.Hidden = on; charChanged(); break;
+        case wCaps: ch.Caps = on; charChanged(); break;
+        case wScaps: ch.SmallCaps = on; charChanged(); break;
+        case wLang:
+            ch.Lang = std::max(Param, 0);
+            if (!FFirstLang && dest == TDest::Normal) FFirstLang = ch.Lang;
+            charChanged();
+            break;
+        case wPlain: ch = TCharState{}; charChanged(); break;
+        case wPard: pa = TParaState{}; break;
+        case wQl: pa.Align = TAlign::Left; break;
+        case wQr: pa.Align = TAlign::Right; break;
+        case wQc: pa.Align = TAlign::Center; break;
+        case wQj: pa.Align = TAlign::Justify; break;
+        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
+        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
+        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
+        case wSb: pa.SpaceBefore = twips(0); break;
+        case wSa: pa.SpaceAfter = twips(0); break;
+        case wS:
+            if (dest == TDest::StyleSheet) {
+                FCurStyle = std::max(Param, 0);
+                FCurStyleIsPara = true;
+            } else {
+                pa.Style = std::max(Param, 0);
+            }
+            break;
+        case wCs:
+        case wDs:
+        case wTs:
+            if (dest == TDest::StyleSheet) FCurStyleIsPara = false;
+            break;
+        case wOutlinelevel:
+            if (dest == TDest::StyleSheet) FCurStyleOutline = Param;
+            else pa.Outline = Param;
+            break;
+        case wIntbl: pa.Intbl = true; break;
+        case wItap: pa.Itap = std::clamp(Param, 0, kMaxTableDepth); break;
+        case wStylesheet: s.Dest = TDest::StyleSheet; FCurStyleName.clear(); break;
+        case wPntext:
+        case wListtext:
+            s.Dest = TDest::Marker;
+            FMarker.clear();
+            break;
+        case wPn: s.Dest = TDest::Pn; break;
+        case wPnlvlblt: pa.Pn = TListKind::Bullet; pa.PnLevel = 0; pa.PnId = kPnSimpleListId; break;
+        case wPnlvlbody: pa.Pn = TListKind::Decimal; pa.PnLevel = 0; pa.PnId = kPnSimpleListId; break;
+        case wPnlvlcont: pa.Pn = TListKind::None; pa.PnId = 0; break;
+        case wPnlvl:
+            pa.Pn = TListKind::Decimal;
+            pa.PnLevel = std::clamp(Param - 1, 0, kMaxListLevel);
+            pa.PnId = kPnOutlineListId;
+            break;
+        case wPndec: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::Decimal; break;
+        case wPnucltr: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperAlpha; break;
+        case wPnlcltr: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerAlpha; break;
+        case wPnucrm: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperRoman; break;
+        case wPnlcrm: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerRoman; break;
+        case wPnstart: pa.PnStart = std::max(Param, 0); break;
+        case wLs:
+            if (dest == TDest::ListOverrideTable) {
+                if (!FOverrides.empty()) FOverrides.back().Ls = Param;
+            } else {
+                pa.Ls = Param;
+            }
+            break;
+        case wIlvl: pa.Ilvl = pa.PnLevel = std::clamp(Param, 0, kMaxListLevel); break;
+        case wListtable: s.Dest = TDest::ListTable; break;
+        case wListoverridetable: s.Dest = TDest::ListOverrideTable; break;
+        case wList:
+            if (dest == TDest::ListTable) FLists.emplace_back();
+            break;
+        case wListoverride:
+            if (dest == TDest::ListOverrideTable) FOverrides.emplace_back();
+            break;
+        case wListid:
+            if (dest == TDest::ListTable && !FLists.empty()) FLists.back().Id = Param;
+            if (dest == TDest::ListOverrideTable && !FOverrides.empty()) FOverrides.back().ListId = Param;
+            break;
+        case wListlevel:
+            if (dest == TDest::ListTable && !FLists.empty() && FLists.back().Levels.size() <= size_t(kMaxListLevel))
+                FLists.back().Levels.emplace_back();
+            break;
+        case wLfolevel:
+            if (dest == TDest::ListOverrideTable && !FOverrides.empty() &&
+                FOverrides.back().Levels.size() <= size_t(kMaxListLevel))
+                FOverrides.back().Levels.emplace_back();
+            break;
+        case wLevelnfc:
+        case wLevelstartat: {
+            TLevelDef* level = nullptr;
+            if (dest == TDest::ListTable && !FLists.empty() && !FLists.back().Levels.empty())
+                level = &FLists.back().Levels.back();
+            if (dest == TDest::ListOverrideTable && !FOverrides.empty() && !FOverrides.back().Levels.empty())
+                level = &FOverrides.back().Levels.back();
+            if (level) (id == wLevelnfc ? level->Nfc : level->Start) = Param;
+            break;
+        }
+        case wTrowd:
+            row = TTableRow{};
+            cell = TCellDef{};
+            break;
+        case wCellx:
+            cell.RightEdge = std::clamp(Param, -kMaxTwips * 10, kMaxTwips * 10);
+            if (row.Cells.size() < size_t(kMaxCellsPerRow)) row.Cells.push_back(cell);
+            cell = TCellDef{};
+            break;
+        case wClmgf: cell.HorizontalMerge = TMerge::First; break;
+        case wClmrg: cell.HorizontalMerge = TMerge::Continue; break;
+        case wClvmgf: cell.VerticalMerge = TMerge::First; break;
+        case wClvmrg: cell.VerticalMerge = TMerge::Continue; break;
+        case wClcbpat:
+            if (Param >= 0 && size_t(Param) < FColors.size() && FColors[Param]) {
+                cell.HasShading = true;
+                cell.Shading = *FColors[Param];
+            }
+            break;
+        case wTrleft: row.LeftEdge = std::clamp(Param, -kMaxTwips, kMaxTwips); break;
+        case wTrql: row.Align = TAlign::Left; break;
+        case wTrqc: row.Align = TAlign::Center; break;
+        case wTrqr: row.Align = TAlign::Right; break;
+        case wTrhdr: row.Header = true; break;
+        case wNesttableprops: s.NestProps = true; s.Dest = TDest::Normal; break;
+        case wCell:
+        case wNestcell:
+            if (dest == TDest::Normal) CellMark(id == wNestcell);
+            break;
+        case wRow:
+        case wNestrow:
+            if (dest == TDest::Normal) RowMark(id == wNestrow);
+            break;
+        case wPar: ParagraphMark(); break;
+        case wPage: Break(TRec::PageBreak); break;
+        case wSect: Break(TRec::SectionBreak); break;
+        case wLine:
+            if (dest == TDest::Normal) {
+                FlushSurrogate();
+                OpenParagraph();
+                Hold(TRec::LineBreak, CurrentFormat());
+                FShppictShown = false;
+            }
+            break;
+        case wTab: if (dest == TDest::Normal) Special("\t"); else CollectCodePoint('\t'); break;
+        case wLquote: if (dest == TDest::Normal) Special("\xE2\x80\x98"); else CollectCodePoint(0x2018); break;
+        case wRquote: if (dest == TDest::Normal) Special("\xE2\x80\x99"); else CollectCodePoint(0x2019); break;
+        case wLdblquote: if (dest == TDest::Normal) Special("\xE2\x80\x9C"); else CollectCodePoint(0x201C); break;
+        case wRdblquote: if (dest == TDest::Normal) Special("\xE2\x80\x9D"); else CollectCodePoint(0x201D); break;
+        case wEmdash: if (dest == TDest::Normal) Special("\xE2\x80\x94"); else CollectCodePoint(0x2014); break;
+        case wEndash: if (dest == TDest::Normal) Special("\xE2\x80\x93"); else CollectCodePoint(0x2013); break;
+        case wBullet: if (dest == TDest::Normal) Special("\xE2\x80\xA2"); else CollectCodePoint(0x2022); break;
+        case wEmspace: if (dest == TDest::Normal) Special("\xE2\x80\x83"); break;
+        case wEnspace: if (dest == TDest::Normal) Special("\xE2\x80\x82"); break;
+        case wQmspace: if (dest == TDest::Normal) Special("\xE2\x80\x85"); break;
+        case wZwj: if (dest == TDest::Normal) Special("\xE2\x80\x8D"); break;
+        case wZwnj: if (dest == TDest::Normal) Special("\xE2\x80\x8C"); break;
+        case wLtrmark: if (dest == TDest::Normal) Special("\xE2\x80\x8E"); break;
+        case wRtlmark: if (dest == TDest::Normal) Special("\xE2\x80\x8F"); break;
+        case wChftn:
+            // The reference mark: NoteStart stands for it. Its format is kept for
+            // the note that follows.
+            if (dest == TDest::Normal && !FNote) FMarkFormat = Resolve(ch);
+            break;
+        case wInfo: s.Dest = TDest::Info; break;
+        case wInfoText:
+            if (dest == TDest::Info) {
+                s.Dest = TDest::InfoText;
+                s.Arg = info.Arg;
+            } else {
+                s.Dest = TDest::Skip;  // a \title or \comment outside \info
+            }
+            break;
+        case wCreatim:
+        case wRevtim:
+            if (dest == TDest::Info) {
+                s.Dest = TDest::InfoTime;
+                s.Arg = id == wCreatim ? 0 : 1;
+            } else {
+                s.Dest = TDest::Skip;
+            }
+            break;
+        case wYr: case wMo: case wDy: case wHr: case wMin: case wSec:
+            if (dest == TDest::InfoTime) {
+                TDateTime& t = s.Arg == 0 ? FDocInfo.Created : FDocInfo.Revised;
+                int v = std::clamp(Param, 0, 9999);
+                switch (id) {
+                    case wYr: t.Year = v; break;
+                    case wMo: t.Month = std::min(v, 12); break;
+                    case wDy: t.Day = std::min(v, 31); break;
+                    case wHr: t.Hour = std::min(v, 23); break;
+                    case wMin: t.Minute = std::min(v, 59); break;
+                    default: t.Second = std::min(v, 59); break;
+                }
+            }
+            break;
+        case wField:
+            if (dest == TDest::Normal) {
+                TFieldState f;
+                f.GroupLevel = FStack.size();
+                size_t reported = 0;
+                for (const auto& g : FFieldStack) reported += g.Reported ? 1 : 0;
+                f.Reported = reported < size_t(kMaxFieldDepth);
+                FFieldStack.push_back(std::move(f));
+            }
+            break;
+        case wFldinst:
+            if (dest == TDest::Normal && !FFieldStack.empty() && FFieldStack.back().ResultLevel == 0 &&
+                !FFieldStack.back().Ended)
+                s.Dest = TDest::FieldInst;
+            else
+                s.Dest = TDest::Skip;
+            break;
+        case wFldrslt:
+            if (dest == TDest::FieldInst) break;  // a result inside an instruction is instruction text
+            s.Dest = TDest::Normal;
+            if (!FFieldStack.empty() && FFieldStack.back().ResultLevel == 0 && !FFieldStack.back().Ended) {
+                FFieldStack.back().ResultLevel = FStack.size();
+                StartField();
+            }
+            break;
+        case wBkmkstart:
+        case wBkmkend:
+            FBookmark.clear();
+            s.Dest = dest == TDest::Normal ? (id == wBkmkstart ? TDest::BookmarkStart : TDest::BookmarkEnd)
+                                           : TDest::Skip;
+            break;
+        case wPict:
+            if (dest == TDest::Normal && !FInPicture) {
+                FInPicture = true;
+                FPictureLevel = FStack.size();
+                FPicture = TPicture{};
+                FPictureData.clear();
+                FPicW = FPicH = FPicWGoal = FPicHGoal = 0;
+                FScaleX = FScaleY = 100;
+                FHexHigh = -1;
+                s.Dest = TDest::Picture;
+            } else {
+                s.Dest = TDest::Skip;
+            }
+            break;
+        case wShppict: s.Shppict = true; s.Dest = TDest::Normal; break;
+        case wNonshppict: s.Dest = FShppictShown ? TDest::Skip : TDest::Normal; break;
+        case wPngblip: FPicture.Kind = TPictureKind::Png; break;
+        case wJpegblip: FPicture.Kind = TPictureKind::Jpeg; break;
+        case wEmfblip: FPicture.Kind = TPictureKind::Emf; break;
+        case wWmetafile: FPicture.Kind = TPictureKind::Wmf; break;
+        case wMacpict: FPicture.Kind = TPictureKind::Pict; break;
+        case wDibitmap:
+        case wWbitmap: FPicture.Kind = TPictureKind::Bitmap; break;
+        case wPmmetafile: FPicture.Kind = TPictureKind::Other; break;
+        case wPicw: FPicW = std::clamp(Param, 0, 1 << 20); break;
+        case wPich: FPicH = std::clamp(Param, 0, 1 << 20); break;
+        case wPicwgoal: FPicWGoal = std::clamp(Param, 0, 1 << 24); break;
+        case wPichgoal: FPicHGoal = std::clamp(Param, 0, 1 << 24); break;
+        case wPicscalex: FScaleX = std::clamp(Param, 1, 10000); break;
+        case wPicscaley: FScaleY = std::clamp(Param, 1, 10000); break;
+        case wFootnote:
+            if (dest == TDest::Normal && !FNote) StartNote();
+            break;
+        case wFtnalt:
+            if (FNote && FNoteIndex < FNotes.size() && FNotes[FNoteIndex].Kind == TNoteKind::Footnote) {
+                FNotes[FNoteIndex].Kind = TNoteKind::Endnote;
+                FNotes[FNoteIndex].Number = FEndnotes + 1;
+            }
+            break;
+        case wU: {
+            if (!HasParam) break;
+            char32_t c = char32_t(Param < 0 ? Param + 65536 : Param);
+            if (Param < -32768 || Param > 65535) c = 0xFFFD;
+            if (dest == TDest::Normal) CodePoint(c);
+            else if (dest == TDest::FontTable) {
+                if (TFont* f = FindFont(FCurFont); f && !f->Done) {
+                    codepage::DecodeToUtf8(f->CodePage ? f->CodePage : FDocCp, f->PendingBytes, f->Name);
+                    f->PendingBytes.clear();
+                    codepage::AppendText(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c, f->Name);
+                }
+            } else {
+                CollectCodePoint(c);
+            }
+            FSkip = s.Uc;
+            break;
+        }
+        case wUc: s.Uc = std::clamp(Param, 0, 16); break;
+        case wUpr: s.Dest = TDest::UprAnsi; break;
+        case wUd: s.Dest = TDest::Normal; break;
+        case wBin: break;
+        case wSkipDest: s.Dest = TDest::Skip; break;
+    }
+}
+
+// ---- text --------------------------------------------------------------------------
+
+uint32_t TReader::CurrentFormat() {
+    if (FFormatDirty || !FCurFormatValid) {
+        FFormatDirty = false;
+        const TCharState& c = Top().Char;
+        if (!FCurFormatValid || !(c == FCurChar)) {
+            FFormats.push_back(Resolve(c));
+            FCurFormat = uint32_t(FFormats.size() - 1);
+            FCurChar = c;
+            FCurFormatValid = true;
+        }
+    }
+    return FCurFormat;
+}
+
+void TReader::TextSlice(size_t Begin, size_t End) {
+    OpenParagraph();
+    const uint32_t format = CurrentFormat();
+    FShppictShown = false;
+    if (!FRecords.empty()) {
+        TRecord& last = FRecords.back();
+        if (last.Kind == TRec::Text && last.InSource && last.Index == format && last.Offset + last.Length == Begin) {
+            last.Length += End - Begin;
+            return;
+        }
+    }
+    Hold(TRec::Text, format, Begin, End - Begin, true);
+    if (FRecords.size() > kMaxHeldEvents) Flush();
+}
+
+void TReader::ArenaText(std::string_view Utf8) {
+    if (Utf8.empty()) return;
+    OpenParagraph();
+    const uint32_t format = CurrentFormat();
+    FShppictShown = false;
+    const size_t off = FArena.size();
+    FArena.append(Utf8);
+    if (!FRecords.empty()) {
+        TRecord& last = FRecords.back();
+        if (last.Kind == TRec::Text && !last.InSource && last.Index == format && last.Offset + last.Length == off) {
+            last.Length += Utf8.size();
+            return;
+        }
+    }
+    Hold(TRec::Text, format, off, Utf8.size());
+    if (FRecords.size() > kMaxHeldEvents) Flush();
+}
+
+void TReader::Special(std::string_view Utf8) {
+    FlushBytes();
+    FlushSurrogate();
+    ArenaText(Utf8);
+}
+
+void TReader::FlushSurrogate() {
+    if (!FHighSurrogate) return;
+    FHighSurrogate = 0;
+    ArenaText(kReplacementCharacter);
+}
+
+void TReader::CodePoint(char32_t C) {
+    FlushBytes();
+    if (C >= 0xDC00 && C <= 0xDFFF && FHighSurrogate) {
+        C = 0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (C - 0xDC00);
+        FHighSurrogate = 0;
+    } else {
+        FlushSurrogate();
+        if (C >= 0xD800 && C <= 0xDBFF) {
+            FHighSurrogate = char16_t(C);
+            return;
+        }
+    }
+    FScratch.clear();
+    codepage::AppendText(C, FScratch);
+    ArenaText(FScratch);
+}
+
+void TReader::AddByte(unsigned char B) {
+    FlushSurrogate();
+    int cp = CurrentCodePage();
+    if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
+    FBytesCp = cp;
+    FBytes.push_back(char(B));
+    FLeadPending = FLeadPending ? false : codepage::IsLeadByte(cp, B);
+}
+
+void TReader::FlushBytes() {
+    if (FBytes.empty()) return;
+    FScratch.clear();
+    codepage::DecodeToUtf8(FBytesCp, FBytes, FScratch);
+    FBytes.clear();
+    FLeadPending = false;
+    ArenaText(FScratch);
+}
+
+int TReader::CurrentCodePage() {
+    int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
+    if (const TFont* f = FindFont(font); f && f->CodePage) return f->CodePage;
+    return FDocCp;
+}
+
+const TCharFormat& TReader::Resolve(const TCharState& S) {
+    if (FResolvedValid && S == FResolvedState) return FResolved;
+    TCharFormat f;
+    if (const TFont* font = FindFont(S.Font < 0 ? FDeff : S.Font)) {
+        f.FontName = font->Name;
+        f.FontCharset = font->Charset;
+    }
+    f.FontSize = S.Size;
+    if (S.Color > 0 && size_t(S.Color) < FColors.size() && FColors[S.Color]) {
+        f.HasColor = true;
+        f.Color = *FColors[S.Color];
+    } else if (S.Color == 0 && !FColors.empty() && FColors[0]) {
+        f.HasColor = true;  // a table without the automatic entry: colour 0 is a real colour
+        f.Color = *FColors[0];
+    }
+    if (S.Back > 0 && size_t(S.Back) < FColors.size() && FColors[S.Back]) {
+        f.HasBackground = true;
+        f.Background = *FColors[S.Back];
+    }
+    if (S.Highlight > 0 && size_t(S.Highlight) < FColors.size() && FColors[S.Highlight]) {
+        f.HasHighlight = true;
+        f.Highlight = *FColors[S.Highlight];
+    }
+    f.Bold = S.Bold;
+    f.Italic = S.Italic;
+    f.Underline = S.Underline;
+    f.Strike = S.Strike;
+    f.Vertical = S.Vertical;
+    f.Hidden = S.Hidden;
+    f.Caps = S.Caps;
+    f.SmallCaps = S.SmallCaps;
+    f.Language = S.Lang;
+    FResolved = std::move(f);
+    FResolvedState = S;
+    FResolvedValid = true;
+    return FResolved;
+}
+
+// ---- collected texts -------------------------------------------------------------------
+
+std::string* TReader::CollectTarget(size_t& Limit) {
+    const TState& s = Top();
+    Limit = kMaxNameLength;
+    switch (s.Dest) {
+        case TDest::StyleSheet: return &FCurStyleName;
+        case TDest::Marker: return &FMarker;
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd: return &FBookmark;
+        case TDest::FieldInst:
+            Limit = kMaxFieldInstruction;
+            return FFieldStack.empty() ? nullptr : &FFieldStack.back().Instruction;
+        case TDest::InfoText: {
+            Limit = kMaxInfoText;
+            TDocumentInfo& i = FDocInfo;
+            std::string* fields[] = {&i.Title, &i.Subject, &i.Author, &i.Keywords, &i.Comment,
+                                     &i.Company, &i.Manager, &i.Category, &i.Operator};
+            return s.Arg < std::size(fields) ? fields[s.Arg] : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+void TReader::CollectByte(unsigned char B) {
+    if ((B < 0x20 && B != '\t') || B == 0x7F) return;
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    if (out != FCollectOut) FlushCollect();
+    FCollectOut = out;
+    if (B < 0x80 && FCollectBytes.empty()) {
+        if (out->size() < limit) out->push_back(char(B));
+        return;
+    }
+    FCollectBytes.push_back(char(B));
+}
+
+void TReader::CollectCodePoint(char32_t C) {
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    if (out != FCollectOut) FlushCollect();
+    FCollectOut = out;
+    FlushCollect();
+    FCollectOut = out;
+    if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;  // pairs are rare in names: not joined
+    FScratch.clear();
+    codepage::AppendText(C, FScratch);
+    AppendCapped(*out, FScratch, limit);
+}
+
+void TReader::FlushCollect() {
+    if (FCollectOut && !FCollectBytes.empty()) {
+        size_t limit;
+        std::string* target = CollectTarget(limit);
+        if (target != FCollectOut) limit = kMaxFieldInstruction;
+        FScratch.clear();
+        codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
+        AppendCapped(*FCollectOut, FScratch, limit);
+    }
+    FCollectBytes.clear();
+    FCollectOut = nullptr;
+}
+
+// ---- blocks --------------------------------------------------------------------------
+
+void TReader::Hold(TRec Kind, uint32_t Index, size_t Offset, size_t Length, bool InSource) {
+    FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
+}
+
+int TReader::StateDepth() {
+    if (FNote) return 0;  // tables inside notes are read as paragraphs
+    const TParaState& p = Top().Para;
+    int depth = p.Itap >= 0 ? p.Itap : 0;
+    if (p.Intbl) depth = std::max(depth, 1);
+    return std::min(depth, kMaxTableDepth);
+}
+
+void TReader::OpenParagraph() {
+    TParaContext& c = Para();
+    if (c.Open) return;
+    int depth = StateDepth();
+    if (!FNote) {
+        // Between a row's cells, text belongs to the row's next cell even
+        // where the document forgot \intbl: only \row ends a row.
+        while (depth < kMaxTableDepth && FLevels[size_t(depth)].Row && !FLevels[size_t(depth)].Cell) ++depth;
+        EnsureDepth(depth);
+    }
+    c.Depth = depth;
+    c.Open = true;
+    c.Index = uint32_t(FParas.size());
+    c.Record = FRecords.size();
+    FParas.emplace_back();
+    Hold(TRec::ParaStart, c.Index);
+}
+
+void TReader::CloseParagraph(bool Unterminated) {
+    TParaContext& c = Para();
+    if (!c.Open) return;
+    FlushBytes();
+    FlushSurrogate();
+    TParaFormat f = ResolvePara(Top().Para, c.Depth);
+    f.Unterminated = Unterminated;
+    FParas[c.Index] = std::move(f);
+    c.Open = false;
+    Hold(TRec::ParaEnd, c.Index);
+    FHasMarker = false;
+    FMarker.clear();
+    MaybeFlush();
+}
+
+void TReader::ParagraphMark() {
+    if (Top().Dest != TDest::Normal) return;
+    FlushBytes();
+    FlushSurrogate();
+    OpenParagraph();
+    CloseParagraph();
+}
+
+TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
+    TParaFormat f;
+    f.Align = P.Align;
+    f.LeftIndent = P.LeftIndent;
+    f.RightIndent = P.RightIndent;
+    f.FirstIndent = P.FirstIndent;
+    f.SpaceBefore = P.SpaceBefore;
+    f.SpaceAfter = P.SpaceAfter;
+    f.Style = P.Style;
+    f.TableDepth = Depth;
+    f.InTable = Depth > 0;
+    int outline = P.Outline;
+    if (auto it = FStyles.find(P.Style); it != FStyles.end()) {
+        f.StyleName = it->second.Name;
+        if (outline < 0) outline = it->second.Outline;
+        if (outline < 0)
+            if (int h = HeadingOfStyleName(it->second.Name)) outline = h - 1;
+    }
+    if (outline >= 0 && outline <= 8) f.HeadingLevel = outline + 1;
+    if (P.Pn != TListKind::None) {
+        f.List = P.Pn;
+        f.ListLevel = P.PnLevel;
+        f.ListId = P.PnId ? P.PnId : kPnSimpleListId;
+        f.ListStart = P.PnStart;
+    } else if (P.Ls > 0) {
+        f.ListId = P.Ls;
+        f.ListLevel = P.Ilvl;
+        f.List = FHasMarker ? KindOfMarker(FMarker) : TListKind::Bullet;
+        int listId = 0, start = 1;
+        TListKind kind = f.List;
+        if (ListLevel(P.Ls, P.Ilvl, listId, start, kind)) {
+            f.List = kind;
+            f.ListStart = start;
+        }
+    } else if (FHasMarker) {
+        f.List = KindOfMarker(FMarker);
+        f.ListId = kPnSimpleListId;
+    }
+    if (f.List == TListKind::None) {
+        f.ListLevel = 0;
+        f.ListId = 0;
+        f.ListStart = 1;
+    }
+    return f;
+}
+
+void TReader::FinishListTables() {
+    FListMapsDirty = false;
+    FListById.clear();
+    FOverrideByLs.clear();
+    for (size_t i = 0; i < FLists.size(); ++i) FListById.emplace(FLists[i].Id, i);
+    for (size_t i = 0; i < FOverrides.size(); ++i) FOverrideByLs.emplace(FOverrides[i].Ls, i);
+}
+
+const TLevelDef* TReader::ListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind) {
+    if (FListMapsDirty) FinishListTables();
+    auto o = FOverrideByLs.find(Ls);
+    if (o == FOverrideByLs.end()) return nullptr;
+    const TOverrideDef& over = FOverrides[o->second];
+    ListId = over.ListId;
+    const TLevelDef* level = nullptr;
+    if (auto l = FListById.find(over.ListId); l != FListById.end()) {
+        const TListDef& list = FLists[l->second];
+        if (size_t(Level) < list.Levels.size()) level = &list.Levels[Level];
+        else if (!list.Levels.empty()) level = &list.Levels.back();
+    }
+    int nfc = level ? level->Nfc : -1;
+    int start = level ? level->Start : -1;
+    if (size_t(Level) < over.Levels.size()) {
+        const TLevelDef& l = over.Levels[Level];
+        if (l.Nfc >= 0) nfc = l.Nfc;
+        if (l.Start >= 0) start = l.Start;
+    }
+    if (nfc < 0 && start < 0) return level;
+    if (nfc >= 0) Kind = KindOfNfc(nfc);
+    if (start >= 0) Start = start;
+    static const TLevelDef found;
+    return &found;
+}
+
+TTableRow TReader::CurrentRowDef(int Depth) {
+    TTableRow r = Depth <= 1 ? FTopDef : FNestDef;
+    r.Depth = Depth;
+    return r;
+}
+
+void TReader::CloseLevel(int Depth) {
+    TLevel& l = FLevels[size_t(Depth - 1)];
+    if (l.Cell) Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+    if (l.Row) {
+        FRows[l.RowIndex] = CurrentRowDef(Depth);
+        Hold(TRec::RowEnd, l.RowIndex);
+    }
+    if (l.Table) Hold(TRec::TableEnd, uint32_t(Depth));
+    l = TLevel{};
+}
+
+void TReader::CloseLevelsAbove(int Depth) {
+    for (int d = kMaxTableDepth; d > Depth; --d)
+        if (FLevels[size_t(d - 1)].Table) CloseLevel(d);
+}
+
+void TReader::EnsureDepth(int Depth) {
+    CloseLevelsAbove(Depth);
+    for (int d = 1; d <= Depth; ++d) {
+        TLevel& l = FLevels[size_t(d - 1)];
+        if (!l.Table) {
+            l.Table = true;
+            Hold(TRec::TableStart, uint32_t(d));
+        }
+        if (!l.Row) {
+            l.Row = true;
+            l.RowIndex = uint32_t(FRows.size());
+            l.CellIndex = 0;
+            FRows.push_back(CurrentRowDef(d));
+            Hold(TRec::RowStart, l.RowIndex);
+        }
+        if (!l.Cell) {
+            l.Cell = true;
+            Hold(TRec::CellStart, l.RowIndex, size_t(l.CellIndex));
+            ++l.CellIndex;
+        }
+    }
+}
+
+void TReader::CellMark(bool Nested) {
+    if (FNote) {  // inside a note a cell's end is a paragraph's end
+        ParagraphMark();
+        return;
+    }
+    FlushBytes();
+    FlushSurrogate();
+    int depth = std::max(StateDepth(), Nested ? 2 : 1);
+    depth = std::min(depth, kMaxTableDepth);
+    TParaContext& c = FBodyParagraph;
+    if (c.Open && c.Depth < depth && c.Record < FRecords.size() && FRecords[c.Record].Kind == TRec::ParaStart) {
+        // Text before \intbl: the paragraph moves into the cell that \cell ends.
+        const size_t before = FRecords.size();
+        EnsureDepth(depth);
+        std::rotate(FRecords.begin() + std::ptrdiff_t(c.Record), FRecords.begin() + std::ptrdiff_t(before),
+                    FRecords.end());
+        c.Depth = depth;
+    }
+    if (c.Open && c.Depth != depth) CloseParagraph();
+    if (!c.Open) {
+        // Every cell ends with a paragraph, an empty one too.
+        c.Depth = depth;
+        EnsureDepth(depth);
+        c.Open = true;
+        c.Index = uint32_t(FParas.size());
+        FParas.emplace_back();
+        Hold(TRec::ParaStart, c.Index);
+    }
+    CloseParagraph();
+    CloseLevelsAbove(depth);
+    TLevel& l = FLevels[size_t(depth - 1)];
+    if (!l.Cell) EnsureDepth(depth);
+    Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+    l.Cell = false;
+    MaybeFlush();
+}
+
+void TReader::RowMark(bool Nested) {
+    if (FNote) {
+        ParagraphMark();
+        return;
+    }
+    FlushBytes();
+    FlushSurrogate();
+    int depth = 0;
+    if (Nested) {
+        for (int d = kMaxTableDepth; d >= 1; --d)
+            if (FLevels[size_t(d - 1)].Row) {
+                depth = d;
+                break;
+            }
+    } else if (FLevels[0].Row) {
+        depth = 1;
+    }
+    if (depth == 0) {
+        // A row end with no row open: old documents end a row's last paragraph with it.
+        if (FBodyParagraph.Open) CloseParagraph();
+        return;
+    }
+    // Text after the last \cell is a cell of its own.
+    if (FBodyParagraph.Open) CloseParagraph();
+    CloseLevelsAbove(depth);
+    TLevel& l = FLevels[size_t(depth - 1)];
+    if (!l.Row) return;  // that text was outside the table: the row has ended before it
+    if (l.Cell) {
+        Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+        l.Cell = false;
+    }
+    FRows[l.RowIndex] = CurrentRowDef(depth);
+    Hold(TRec::RowEnd, l.RowIndex);
+    l.Row = false;
+    MaybeFlush();
+}
+
+void TReader::Break(TRec Kind) {
+    if (Top().Dest != TDest::Normal) return;
+    FlushBytes();
+    FlushSurrogate();
+    if (Para().Open) CloseParagraph();
+    if (!FNote) {
+        // Between blocks: tables without an open row end here.
+        int inside = 0;
+        for (int d = 1; d <= kMaxTableDepth && FLevels[size_t(d - 1)].Cell; ++d) inside = d;
+        CloseLevelsAbove(inside);
+    }
+    Hold(Kind);
+    MaybeFlush();
+}
+
+void TReader::StartField() {
+    TFieldState& fs = FFieldStack.back();
+    if (!fs.Reported) return;
+    FlushBytes();
+    FlushSurrogate();
+    OpenParagraph();
+    fs.Started = true;
+    FFields.push_back(TField{});
+    TField& f = FFields.back();
+    f.Instruction = fs.Instruction;
+    int depth = 0;
+    for (const auto& g : FFieldStack) depth += g.Reported ? 1 : 0;
+    f.Depth = depth;
+    // The instruction: its first word names the kind; the rest are arguments,
+    // quoted or not, and switches ("\l", "\o").
+    std::vector<std::string> args;
+    std::vector<bool> switches;
+    std::string_view in = f.Instruction;
+    size_t i = 0;
+    while (i < in.size()) {
+        char c = in[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        std::string arg;
+        bool isSwitch = false;
+        const bool curly = in.substr(i, 3) == "\xE2\x80\x9C";  // Word also writes curly quotes
+        if (c == '"' || curly) {
+            i += curly ? 3 : 1;
+            while (i < in.size() && in[i] != '"' && in.substr(i, 3) != "\xE2\x80\x9D") {
+                if (in[i] == '\\' && i + 1 < in.size() && (in[i + 1] == '\\' || in[i + 1] == '"')) ++i;
+                arg.push_back(in[i]);
+                ++i;
+            }
+            if (i < in.size()) i += in[i] == '"' ? 1 : 3;
+            args.push_back(std::move(arg));
+            switches.push_back(false);
+            continue;
+        }
+        if (c == '\\' && i + 1 < in.size() && in[i + 1] != '\\') isSwitch = true;
+        while (i < in.size() && in[i] != ' ' && in[i] != '\t' && in[i] != '"') {
+            if (in[i] == '\\' && i + 1 < in.size() && in[i + 1] == '\\') ++i;
+            arg.push_back(in[i]);
+            ++i;
+        }
+        args.push_back(std::move(arg));
+        switches.push_back(isSwitch);
+    }
+    if (!args.empty()) {
+        f.Name = args[0];
+        for (char& c : f.Name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    struct TKindName {
+        std::string_view Name;
+        TFieldKind Kind;
+    };
+    static constexpr TKindName kKinds[] = {
+        {"HYPERLINK", TFieldKind::Hyperlink}, {"REF", TFieldKind::Ref}, {"PAGEREF", TFieldKind::PageRef},
+        {"NOTEREF", TFieldKind::NoteRef}, {"TOC", TFieldKind::Toc}, {"PAGE", TFieldKind::Page},
+        {"NUMPAGES", TFieldKind::Page}, {"SECTIONPAGES", TFieldKind::Page}, {"DATE", TFieldKind::Date},
+        {"TIME", TFieldKind::Date}, {"CREATEDATE", TFieldKind::Date}, {"SAVEDATE", TFieldKind::Date},
+        {"PRINTDATE", TFieldKind::Date}, {"SYMBOL", TFieldKind::Symbol},
+        {"INCLUDEPICTURE", TFieldKind::IncludePicture}, {"MERGEFIELD", TFieldKind::MergeField},
+    };
+    f.Kind = TFieldKind::Other;
+    for (const auto& k : kKinds)
+        if (k.Name == f.Name) f.Kind = k.Kind;
+    auto capped = [](std::string S) {
+        if (S.size() > kMaxFieldInstruction) S.resize(kMaxFieldInstruction);
+        return S;
+    };
+    switch (f.Kind) {
+        case TFieldKind::Hyperlink:
+            for (size_t a = 1; a < args.size(); ++a) {
+                if (switches[a]) {
+                    std::string_view sw = args[a];
+                    bool takesArg = sw == "\\l" || sw == "\\o" || sw == "\\t";
+                    if (takesArg && a + 1 < args.size()) {
+                        if (sw == "\\l") f.Anchor = capped(args[a + 1]);
+                        ++a;
+                    }
+                    continue;
+                }
+                if (f.Url.empty()) f.Url = capped(args[a]);
+            }
+            break;
+        case TFieldKind::Ref:
+        case TFieldKind::PageRef:
+        case TFieldKind::NoteRef:
+            if (args.size() > 1 && !switches[1]) f.Anchor = args[1];
+            break;
+        case TFieldKind::IncludePicture:
+            for (size_t a = 1; a < args.size(); ++a)
+                if (!switches[a]) {
+                    f.Url = args[a];
+                    break;
+                }
+            break;
+        default: break;
+    }
+    Hold(TRec::FieldStart, uint32_t(FFields.size() - 1));
+}
+
+void TReader::FinishField() {
+    TFieldState& fs = FFieldStack.back();
+    if (fs.Ended) return;
+    fs.Ended = true;
+    if (!fs.Reported) return;
+    if (!fs.Started) StartField();  // a field without a result: the pair next to each other
+    FlushBytes();
+    FlushSurrogate();
+    Hold(TRec::FieldEnd);
+}
+
+void TReader::EndFieldsFrom(size_t Level) {
+    while (!FFieldStack.empty() && FFieldStack.back().GroupLevel >= Level) {
+        FinishField();
+        FFieldStack.pop_back();
+    }
+}
+
+void TReader::StartNote() {
+    FlushBytes();
+    FlushSurrogate();
+    OpenParagraph();
+    TNote note;
+    note.Kind = TNoteKind::Footnote;
+    note.Number = FFootnotes + 1;
+    note.MarkFormat = FMarkFormat ? *FMarkFormat : Resolve(Top().Char);
+    FMarkFormat.reset();
+    FNotes.push_back(std::move(note));
+    FNoteIndex = uint32_t(FNotes.size() - 1);
+    FNote = true;
+    FNoteLevel = FStack.size();
+    FNoteParagraph = TParaContext{};
+    Hold(TRec::NoteStart, FNoteIndex);
+}
+
+void TReader::EndNote() {
+    FlushBytes();
+    FlushSurrogate();
+    // Fields opened inside the note end with it.
+    EndFieldsFrom(FNoteLevel);
+    if (FNoteParagraph.Open) CloseParagraph();
+    TNote& note = FNotes[FNoteIndex];
+    if (note.Kind == TNoteKind::Endnote) ++FEndnotes;
+    else ++FFootnotes;
+    FNote = false;
+    FNoteParagraph = TParaContext{};
+    Hold(TRec::NoteEnd, FNoteIndex);
+    MaybeFlush();
+}
+
+void TReader::EndPicture() {
+    FInPicture = false;
+    TPicture p = FPicture;
+    // Size shown: the goal size scaled, else the natural size.
+    auto shown = [](int Goal, int Scale, int Natural, TPictureKind Kind) {
+        if (Goal > 0) return int(std::min<long long>((long long)Goal * Scale / 100, INT32_MAX));
+        if (Natural <= 0) return 0;
+        const bool metafile = Kind == TPictureKind::Emf || Kind == TPictureKind::Wmf || Kind == TPictureKind::Pict;
+        long long twips = metafile ? (long long)Natural * 1440 / 2540 : (long long)Natural * 15;
+        return int(std::min<long long>(twips * Scale / 100, INT32_MAX));
+    };
+    p.Width = shown(FPicWGoal, FScaleX, FPicW, p.Kind);
+    p.Height = shown(FPicHGoal, FScaleY, FPicH, p.Kind);
+    if (p.Dropped) FPictureData.clear();
+    const size_t level = FPictureLevel;
+    OpenParagraph();
+    FPictures.push_back(p);
+    FPictureBytes.push_back(std::move(FPictureData));
+    FPictureData.clear();
+    Hold(TRec::Picture, uint32_t(FPictures.size() - 1));
+    FShppictShown = FStack[level - 1].Shppict;
+}
+
+// ---- handing events over -------------------------------------------------------------
+
+bool TReader::Idle() const {
+    if (FBodyParagraph.Open || FNote) return false;
+    for (const TLevel& l : FLevels) {
+        if (!l.Table) break;
+        if (l.Row) return false;
+    }
+    return true;
+}
+
+void TReader::MaybeFlush() {
+    if (Idle() || FRecords.size() > kMaxHeldEvents) Flush();
+}
+
+void TReader::Flush() {
+    if (FRecords.empty()) return;
+    if (!FInfoReported) {
+        FDocInfo.CodePage = FDocCp;
+        if (!FDocInfo.Language) FDocInfo.Language = FFirstLang;
+        FHandler.DocumentInfo(FDocInfo);
+        FInfoReported = true;
+    }
+    // Held paragraphs and rows still open are handed over with the formats
+    // known now.
+    const bool partial = !Idle();
+    if (partial) {
+        for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
+            if (c->Open) FParas[c->Index] = ResolvePara(Top().Para, c->Depth);
+        for (int d = 1; d <= kMaxTableDepth; ++d) {
+            const TLevel& l = FLevels[size_t(d - 1)];
+            if (!l.Table) break;
+            if (l.Row) FRows[l.RowIndex] = CurrentRowDef(d);
+        }
+    }
+    for (const TRecord& r : FRecords) Emit(r);
+    FRecords.clear();
+    FBodyParagraph.Record = FNoteParagraph.Record = SIZE_MAX;
+    FArena.clear();
+    FFields.clear();
+    FPictures.clear();
+    FPictureBytes.clear();
+    // Keep what open blocks refer to, at the front.
+    std::vector<TParaFormat> paras;
+    for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
+        if (c->Open) {
+            paras.push_back(FParas[c->Index]);
+            c->Index = uint32_t(paras.size() - 1);
+        }
+    FParas = std::move(paras);
+    std::vector<TTableRow> rows;
+    for (TLevel& l : FLevels) {
+        if (!l.Table) break;
+        if (l.Row) {
+            rows.push_back(FRows[l.RowIndex]);
+            l.RowIndex = uint32_t(rows.size() - 1);
+        }
+    }
+    FRows = std::move(rows);
+    if (FNote) {
+        TNote note = FNotes[FNoteIndex];
+        FNotes.clear();
+        FNotes.push_back(std::move(note));
+        FNoteIndex = 0;
+    } else {
+        FNotes.clear();
+    }
+    FFormats.clear();
+    FCurFormatValid = false;
+}
+
+void TReader::Emit(const TRecord& R) {
+    TEmitContext& ctx = FEmit.back();
+    switch (R.Kind) {
+        case TRec::ParaStart:
+            FHandler.ParagraphStart(FParas[R.Index]);
+            ctx.InParagraph = true;
+            for (const TField& f : ctx.OpenFields) FHandler.FieldStart(f);
+            break;
+        case TRec::ParaEnd:
+            for (auto it = ctx.OpenFields.rbegin(); it != ctx.OpenFields.rend(); ++it) FHandler.FieldEnd(*it);
+            FHandler.ParagraphEnd(FParas[R.Index]);
+            ctx.InParagraph = false;
+            break;
+        case TRec::Text: {
+            std::string_view text = R.InSource ? FSrc.substr(R.Offset, R.Length)
+                                               : std::string_view(FArena).substr(R.Offset, R.Length);
+            if (!text.empty()) FHandler.Text(text, FFormats[R.Index]);
+            break;
+        }
+        case TRec::LineBreak: FHandler.LineBreak(FFormats[R.Index]); break;
+        case TRec::PageBreak: FHandler.PageBreak(); break;
+        case TRec::SectionBreak: FHandler.SectionBreak(); break;
+        case TRec::TableStart: FHandler.TableStart(int(R.Index)); break;
+        case TRec::TableEnd: FHandler.TableEnd(int(R.Index)); break;
+        case TRec::RowStart: FHandler.RowStart(FRows[R.Index]); break;
+        case TRec::RowEnd: FHandler.RowEnd(FRows[R.Index]); break;
+        case TRec::CellStart: FHandler.CellStart(FRows[R.Index], int(R.Offset)); break;
+        case TRec::CellEnd: FHandler.CellEnd(FRows[R.Index], int(R.Offset)); break;
+        case TRec::FieldStart:
+            ctx.OpenFields.push_back(FFields[R.Index]);
+            if (ctx.InParagraph) FHandler.FieldStart(ctx.OpenFields.back());
+            break;
+        case TRec::FieldEnd:
+            if (ctx.OpenFields.empty()) break;
+            if (ctx.InParagraph) FHandler.FieldEnd(ctx.OpenFields.back());
+            ctx.OpenFields.pop_back();
+            break;
+        case TRec::BookmarkStart:
+        case TRec::BookmarkEnd: {
+            std::string_view name = std::string_view(FArena).substr(R.Offset, R.Length);
+            if (R.Kind == TRec::BookmarkStart) FHandler.BookmarkStart(name);
+            else FHandler.BookmarkEnd(name);
+            break;
+        }
+        case TRec::Picture: {
+            TPicture p = FPictures[R.Index];
+            p.Bytes = FPictureBytes[R.Index];
+            FHandler.Picture(p);
+            break;
+        }
+        case TRec::NoteStart:
+            FHandler.NoteStart(FNotes[R.Index]);
+            FEmit.emplace_back();
+            break;
+        case TRec::NoteEnd:
+            if (FEmit.size() > 1) FEmit.pop_back();
+            FHandler.NoteEnd(FNotes[R.Index]);
+            break;
+    }
+}
+
+// ---- tables of the header ------------------------------------------------------------
+
+TFont* TReader::FindFont(int Number) {
+    auto it = FFonts.find(Number);
+    return it == FFonts.end() ? nullptr : &it->second;
+}
+
+void TReader::FontText(unsigned char C) {
+    TFont* f = FindFont(FCurFont);
+    if (!f || f->Done) return;
+    if (C == ';') {
+        FinishFont();
+        return;
+    }
+    if (f->PendingBytes.size() < kMaxNameLength) f->PendingBytes.push_back(char(C));
+}
+
+void TReader::FinishFont() {
+    TFont* f = FindFont(FCurFont);
+    if (!f || f->Done) return;
+    codepage::DecodeToUtf8(f->CodePage ? f->CodePage : FDocCp, f->PendingBytes, f->Name);
+    f->PendingBytes.clear();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!f->Name.empty() && isSpace(f->Name.back())) f->Name.pop_back();
+    size_t lead = 0;
+    while (lead < f->Name.size() && isSpace(f->Name[lead])) ++lead;
+    f->Name.erase(0, lead);
+    if (f->Name.size() > kMaxNameLength) {
+        std::string cut;
+        AppendCapped(cut, f->Name, kMaxNameLength);
+        f->Name = std::move(cut);
+    }
+    f->Done = true;
+    FResolvedValid = false;
+}
+
+void TReader::FinishStyle() {
+    FlushCollect();
+    std::string name = std::move(FCurStyleName);
+    FCurStyleName.clear();
+    while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
+    size_t lead = name.find_first_not_of(' ');
+    name.erase(0, lead == std::string::npos ? name.size() : lead);
+    if (FCurStyleIsPara && !name.empty()) {
+        TStyle& s = FStyles[FCurStyle];
+        s.Name = std::move(name);
+        s.Outline = FCurStyleOutline;
+    }
+    FCurStyle = 0;
+    FCurStyleOutline = -1;
+    FCurStyleIsPara = true;
+}
+
+}  // namespace
+
+std::string_view LanguageTag(int Lcid) {
+    struct TTag {
+        int Lcid;
+        std::string_view Tag;
+    };
+    static constexpr TTag kTags[] = {
+        {1025, "ar-SA"}, {1026, "bg-BG"}, {1027, "ca-ES"}, {1028, "zh-TW"}, {1029, "cs-CZ"}, {1030, "da-DK"},
+        {1031, "de-DE"}, {1032, "el-GR"}, {1033, "en-US"}, {1034, "es-ES"}, {1035, "fi-FI"}, {1036, "fr-FR"},
+        {1037, "he-IL"}, {1038, "hu-HU"}, {1039, "is-IS"}, {1040, "it-IT"}, {1041, "ja-JP"}, {1042, "ko-KR"},
+        {1043, "nl-NL"}, {1044, "nb-NO"}, {1045, "pl-PL"}, {1046, "pt-BR"}, {1048, "ro-RO"}, {1049, "ru-RU"},
+        {1050, "hr-HR"}, {1051, "sk-SK"}, {1052, "sq-AL"}, {1053, "sv-SE"}, {1054, "th-TH"}, {1055, "tr-TR"},
+        {1056, "ur-PK"}, {1057, "id-ID"}, {1058, "uk-UA"}, {1059, "be-BY"}, {1060, "sl-SI"}, {1061, "et-EE"},
+        {1062, "lv-LV"}, {1063, "lt-LT"}, {1065, "fa-IR"}, {1066, "vi-VN"}, {1067, "hy-AM"}, {1069, "eu-ES"},
+        {1071, "mk-MK"}, {1078, "af-ZA"}, {1079, "ka-GE"}, {1081, "hi-IN"}, {1086, "ms-MY"}, {1089, "sw-KE"},
+        {1110, "gl-ES"}, {2052, "zh-CN"}, {2055, "de-CH"}, {2057, "en-GB"}, {2058, "es-MX"}, {2060, "fr-BE"},
+        {2064, "it-CH"}, {2067, "nl-BE"}, {2068, "nn-NO"}, {2070, "pt-PT"}, {3076, "zh-HK"}, {3079, "de-AT"},
+        {3081, "en-AU"}, {3082, "es-ES"}, {3084, "fr-CA"}, {4100, "zh-SG"}, {4105, "en-CA"}, {4108, "fr-CH"},
+        {5129, "en-NZ"}, {6153, "en-IE"}, {7177, "en-ZA"},
+    };
+    for (const auto& t : kTags)
+        if (t.Lcid == Lcid) return t.Tag;
+    return {};
+}
+
+TReadInfo Read(std::string_view Rtf, THandler& Handler) {
+    TReader reader(Rtf, Handler);
+    return reader.Run();
+}
+
+}  // namespace tarnock::rtf

@@ -1,0 +1,165 @@
+// tarnock --html5, run as a separate process: the bytes are the library's,
+// files are replaced only when complete, and the component's options, unknown
+// flags and bad input give the tool's messages and exit statuses.
+#include "Html5.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace tarnock;
+using namespace tarnock::test;
+
+namespace {
+
+const std::string kRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\info{\\title Caf\\'e9}}\\deflang2057 "
+    "Plain {\\b bold} text.\\par\\pard\\qc {\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt a link}}\\par}";
+
+struct Result {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+Result RunTool(std::vector<std::string> Args, const std::string& Stdin = "") {
+    TempDir io;
+    WriteFile(io / "stdin", Stdin);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (io / "stdin").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Args.insert(Args.begin(), TARNOCK_CLI);
+    std::vector<char*> argv;
+    for (auto& a : Args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Result r;
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
+        return r;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.Out = ReadFile(io / "stdout");
+    r.Err = ReadFile(io / "stderr");
+    return r;
+}
+
+TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", kRtf);
+    html5::TOptions fragment;
+    fragment.Fragment = true;
+    fragment.Styles = html5::TStyles::Inline;
+
+    Result r = RunTool({"--html5", dir / "in.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_EQ(html5::Convert(kRtf), r.Out);
+
+    r = RunTool({"--html5", "--fragment", "--inline-styles"}, kRtf);
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(html5::Convert(kRtf, fragment), r.Out);
+
+    r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "out.html", "--progress"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Out);
+    EXPECT_NE(std::string::npos, r.Err.find("100%"));
+    EXPECT_EQ(html5::Convert(kRtf), ReadFile(dir / "out.html"));
+    EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
+}
+
+TEST(Html5Cli, OptionsReachTheConverter) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", kRtf);
+    html5::TOptions o;
+    o.Styles = html5::TStyles::None;
+    o.Images = false;
+    o.KeepHidden = true;
+    o.Title = "Given";
+    const Result r = RunTool({"--no-styles", "--no-images", "--keep-hidden", "--title", "Given", "--html5", dir / "in.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(html5::Convert(kRtf, o), r.Out);
+    EXPECT_NE(std::string::npos, r.Out.find("<title>Given</title>"));
+}
+
+TEST(Html5Cli, FailuresLeaveTheOldFile) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", kRtf);
+    WriteFile(dir / "bad.rtf", "not rtf at all");
+    WriteFile(dir / "out.html", "old");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Err;
+    };
+    const Case cases[] = {
+        {{"--html5", dir / "bad.rtf", "-o", dir / "out.html"},
+         "tarnock: " + (dir / "bad.rtf") + ": not an RTF document: the text does not start with {\\rtf\n"},
+        {{"--html5", dir / "missing.rtf", "-o", dir / "out.html"}, "tarnock: Cannot open file \""},
+        {{"--html5", "--no-overwrite", dir / "in.rtf", "-o", dir / "out.html"}, "tarnock: File exists\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.Args);
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ(0u, r.Err.find(c.Err)) << r.Err;
+        EXPECT_EQ("old", ReadFile(dir / "out.html"));
+        EXPECT_EQ((std::vector<std::string>{"bad.rtf", "in.rtf", "out.html"}), dir.Names());
+    }
+}
+
+TEST(Html5Cli, BadUsage) {
+    const std::string hint = "Try 'tarnock --html5 --help' for more information.\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--html5", "-O", "usecss"}, "tarnock: option '-O' cannot be used with --html5\n"},
+        {{"--html5", "--template", "t.html"}, "tarnock: option '--template' cannot be used with --html5\n"},
+        {{"--default-font=Arial", "--html5"}, "tarnock: option '--default-font' cannot be used with --html5\n"},
+        {{"--html5", "--inline-styles", "--no-styles"},
+         "tarnock: option '--no-styles' conflicts with the other style option\n"},
+        {{"--html5", "--shiny"}, "tarnock: unknown option '--shiny'\n"},
+        {{"--html5", "--fragment=yes"}, "tarnock: option '--fragment' takes no argument\n"},
+        {{"--html5", "--title"}, "tarnock: option '--title' requires an argument\n"},
+        {{"--html5", "a.rtf", "b.rtf"}, "tarnock: more than one input file ('a.rtf' and 'b.rtf')\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Result r = RunTool(args);
+        EXPECT_EQ(2, r.Status) << message;
+        EXPECT_EQ(message + hint, r.Err);
+        EXPECT_EQ("", r.Out);
+    }
+}
+
+TEST(Html5Cli, OnlyTheFlagChoosesTheMode) {
+    TempDir dir;
+    WriteFile(dir / "in.rtf", kRtf);
+    // "--html5" as the value of --title is a title, and after "--" a file name.
+    Result r = RunTool({"--title", "--html5", dir / "in.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("<TITLE>--html5</TITLE>"));
+    r = RunTool({dir / "in.rtf", "--", "--html5"});
+    EXPECT_EQ(2, r.Status);
+    EXPECT_EQ(0u, r.Err.find("tarnock: more than one input file"));
+}
+
+TEST(Html5Cli, HelpDescribesTheMode) {
+    Result r = RunTool({"--html5", "--help"});
+    EXPECT_EQ(0, r.Status);
+    EXPECT_EQ(0u, r.Out.find("Usage: tarnock --html5 [OPTION]... [INPUT]\n"));
+    r = RunTool({"--help"});
+    EXPECT_EQ(0, r.Status);
+    EXPECT_NE(std::string::npos, r.Out.find("--html5"));
+}
+
+}  // namespace

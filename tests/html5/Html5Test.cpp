@@ -1,0 +1,165 @@
+// The HTML5 converter's API: what is an error, the page around the content,
+// the sink's chunks, progress and stopping, and a table of hostile documents
+// with what must and must not come out.
+#include "Html5.h"
+#include "Html5Check.h"
+#include "Output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarnock::html5;
+
+namespace {
+
+bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
+
+TEST(Html5Api, TextThatIsNotRtfIsAnError) {
+    for (const char* text : {"", "hello", "<html>", "{\\RTF1 x}", "{ \\rtf1 x}", "rtf1 {\\rtf1 x}", "{}"}) {
+        try {
+            Convert(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const Error& e) {
+            EXPECT_STREQ("not an RTF document: the text does not start with {\\rtf", e.what());
+        }
+    }
+    EXPECT_NO_THROW(Convert("\xEF\xBB\xBF \r\n{\\rtf1 x}"));  // a byte order mark and blank lines before it
+    // A fragment without the header, as pandoc writes them: its groups are read as a body.
+    EXPECT_NE(std::string::npos, Convert("{\\pard One\\par}\n{\\pard Two\\par}").find("<p>One</p>\n<p>Two</p>"));
+}
+
+TEST(Html5Api, PageAndFragment) {
+    const std::string rtf = "{\\rtf1\\ansi{\\info{\\title Doc <1>}}\\deflang1033 Hello\\par}";
+    const std::string page = Convert(rtf);
+    EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n<html"));
+    EXPECT_TRUE(Contains(page, "<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(Contains(page, "</body>\n</html>\n"));
+    TOptions titled;
+    titled.Title = "Mine & yours";
+    EXPECT_TRUE(Contains(Convert(rtf, titled), "<title>Mine &amp; yours</title>"));
+    TOptions fragment;
+    fragment.Fragment = true;
+    const std::string part = Convert(rtf, fragment);
+    EXPECT_FALSE(Contains(part, "<html"));
+    EXPECT_FALSE(Contains(part, "<body"));
+    EXPECT_TRUE(Contains(part, "Hello"));
+}
+
+// A document long enough for several chunks, in every style mode: the sink
+// gets the same bytes as the string, in chunks, and the page is well formed.
+TEST(Html5Api, SinkChunksMakeTheSamePage) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}";
+    for (int i = 0; i < 4000; ++i)
+        rtf += "\\pard\\f" + std::to_string(i % 2) + "\\fs" + std::to_string(20 + i % 7 * 2) + " Line " +
+               std::to_string(i) + " {\\b bold \\cf1 red} & <text>\\par\n";
+    rtf += "}";
+    for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
+        TOptions o;
+        o.Styles = styles;
+        const std::string whole = Convert(rtf, o);
+        std::string chunked;
+        int chunks = 0;
+        Convert(rtf, o, [&](std::string_view Chunk) {
+            chunked.append(Chunk);
+            ++chunks;
+        });
+        EXPECT_EQ(whole, chunked);
+        EXPECT_GT(chunks, 1);
+        EXPECT_EQ("", tarnock::test::UnclosedElements(whole));
+    }
+}
+
+TEST(Html5Api, ProgressRisesAndCanStop) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 1000; ++i) rtf += "Some text in a paragraph.\\par\n";
+    rtf += "}";
+    std::vector<int> seen;
+    TOptions o;
+    o.Progress = [&](int Percent) {
+        seen.push_back(Percent);
+        return true;
+    };
+    Convert(rtf, o);
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
+    EXPECT_LE(seen.back(), 100);
+    o.Progress = [](int Percent) { return Percent < 30; };
+    EXPECT_THROW(Convert(rtf, o), Error);
+    EXPECT_THROW(Convert(rtf, o, [](std::string_view) {}), Error);
+}
+
+// Hostile documents: what must not come out, and what must.
+struct Hostile {
+    const char* Name;
+    std::string Rtf;
+    std::vector<std::string> MustNot;
+    std::vector<std::string> Must;
+};
+
+std::string Doc(const std::string& Body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + Body + "}"; }
+std::string Link(const std::string& Target, const std::string& Text = "click") {
+    return "{\\field{\\*\\fldinst HYPERLINK \"" + Target + "\"}{\\fldrslt " + Text + "}}";
+}
+
+std::vector<Hostile> HostileDocuments() {
+    std::vector<Hostile> h = {
+        {"script scheme", Doc(Link("javascript:alert(1)") + "\\par"), {"<a ", "javascript"}, {"click"}},
+        {"scheme in capitals", Doc(Link("JaVaScRiPt:alert(1)") + "\\par"), {"<a "}, {"click"}},
+        {"scheme behind a tab", Doc(Link("java\\tab script:alert(1)") + "\\par"), {"<a "}, {"click"}},
+        {"scheme behind spaces", Doc(Link("   javascript:alert(1)") + "\\par"), {"<a "}, {"click"}},
+        {"scheme behind a reference", Doc(Link("javascript&#58;alert(1)") + "\\par"), {"<a "}, {"click"}},
+        {"scheme behind percent", Doc(Link("javascript%3aalert(1)") + "\\par"), {"<a "}, {"click"}},
+        {"vbscript", Doc(Link("vbscript:msgbox") + "\\par"), {"<a "}, {"click"}},
+        {"data link", Doc(Link("data:text/html,<script>alert(1)</script>") + "\\par"), {"<a ", "<script"}, {"click"}},
+        {"file link", Doc(Link("file:///etc/passwd") + "\\par"), {"<a "}, {"click"}},
+        {"quotes in a link", Doc(Link("http://x.example/\\\\\" onclick=\\\\\"alert(1)") + "\\par"),
+         {"\" onclick", "onclick=\""}, {"click"}},
+        {"markup in a link", Doc(Link("http://x.example/\\'3e<script>") + "\\par"), {"<script"}, {"click"}},
+        {"bookmark name",
+         Doc("{\\*\\bkmkstart a\"><script>alert(1)</script>}Here{\\*\\bkmkend x}\\par"),
+         {"<script", "\"><script"},
+         {"Here"}},
+        {"font name",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 x\"><script>alert(1)</script>;}{\\f2 y\\}body\\{color:red;}}"
+         "Start {\\f1 a}{\\f2 b}\\par}",
+         {"<script", "\"><script", "}body{"},
+         {"Start"}},
+        {"style name", "{\\rtf1\\ansi{\\stylesheet{\\s1 x\" onmouseover=\"alert(1)<script>;}}\\pard\\s1 Text\\par}",
+         {"<script", "onmouseover"},
+         {"Text"}},
+        {"title", "{\\rtf1\\ansi{\\info{\\title </title><script>alert(1)</script>}}Text\\par}",
+         {"<script"},
+         {"&lt;/title&gt;&lt;script&gt;"}},
+        {"typed markup", Doc("<script>alert(1)</script> \\'3cb\\'3e & \\u60?img\\par"), {"<script", "<b>", "<img"},
+         {"&lt;script&gt;", "&amp;"}},
+        {"png that is not one",
+         Doc("{\\pict\\pngblip\\picw10\\pich10 3c7363726970743e616c6572742831293c2f7363726970743e}\\par"),
+         {"<img", "data:"},
+         {"<!-- picture left out: PNG"}},
+        {"jpeg that is png",
+         Doc("{\\pict\\jpegblip\\picw10\\pich10 89504e470d0a1a0a0000}\\par"),
+         {"<img"},
+         {"<!-- picture left out: JPEG"}},
+        {"invalid utf-16", Doc("a\\u-10179?b\\u-9216?c\\u56320?d\\par"), {"\xED"}, {"a"}},
+        {"code-page bytes", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'ff\\'fe\\'81\\par}", {}, {}},
+    };
+    return h;
+}
+
+TEST(Html5Api, HostileDocuments) {
+    for (const Hostile& h : HostileDocuments()) {
+        for (TStyles styles : {TStyles::Classes, TStyles::Inline}) {
+            TOptions o;
+            o.Styles = styles;
+            const std::string html = Convert(h.Rtf, o);
+            for (const auto& bad : h.MustNot) EXPECT_FALSE(Contains(html, bad)) << h.Name << ": " << bad << "\n" << html;
+            for (const auto& good : h.Must) EXPECT_TRUE(Contains(html, good)) << h.Name << ": " << good << "\n" << html;
+            EXPECT_TRUE(IsValidUtf8(html)) << h.Name;
+            EXPECT_EQ("", tarnock::test::UnclosedElements(html)) << h.Name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// What a document names, made safe: link targets in every disguise, ids,
+// font names, and the escaping of text and attributes.
+#include "Output.h"
+#include "Safe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tarnock::html5;
+
+namespace {
+
+struct UrlCase {
+    const char* Target;
+    const char* Expected;  // nullptr: no link
+};
+
+const UrlCase kUrls[] = {
+    // Kept.
+    {"http://example.com/a?b=1&c=2", "http://example.com/a?b=1&c=2"},
+    {"HTTPS://Example.com", "HTTPS://Example.com"},
+    {"mailto:someone@example.com", "mailto:someone@example.com"},
+    {"ftp://files.example.com/x", "ftp://files.example.com/x"},
+    {"tel:+44 20 7946 0000", "tel:+44%2020%207946%200000"},
+    {"docs/page.html", "docs/page.html"},
+    {"../up/page.html#part", "../up/page.html#part"},
+    {"#section-2", "#section-2"},
+    {"  http://example.com/  ", "http://example.com/"},
+    {"page.html?next=javascript:x", "page.html?next=javascript:x"},  // a colon after "?" is no scheme
+    // Refused: script and other schemes, in every disguise.
+    {"javascript:alert(1)", nullptr},
+    {"JavaScript:alert(1)", nullptr},
+    {"  javascript:alert(1)", nullptr},
+    {"java\tscript:alert(1)", nullptr},
+    {"java\nscript:alert(1)", nullptr},
+    {"java\x01script:alert(1)", nullptr},
+    {"java script:alert(1)", nullptr},
+    {"javascript&#58;alert(1)", nullptr},
+    {"javascript&#x3A;alert(1)", nullptr},
+    {"javascript&colon;alert(1)", nullptr},
+    {"&#106;avascript:alert(1)", nullptr},
+    {"&#x6A;avascript:alert(1)", nullptr},
+    {"&#0000106avascript:alert(1)", nullptr},
+    {"javascript%3Aalert(1)", nullptr},
+    {"%6Aavascript:alert(1)", nullptr},
+    {"javascript%253Aalert(1)", nullptr},  // twice encoded
+    {"vbscript:msgbox(1)", nullptr},
+    {"data:text/html;base64,PHNjcmlwdD4=", nullptr},
+    {"file:///etc/passwd", nullptr},
+    {"jar:http://x!/y", nullptr},
+    {"", nullptr},
+    {"   ", nullptr},
+};
+
+TEST(Html5Safety, LinkTargets) {
+    for (const auto& c : kUrls) {
+        const auto got = SafeUrl(c.Target);
+        if (c.Expected) {
+            ASSERT_TRUE(got.has_value()) << c.Target;
+            EXPECT_EQ(c.Expected, *got) << c.Target;
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.Target << " gave " << got.value_or("");
+        }
+    }
+}
+
+TEST(Html5Safety, IdsAreDistinctAndNeedNoEscaping) {
+    EXPECT_EQ("Intro_2", SafeId("Intro_2"));
+    EXPECT_EQ("a-20b", SafeId("a b"));
+    EXPECT_EQ("x-22-3e-3cscript-3e", SafeId("x\"><script>"));
+    EXPECT_EQ("-c3-a9t-c3-a9", SafeId("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ("-", SafeId(""));
+    EXPECT_NE(SafeId("a b"), SafeId("a-20b"));  // "-" itself is encoded
+}
+
+TEST(Html5Safety, FontNamesCannotLeaveTheirDeclaration) {
+    EXPECT_EQ("\"Times New Roman\"", CssFontFamily("Times New Roman"));
+    EXPECT_EQ("\"MS \xE6\x98\x8E\xE6\x9C\x9D\"", CssFontFamily("MS \xE6\x98\x8E\xE6\x9C\x9D"));
+    EXPECT_EQ("\"xbodybackgroundurljavascriptalert1\"",
+              CssFontFamily("x\";}body{background:url(javascript:alert(1))"));
+    EXPECT_EQ("\"Arialstylescript\"", CssFontFamily("Arial</style><script>"));
+    EXPECT_EQ("", CssFontFamily("\";{}<>"));
+}
+
+TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {
+    struct Case {
+        std::string In, Text, Attribute;
+    };
+    const Case cases[] = {
+        {"a<b>&\"'", "a&lt;b&gt;&amp;\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
+        {"tab\tline\n", "tab\tline\n", "tab\tline\n"},
+        {std::string("nul\0bell\x07 del\x7F", 15), "nulbell del", "nulbell del"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9"},
+        {"bad \xFF\xC3 end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
+        {"surrogate \xED\xA0\x80!", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!",
+         "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {"overlong \xC0\xBC", "overlong \xEF\xBF\xBD\xEF\xBF\xBD", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"c1 \xC2\x85 nonchar \xEF\xBF\xBF", "c1  nonchar \xEF\xBF\xBD", "c1  nonchar \xEF\xBF\xBD"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string text, attribute;
+        AppendEscaped(text, c.In, false);
+        AppendEscaped(attribute, c.In, true);
+        EXPECT_EQ(c.Text, text) << c.In;
+        EXPECT_EQ(c.Attribute, attribute) << c.In;
+        EXPECT_TRUE(IsValidUtf8(text)) << c.In;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// A reader handler that writes every event as one line of text, for tests
+// that compare the events of a fragment with the lines they must give, and
+// a renderer of a document's visible text.
+//
+// Lines: "[p ...]" and "[/p]" around a paragraph (with its heading level,
+// style name, list, table depth and alignment when set), a run as its text in
+// quotes followed by its character flags in braces when it has any, and one
+// bracketed line for each other event.
+#pragma once
+
+#include "RtfReader.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace tarnock::testing {
+
+inline std::string Quoted(std::string_view S) {
+    std::string out = "\"";
+    for (char c : S) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+inline std::string Hex(rtf::TColor C) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", C.Red, C.Green, C.Blue);
+    return buf;
+}
+
+inline const char* KindName(rtf::TListKind K) {
+    static const char* const names[] = {"none", "bullet", "decimal", "lower-alpha", "upper-alpha",
+                                        "lower-roman", "upper-roman", "no-marker"};
+    return names[int(K)];
+}
+
+struct TEventDump : rtf::THandler {
+    std::string Out;
+
+    void Line(const std::string& L) {
+        FlushRun();
+        Out += L + "\n";
+    }
+    void FlushRun() {
+        if (!FHasRun) return;
+        Out += Quoted(FRun) + (FFlags.empty() ? "" : "{" + FFlags + "}") + "\n";
+        FRun.clear();
+        FHasRun = false;
+    }
+    void DocumentEnd(const rtf::TParaFormat&) override { FlushRun(); }
+
+    void DocumentInfo(const rtf::TDocumentInfo& I) override {
+        std::string s;
+        auto add = [&](const char* Name, const std::string& V) {
+            if (!V.empty()) s += std::string(" ") + Name + "=" + Quoted(V);
+        };
+        add("title", I.Title);
+        add("subject", I.Subject);
+        add("author", I.Author);
+        add("keywords", I.Keywords);
+        add("comment", I.Comment);
+        add("company", I.Company);
+        if (I.Created.Year) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, " created=%04d-%02d-%02dT%02d:%02d", I.Created.Year, I.Created.Month,
+                          I.Created.Day, I.Created.Hour, I.Created.Minute);
+            s += buf;
+        }
+        if (I.Language) s += " lang=" + std::to_string(I.Language);
+        if (!s.empty()) Line("[info" + s + "]");
+    }
+    void ParagraphStart(const rtf::TParaFormat& F) override {
+        std::string s = "[p";
+        if (F.HeadingLevel) s += " h" + std::to_string(F.HeadingLevel);
+        if (!F.StyleName.empty()) s += " style=" + Quoted(F.StyleName);
+        if (F.List != rtf::TListKind::None)
+            s += std::string(" list=") + KindName(F.List) + " id=" + std::to_string(F.ListId) +
+                 " level=" + std::to_string(F.ListLevel) + " start=" + std::to_string(F.ListStart);
+        if (F.TableDepth) s += " depth=" + std::to_string(F.TableDepth);
+        if (F.Align == rtf::TAlign::Center) s += " center";
+        if (F.Align == rtf::TAlign::Right) s += " right";
+        if (F.Align == rtf::TAlign::Justify) s += " justify";
+        if (F.Unterminated) s += " unterminated";
+        Line(s + "]");
+    }
+    void ParagraphEnd(const rtf::TParaFormat&) override { Line("[/p]"); }
+    void Text(std::string_view T, const rtf::TCharFormat& F) override {
+        std::string flags;
+        auto flag = [&](bool On, const char* Name) {
+            if (On) flags += flags.empty() ? Name : std::string(" ") + Name;
+        };
+        flag(F.Bold, "b");
+        flag(F.Italic, "i");
+        flag(F.Underline, "u");
+        flag(F.Strike, "s");
+        flag(F.Vertical == rtf::TVertical::Sub, "sub");
+        flag(F.Vertical == rtf::TVertical::Super, "sup");
+        flag(F.Hidden, "hidden");
+        flag(F.Caps, "caps");
+        flag(F.SmallCaps, "scaps");
+        if (F.HasHighlight) flag(true, ("hl=" + Hex(F.Highlight)).c_str());
+        // Consecutive runs with the same flags are one line: how the reader
+        // cuts runs is not part of its contract.
+        if (FHasRun && flags != FFlags) FlushRun();
+        FHasRun = true;
+        FFlags = flags;
+        FRun += T;
+    }
+    void LineBreak(const rtf::TCharFormat&) override { Line("[br]"); }
+    void PageBreak() override { Line("[page]"); }
+    void SectionBreak() override { Line("[sect]"); }
+    void TableStart(int D) override { Line("[table " + std::to_string(D) + "]"); }
+    void TableEnd(int D) override { Line("[/table " + std::to_string(D) + "]"); }
+    void RowStart(const rtf::TTableRow& R) override {
+        std::string s = "[row d=" + std::to_string(R.Depth);
+        for (const auto& c : R.Cells) {
+            s += " " + std::to_string(c.RightEdge);
+            if (c.HorizontalMerge == rtf::TMerge::First) s += ":hf";
+            if (c.HorizontalMerge == rtf::TMerge::Continue) s += ":hc";
+            if (c.VerticalMerge == rtf::TMerge::First) s += ":vf";
+            if (c.VerticalMerge == rtf::TMerge::Continue) s += ":vc";
+            if (c.HasShading) s += ":bg=" + Hex(c.Shading);
+        }
+        if (R.Header) s += " header";
+        Line(s + "]");
+    }
+    void RowEnd(const rtf::TTableRow&) override { Line("[/row]"); }
+    void CellStart(const rtf::TTableRow&, int I) override { Line("[cell " + std::to_string(I) + "]"); }
+    void CellEnd(const rtf::TTableRow&, int) override { Line("[/cell]"); }
+    void FieldStart(const rtf::TField& F) override {
+        std::string s = "[field " + (F.Name.empty() ? std::string("-") : F.Name);
+        if (!F.Url.empty()) s += " url=" + Quoted(F.Url);
+        if (!F.Anchor.empty()) s += " anchor=" + Quoted(F.Anchor);
+        Line(s + "]");
+    }
+    void FieldEnd(const rtf::TField&) override { Line("[/field]"); }
+    void BookmarkStart(std::string_view N) override { Line("[bookmark " + Quoted(N) + "]"); }
+    void BookmarkEnd(std::string_view N) override { Line("[/bookmark " + Quoted(N) + "]"); }
+    void Picture(const rtf::TPicture& P) override {
+        static const char* const kinds[] = {"png", "jpeg", "emf", "wmf", "pict", "bitmap", "other"};
+        std::string bytes;
+        for (size_t i = 0; i < P.Bytes.size() && i < 4; ++i) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(P.Bytes[i]));
+            bytes += buf;
+        }
+        Line(std::string("[pict ") + kinds[int(P.Kind)] + " " + std::to_string(P.Width) + "x" +
+             std::to_string(P.Height) + " bytes=" + std::to_string(P.Bytes.size()) +
+             (bytes.empty() ? "" : " " + bytes) + (P.Dropped ? " dropped" : "") + "]");
+    }
+    void NoteStart(const rtf::TNote& N) override {
+        Line(std::string("[note ") + (N.Kind == rtf::TNoteKind::Endnote ? "endnote " : "footnote ") +
+             std::to_string(N.Number) + "]");
+    }
+    void NoteEnd(const rtf::TNote&) override { Line("[/note]"); }
+private:
+    std::string FRun, FFlags;
+    bool FHasRun = false;
+};
+
+// The visible text of a document as a browser would show the reader's
+// events: a line per paragraph, cell and line break, list markers written
+// out, hidden text and notes' bodies left out (their number stays).
+struct TVisibleText : rtf::THandler {
+    std::string Out;
+    int Note = 0;
+    std::map<std::pair<int, int>, int> Counters;  // (list, level) -> next number
+
+    void ParagraphStart(const rtf::TParaFormat& F) override {
+        if (Note) return;
+        Out += "\n";
+        if (F.List == rtf::TListKind::None || F.List == rtf::TListKind::NoMarker) return;
+        if (F.List == rtf::TListKind::Bullet) {
+            Out += "\xE2\x80\xA2 ";
+            return;
+        }
+        auto key = std::make_pair(F.ListId, F.ListLevel);
+        auto it = Counters.find(key);
+        if (it == Counters.end()) it = Counters.emplace(key, F.ListStart).first;
+        Out += std::to_string(it->second++) + ". ";
+    }
+    void Text(std::string_view T, const rtf::TCharFormat& F) override {
+        if (!Note && !F.Hidden) Out += T;
+    }
+    void LineBreak(const rtf::TCharFormat&) override {
+        if (!Note) Out += "\n";
+    }
+    void NoteStart(const rtf::TNote& N) override {
+        if (!Note) Out += std::to_string(N.Number);
+        ++Note;
+    }
+    void NoteEnd(const rtf::TNote&) override { --Note; }
+    void CellStart(const rtf::TTableRow&, int) override { Out += "\n"; }
+};
+
+}  // namespace tarnock::testing
