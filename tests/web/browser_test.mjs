@@ -232,21 +232,24 @@ try {
 
   const { root } = await devtools.send('DOM.getDocument', { depth: 0 }, page);
   const { nodeId: input } = await devtools.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' }, page);
-  const choose = (file) => devtools.send('DOM.setFileInputFiles', { files: [file], nodeId: input }, page);
+  // Chooses a file and waits for the page to report on it.
+  const choose = async (file) => {
+    await evaluate('document.body.dataset.state = "choosing"');
+    await devtools.send('DOM.setFileInputFiles', { files: [file], nodeId: input }, page);
+    return poll(pageState, (s) => s !== 'choosing', `the page reports on ${path.basename(file)}`);
+  };
 
   // A file that is not RTF: an error on the page, nothing to save.
-  await choose(notRtf);
-  await poll(pageState, (s) => s === 'error' || s === 'converted', 'the page reports the file that is not RTF');
+  const errorState = await choose(notRtf);
   const errorStatus = await statusText();
-  check(await pageState() === 'error' && errorStatus.startsWith('letter.rtf: tarnock: '),
+  check(errorState === 'error' && errorStatus.startsWith('letter.rtf: tarnock: '),
         `not RTF: status "${errorStatus}"`);
   check(await evaluate('document.getElementById("save").disabled') === true, 'not RTF: the save button is enabled');
 
   // The corpus document.
-  await choose(documentPath);
-  await poll(pageState, (s) => s === 'converted' || s === 'error', 'the page converts the document');
+  const documentState = await choose(documentPath);
   const status = await statusText();
-  check(await pageState() === 'converted' && /converted in \d+(\.\d+)? ms/.test(status), `document: status "${status}"`);
+  check(documentState === 'converted' && /converted in \d+(\.\d+)? ms/.test(status), `document: status "${status}"`);
   check(await evaluate('document.getElementById("save").disabled') === false, 'document: the save button is disabled');
 
   const { toHtml5 } = await import(pathToFileURL(path.join(args.site, 'tarnock.mjs')).href);

@@ -93,7 +93,8 @@ const notRtf = [
   ['empty', ''],
   ['plain text', 'Dear reader,\nthis is not RTF.\n'],
   ['HTML', '<html><body>{\\rtf1 inside}</body></html>'],
-  ['almost', '{\\rt'],
+  ['no opening brace', '\\rtf1\\ansi Hello}'],
+  ['a brace but no control word', '{\\ 1rtf}'],
   ['PDF bytes', '%PDF-1.7\n%\xe2\xe3\xcf\xd3\n'],
 ];
 for (const [label, text] of notRtf) {
