@@ -117,7 +117,7 @@ if cmake --build "$build" --target tarnock_bench_html5 -j "$jobs" >/dev/null 2>&
     f=${files[0]}
     bytes=$(stat -c %s "$f")
     ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-           --toggle-collect='tarnock::html5::Convert(std::basic_string_view*' \
+           --toggle-collect='tarnock::html5::Convert*' \
            "$build/bench/tarnock_bench_html5" --only convert --runs 1 "$f" 2>&1 >/dev/null |
          sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
     if [ -n "$ir" ]; then
