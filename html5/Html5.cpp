@@ -726,6 +726,7 @@ private:
         if (t.CellSkipped && d.size() == t.CellContent) {
             d.resize(t.CellStart);
             while (!t.Spans.empty() && t.Spans.back().At >= t.CellStart) t.Spans.pop_back();
+            std::erase_if(t.OpenSpans, [&](const auto& S) { return S.second >= t.Spans.size(); });
             return;
         }
         // A cell of one plain paragraph holds its text without the <p>.
@@ -904,14 +905,26 @@ private:
         frame.ItemOpen = true;
     }
 
-    // Rowspans go in once the table is complete, from the last to the first
-    // so that earlier offsets stay right.
+    // Rowspans go in once the table is complete, all in one pass over the
+    // table's output (inserting them one by one would move the rest of a
+    // large table once for each).
     void ApplyRowSpans(const TTable& T) {
         TBuffer& d = *FDest;
-        for (auto it = T.Spans.rbegin(); it != T.Spans.rend(); ++it) {
-            if (it->Rows < 2 || it->At > d.size()) continue;
-            d.insert(it->At, " rowspan=\"" + std::to_string(it->Rows) + "\"");
+        bool any = false;
+        for (const auto& span : T.Spans) any = any || (span.Rows > 1 && span.At <= d.size());
+        if (!any) return;
+        const std::string tail(std::string_view(d).substr(T.Start));
+        d.resize(T.Start);
+        size_t from = T.Start;  // offset in the old output of what is not yet copied back
+        for (const auto& span : T.Spans) {
+            if (span.Rows < 2 || span.At < from || span.At > T.Start + tail.size()) continue;
+            d.append(std::string_view(tail).substr(from - T.Start, span.At - from));
+            d.append(" rowspan=\"");
+            d.append(std::to_string(span.Rows));
+            d.push_back('"');
+            from = span.At;
         }
+        d.append(std::string_view(tail).substr(from - T.Start));
     }
 
     void MaybeFlush() {
