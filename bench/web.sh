@@ -12,11 +12,11 @@ runs=${2:-5}
 wasm=${WASM:-build-wasm}
 doc=$build/bench-data/richedit-10mb.rtf
 
-echo "WebAssembly module under Node (node $(node --version), emcc $(emcc --version | head -1 | sed 's/.* \([0-9][0-9.]*\) .*/\1/'))"
 if ! command -v emcc >/dev/null || ! command -v node >/dev/null; then
-  echo "  emscripten or Node missing (scripts/install-deps.sh installs them), no figures"
+  echo "WebAssembly module: emscripten or Node missing (scripts/install-deps.sh installs them), no figures"
   exit 0
 fi
+echo "WebAssembly module under Node (node $(node --version), emcc $(emcc --version | head -1 | sed 's/.* \([0-9][0-9.]*\) .*/\1/'))"
 NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
 NODE_PATH=/usr/share/nodejs cmake --build "$wasm" -j "${JOBS:-2}" >/dev/null
 if [ ! -f "$wasm/web/site/tarnock.mjs" ]; then
