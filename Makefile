@@ -3,11 +3,13 @@
 BUILD       ?= build
 RELEASE     ?= build-release
 PACKAGE     ?= build-package
+WASM        ?= build-wasm
+WEB_PORT    ?= 8017
 JOBS        ?= $(shell nproc)
 MAKEFLAGS   += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps run test package python bench fuzz fidelity gui format clean
+.PHONY: all deps run test package python bench fuzz fidelity gui format wasm serve-web clean
 
 all: run
 
@@ -22,9 +24,11 @@ run: deps
 	@echo "HTML written to $(abspath $(RELEASE))/sample.html"
 
 # Debug build with warnings as errors and the address and undefined-behaviour
-# sanitizers; every test runs through ctest.
+# sanitizers; every test runs through ctest. The WebAssembly build comes first:
+# its tests compare the module with this build's tool.
 test: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@$(MAKE) wasm
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNOCK_SANITIZE=ON -DTARNOCK_WERROR=ON -DTARNOCK_WEB_SITE=$(abspath $(WASM))/web/site $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -60,5 +64,19 @@ format:
 	@TARNOCK_FORMAT=1 bash scripts/install-deps.sh
 	@find $(FORMAT_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs clang-format -i
 
+# The HTML5 converter as WebAssembly with Debian's emscripten, and the page:
+# everything a static server needs ends up in $(WASM)/web/site. emscripten's
+# JavaScript optimizer needs Debian's Node modules, which Node does not look
+# for by itself.
+wasm: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WASM) -j $(JOBS)
+	@echo "WebAssembly module and page in $(abspath $(WASM))/web/site"
+
+# Serves the page for trying it in a browser, on this machine only.
+serve-web: wasm
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WASM)/web/site
+
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui $(PACKAGE) build-bench
+	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-gui $(PACKAGE) build-bench $(WASM)

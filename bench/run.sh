@@ -182,3 +182,7 @@ if cmake --build "$build" --target tarnock_bench_html5 -j "$jobs" >/dev/null 2>&
 else
   echo "HTML5 converter: not built (needs html5/ and rtf/), no figures"
 fi
+
+# The WebAssembly module under Node against the native tool.
+echo
+bash bench/web.sh "$build" "$runs"

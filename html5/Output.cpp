@@ -126,7 +126,9 @@ void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) { 
 void TBuffer::Grow(size_t Bytes) {
     // Doubling keeps appends amortised constant.
     const size_t capacity = std::max(FSize + Bytes, std::max<size_t>(FCapacity * 2, 256));
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    // Left uninitialised, as make_unique_for_overwrite would, which the
+    // WebAssembly build's libc++ (LLVM 14, emscripten 3.1.6) does not have.
+    std::unique_ptr<char[]> data(new char[capacity]);
     if (FSize) std::memcpy(data.get(), FData.get(), FSize);
     FData = std::move(data);
     FCapacity = capacity;

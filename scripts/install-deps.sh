@@ -14,6 +14,8 @@ packages=(
   python3-dev pybind11-dev  # the Python module tarnock
   python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
   python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
+  emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
+  chromium                  # the web page's test in headless Chromium
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz

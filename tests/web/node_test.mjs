@@ -1,0 +1,169 @@
+// The WebAssembly module under Node: every corpus document, with each set of
+// options below, gives exactly the bytes of the native `tarnock --html5`; input
+// that is not RTF gives an Error the tool agrees with; wrong arguments give a
+// TypeError.
+//
+//   node node_test.mjs SITE_DIR TARNOCK_TOOL CORPUS_DIR
+//
+// Exits 77 (a skip for ctest) with a message when the module or the corpus is
+// not there.
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [siteDir, tool, corpusDir] = process.argv.slice(2);
+const SKIP = 77;
+
+const modulePath = path.join(siteDir, 'tarnock.mjs');
+if (!existsSync(modulePath)) {
+  console.log(`SKIP: no WebAssembly build at ${siteDir} (make wasm builds it)`);
+  process.exit(SKIP);
+}
+const { toHtml5 } = await import(pathToFileURL(modulePath).href);
+
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+}
+
+// The tool's flags and the module's options that mean the same.
+const optionSets = [
+  { flags: [], options: {} },
+  { flags: ['--fragment', '--inline-styles', '--no-images'], options: { fragment: true, styles: 'inline', images: false } },
+  { flags: ['--no-styles', '--keep-hidden', '--title', 'Ünïcode <title> & "quotes"'],
+    options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
+];
+
+// The tool's status, standard output and standard error for one document.
+function runTool(flags, file) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(tool, ['--html5', ...flags, file]);
+    const stdout = [];
+    const stderr = [];
+    child.stdout.on('data', (chunk) => stdout.push(chunk));
+    child.stderr.on('data', (chunk) => stderr.push(chunk));
+    child.on('error', reject);
+    child.on('close', (status) => resolve({ status, stdout: Buffer.concat(stdout), stderr: Buffer.concat(stderr) }));
+  });
+}
+
+// Runs the tool on several documents at once: in the sanitizer build most of
+// its time is start-up, which does not need the processor much.
+const TOOL_RUNS_AT_ONCE = 4;
+async function runToolOnAll(jobs) {
+  const results = new Array(jobs.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < jobs.length) {
+      const i = next++;
+      results[i] = await runTool(jobs[i].flags, jobs[i].file);
+    }
+  };
+  await Promise.all(Array.from({ length: TOOL_RUNS_AT_ONCE }, worker));
+  return results;
+}
+
+function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  let i = 0;
+  while (i < n && a[i] === b[i]) i++;
+  const around = (buf) => JSON.stringify(buf.subarray(Math.max(0, i - 40), i + 40).toString('utf8'));
+  return `first difference at byte ${i} (tool ${a.length} bytes, module ${b.length}):\n    tool:   ${around(a)}\n    module: ${around(b)}`;
+}
+
+// 1. The corpus, byte for byte.
+if (!existsSync(corpusDir)) {
+  console.log(`note: no corpus at ${corpusDir}; the byte-for-byte comparison is skipped`);
+} else {
+  const files = readdirSync(corpusDir).filter((f) => f.endsWith('.rtf')).sort();
+  const jobs = files.flatMap((name) => optionSets.map((set) => ({ ...set, name, file: path.join(corpusDir, name) })));
+  const natives = await runToolOnAll(jobs);
+  jobs.forEach(({ name, file, flags, options }, i) => {
+    const label = `${name} ${flags.join(' ') || '(defaults)'}`;
+    const native = natives[i];
+    let html;
+    try {
+      html = Buffer.from(toHtml5(readFileSync(file), options), 'utf8');
+    } catch (error) {
+      // Where the tool refuses the document too, it must be for the same reason.
+      check(native.status === 1 && native.stderr.toString().includes(error.message.replace(/^tarnock: /, '')),
+            `${label}: the module threw "${error.message}", the tool (status ${native.status}) said "${native.stderr}"`);
+      return;
+    }
+    if (native.status !== 0) {
+      failures.push(`${label}: the tool failed (${native.status}): ${native.stderr}`);
+      return;
+    }
+    check(html.equals(native.stdout), `${label}: ${firstDifference(native.stdout, html)}`);
+  });
+  console.log(`corpus: ${files.length} documents x ${optionSets.length} option sets compared with ${tool}`);
+}
+
+// 2. A document larger than the module's initial memory (16 MB), so the heap
+// grows while the input is copied in and again while the HTML is made. Its
+// paragraphs are all alike, so each must come out alike (the tool would take
+// a minute over it in the sanitizer build).
+{
+  const paragraphs = 700000;
+  const big = Buffer.from(`{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}${'{\\b bold} plain & <text>\\par\n'.repeat(paragraphs)}}`);
+  const html = toHtml5(big, { fragment: true, styles: 'none' });
+  const alike = html.split('<p><strong>bold</strong> plain &amp; &lt;text&gt;</p>').length - 1;
+  check(alike === paragraphs, `a ${(big.length / 1e6).toFixed(0)} MB document: ${alike} of ${paragraphs} paragraphs as expected`);
+}
+
+// 3. Input that is not RTF: an Error (not a crash, not a TypeError), whose
+// message the tool gives too, and the module keeps working afterwards.
+const notRtf = [
+  ['empty', ''],
+  ['plain text', 'Dear reader,\nthis is not RTF.\n'],
+  ['HTML', '<html><body>{\\rtf1 inside}</body></html>'],
+  ['no opening brace', '\\rtf1\\ansi Hello}'],
+  ['a brace but no control word', '{\\ 1rtf}'],
+  ['PDF bytes', '%PDF-1.7\n%\xe2\xe3\xcf\xd3\n'],
+];
+for (const [label, text] of notRtf) {
+  const bytes = Buffer.from(text, 'latin1');
+  let error = null;
+  try {
+    toHtml5(bytes);
+  } catch (e) {
+    error = e;
+  }
+  if (!(error instanceof Error) || error instanceof TypeError) {
+    failures.push(`not RTF (${label}): expected an Error, got ${error}`);
+    continue;
+  }
+  check(/^tarnock: \S/.test(error.message), `not RTF (${label}): message "${error.message}" does not say what failed`);
+  const native = spawnSync(tool, ['--html5', '-'], { input: bytes });
+  const reason = error.message.replace(/^tarnock: /, '');
+  check(native.status === 1 && native.stderr.toString().includes(reason),
+        `not RTF (${label}): the tool (status ${native.status}) says "${native.stderr}", the module "${reason}"`);
+}
+const after = toHtml5(Buffer.from('{\\rtf1 still here}'), { fragment: true });
+check(after.includes('still here'), `after the errors the module gave ${JSON.stringify(after)}`);
+
+// 4. Arguments of the wrong kind.
+const badCalls = [
+  ['a string', () => toHtml5('{\\rtf1 x}')],
+  ['an ArrayBuffer', () => toHtml5(new ArrayBuffer(4))],
+  ['no document', () => toHtml5()],
+  ['options not an object', () => toHtml5(new Uint8Array(), 'fragment')],
+  ['unknown option', () => toHtml5(new Uint8Array(), { fragments: true })],
+  ['unknown styles', () => toHtml5(new Uint8Array(), { styles: 'css' })],
+];
+for (const [label, call] of badCalls) {
+  let error = null;
+  try {
+    call();
+  } catch (e) {
+    error = e;
+  }
+  check(error instanceof TypeError && /^toHtml5: /.test(error.message), `${label}: expected a TypeError, got ${error}`);
+}
+
+if (failures.length) {
+  console.log(`${failures.length} failure(s):\n- ${failures.join('\n- ')}`);
+  process.exit(1);
+}
+console.log('all passed');

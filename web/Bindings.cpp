@@ -1,0 +1,87 @@
+// The HTML5 converter's entry points for JavaScript (embind). tarnock.mjs
+// wraps them into toHtml5(bytes, options).
+//
+// The document and the HTML cross between JavaScript and WebAssembly memory as
+// bytes, not through embind's string conversion, which walks a 10 MB document
+// one byte at a time in JavaScript: the module writes the input straight into
+// the buffer InputBuffer hands out, and reads the output with one TextDecoder
+// call from where Convert reports it.
+#include "Html5.h"
+
+#include <emscripten/bind.h>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace {
+
+using tarnock::html5::TStyles;
+
+// A conversion's state between the calls that make it up: the input written by
+// JavaScript, then the output or the error message, until Release.
+struct TRun {
+    std::string Input;
+    std::string Html;
+};
+
+TRun Run;
+
+// What Convert reports: where the HTML lies in memory, or why there is none.
+struct TResult {
+    bool Ok = false;
+    uintptr_t Html = 0;
+    size_t Size = 0;
+    std::string Error;
+};
+
+// Indexed by the number tarnock.mjs passes for its styles option.
+constexpr std::array<TStyles, 3> StylesByIndex = {TStyles::Classes, TStyles::Inline, TStyles::None};
+
+// Room for a document of Size bytes; JavaScript copies the bytes there.
+uintptr_t InputBuffer(size_t Size) {
+    Run.Input.assign(Size, '\0');
+    return reinterpret_cast<uintptr_t>(Run.Input.data());
+}
+
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, const std::string& Title) {
+    TResult Result;
+    try {
+        tarnock::html5::TOptions Options;
+        Options.Fragment = Fragment;
+        Options.Styles = StylesByIndex.at(Styles);
+        Options.Images = Images;
+        Options.KeepHidden = KeepHidden;
+        Options.Title = Title;
+        Run.Html = tarnock::html5::Convert(Run.Input, Options);
+        Result.Ok = true;
+        Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
+        Result.Size = Run.Html.size();
+    } catch (const std::bad_alloc&) {
+        Result.Error = "out of memory";
+    } catch (const std::exception& E) {
+        Result.Error = E.what();
+    }
+    return Result;
+}
+
+// Gives the memory of the last document and its HTML back.
+void Release() {
+    std::string().swap(Run.Input);
+    std::string().swap(Run.Html);
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tarnock) {
+    emscripten::value_object<TResult>("Result")
+        .field("ok", &TResult::Ok)
+        .field("html", &TResult::Html)
+        .field("size", &TResult::Size)
+        .field("error", &TResult::Error);
+    emscripten::function("inputBuffer", &InputBuffer);
+    emscripten::function("convert", &Convert);
+    emscripten::function("release", &Release);
+}
