@@ -783,6 +783,10 @@ void TReader::PlainRun() {
 }
 
 void TReader::OpenGroup() {
+    // Collected bytes never wait past a group's edge or a control word: the
+    // string they go to (a field's instruction, a style's name) may be gone
+    // after it.
+    if (FCollectOut) FlushCollect();
     FlushBytes();
     FSkip = 0;
     FStar = false;
@@ -797,6 +801,7 @@ void TReader::OpenGroup() {
 }
 
 void TReader::CloseGroup() {
+    if (FCollectOut) FlushCollect();
     FlushBytes();
     FSkip = 0;
     FStar = false;
@@ -995,6 +1000,7 @@ void TReader::ControlSymbolOrWord() {
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     if (name.size() > kMaxWordLength) name = std::string_view();
     const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    if (FCollectOut) FlushCollect();
     if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
     Word(info, digits > 0, value);
 }
