@@ -329,13 +329,9 @@ void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
     }
 }
 
-bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8) {
-    struct TTable {
-        std::array<std::array<char, 4>, 256> Bytes{};
-        std::array<uint8_t, 256> Length{};
-    };
+const TByteTable* ByteTable(int CodePage) {
     auto make = [](int Cp) {
-        TTable t;
+        TByteTable t;
         for (int b = 0; b < 256; ++b) {
             std::string one;
             const char byte = char(b);
@@ -345,12 +341,14 @@ bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8) {
         }
         return t;
     };
-    static const TTable t1250 = make(1250), t1251 = make(1251), t1252 = make(1252);
-    const TTable* t = CodePage == 1250 ? &t1250 : CodePage == 1251 ? &t1251
-                    : (CodePage == 1252 || CodePage == 0) ? &t1252 : nullptr;
-    if (!t) return false;
-    Utf8 = std::string_view(t->Bytes[Byte].data(), t->Length[Byte]);
-    return true;
+    static const TByteTable t1250 = make(1250), t1251 = make(1251), t1252 = make(1252);
+    switch (CodePage) {
+        case 1250: return &t1250;
+        case 1251: return &t1251;
+        case 1252:
+        case 0: return &t1252;
+        default: return nullptr;
+    }
 }
 
 bool IsValidUtf8(std::string_view Text) {

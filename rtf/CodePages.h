@@ -5,6 +5,7 @@
 // iconv when it knows them, and decode to "?" otherwise. Standard C++ and POSIX.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,10 +41,14 @@ char16_t FromWindows1252(unsigned char Byte);
 // C1 controls) are dropped. An unknown code page decodes as Windows-1252.
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out);
 
-// The UTF-8 of one byte in a code page kept as a table (1250, 1251, 1252,
-// and 0 for 1252), ready made: empty for a dropped control. False for other
+// The UTF-8 of each byte of a code page kept as a table (1250, 1251, 1252,
+// and 0 for 1252), ready made: Length 0 for a dropped control. Null for other
 // code pages, whose bytes go through DecodeToUtf8.
-bool TableUtf8(int CodePage, unsigned char Byte, std::string_view& Utf8);
+struct TByteTable {
+    std::array<std::array<char, 4>, 256> Bytes{};
+    std::array<uint8_t, 256> Length{};
+};
+const TByteTable* ByteTable(int CodePage);
 
 // Appends the character C as UTF-8, the same way: controls other than the tab
 // are dropped; surrogates and values past U+10FFFF become U+FFFD.

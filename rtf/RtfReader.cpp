@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -200,12 +201,19 @@ public:
     static TKey KeyIn(std::string_view Name, const char* Limit) {
         const size_t n = Name.size();
         if (n == 0 || n > kLongest) return {};
-        if (Limit - Name.data() < std::ptrdiff_t(kLongest)) return KeyOf(Name);
+        if (std::endian::native != std::endian::little || Limit - Name.data() < std::ptrdiff_t(kLongest))
+            return KeyOf(Name);  // the masks below keep the first bytes on little-endian machines only
         TKey k;
         std::memcpy(k.W, Name.data(), sizeof k.W);
-        for (size_t j = 0; j < 3; ++j) {
-            const size_t lo = 8 * j;
-            k.W[j] &= n >= lo + 8 ? ~0ull : n <= lo ? 0 : (1ull << (8 * (n - lo))) - 1;
+        auto mask = [](size_t Bytes) { return Bytes >= 8 ? ~0ull : (1ull << (8 * Bytes)) - 1; };
+        if (n <= 8) {
+            k.W[0] &= mask(n);
+            k.W[1] = k.W[2] = 0;
+        } else if (n <= 16) {
+            k.W[1] &= mask(n - 8);
+            k.W[2] = 0;
+        } else {
+            k.W[2] &= mask(n - 16);
         }
         return k;
     }
@@ -525,7 +533,9 @@ private:
     void FlushCollect();
 
     // ---- blocks ----------------------------------------------------------
-    void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false);
+    void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false) {
+        FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
+    }
     TParaContext& Para() { return FNote ? FNoteParagraph : FBodyParagraph; }
     int StateDepth();
     void OpenParagraph();
@@ -626,7 +636,29 @@ private:
 
     // Held events and what they refer to.
     std::vector<TRecord> FRecords;
-    std::string FArena;  // decoded text of held runs, bookmark names
+    // Decoded text of held runs, bookmark names: appended to in small pieces
+    // in the hot loop, so without std::string's checks on each append.
+    struct TArena {
+        std::vector<char> Buffer = std::vector<char>(4096);
+        size_t Length = 0;
+        size_t size() const { return Length; }
+        const char* data() const { return Buffer.data(); }
+        void clear() { Length = 0; }
+        void append(const char* P, size_t N) {
+            if (Length + N > Buffer.size()) Buffer.resize(std::max(Buffer.size() * 2, Length + N));
+            char* d = Buffer.data() + Length;
+            if (N <= 8) {
+                for (size_t i = 0; i < N; ++i) d[i] = P[i];
+            } else {
+                std::memcpy(d, P, N);
+            }
+            Length += N;
+        }
+        void append(std::string_view S) { append(S.data(), S.size()); }
+    } FArena;
+    // The code page whose ready-made UTF-8 FByteTable holds (null: none).
+    int FByteTableCp = -1;
+    const codepage::TByteTable* FByteTable = nullptr;
     std::vector<TParaFormat> FParas;
     std::vector<TTableRow> FRows;
     std::vector<TField> FFields;
@@ -734,6 +766,8 @@ void TReader::PlainRun() {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     size_t begin = FPos;
     size_t i = FPos + 1;
+    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
+    while (i + 4 <= n && (kClass[p[i]] | kClass[p[i + 1]] | kClass[p[i + 2]] | kClass[p[i + 3]]) == 0) i += 4;
     while (i < n && kClass[p[i]] == cPlain) ++i;
     FPos = i;
     if (!FBytes.empty()) {
@@ -749,6 +783,10 @@ void TReader::PlainRun() {
 }
 
 void TReader::OpenGroup() {
+    // Collected bytes never wait past a group's edge or a control word: the
+    // string they go to (a field's instruction, a style's name) may be gone
+    // after it.
+    if (FCollectOut) FlushCollect();
     FlushBytes();
     FSkip = 0;
     FStar = false;
@@ -763,6 +801,7 @@ void TReader::OpenGroup() {
 }
 
 void TReader::CloseGroup() {
+    if (FCollectOut) FlushCollect();
     FlushBytes();
     FSkip = 0;
     FStar = false;
@@ -793,7 +832,7 @@ void TReader::CloseGroup() {
                 if (parent.Dest == TDest::Normal) {
                     OpenParagraph();
                     size_t off = FArena.size();
-                    FArena += FBookmark;
+                    FArena.append(FBookmark);
                     Hold(closing.Dest == TDest::BookmarkStart ? TRec::BookmarkStart : TRec::BookmarkEnd, 0, off,
                          FBookmark.size());
                 }
@@ -943,7 +982,7 @@ void TReader::ControlSymbolOrWord() {
     }
     size_t begin = FPos;
     while (FPos < n && kLetter[static_cast<unsigned char>(FSrc[FPos])]) ++FPos;
-    std::string_view name = FSrc.substr(begin, FPos - begin);
+    std::string_view name(FSrc.data() + begin, FPos - begin);
     long long param = 0;
     bool negative = false;
     if (FPos < n && FSrc[FPos] == '-' && FPos + 1 < n && IsDigit(FSrc[FPos + 1])) {
@@ -961,6 +1000,7 @@ void TReader::ControlSymbolOrWord() {
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     if (name.size() > kMaxWordLength) name = std::string_view();
     const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    if (FCollectOut) FlushCollect();
     if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
     Word(info, digits > 0, value);
 }
@@ -972,18 +1012,25 @@ bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
     if (s.Dest != TDest::Normal) return false;
     TCharState& ch = s.Char;
     const bool on = !HasParam || Param != 0;
+    // Writers repeat words that change nothing ("\f0\fs20" on every
+    // paragraph): only a change costs the group its resolved format.
+    auto set = [&s](auto& Field, auto Value) {
+        if (Field != Value) {
+            Field = Value;
+            s.FormatGen = 0;
+        }
+    };
     switch (Info.Id) {
-        case wB: ch.Bold = on; break;
-        case wI: ch.Italic = on; break;
-        case wUl: ch.Underline = on; break;
-        case wUlnone: ch.Underline = false; break;
-        case wStrike: ch.Strike = on; break;
-        case wFs: ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize; break;
-        case wCf: ch.Color = std::max(Param, 0); break;
-        case wF: ch.Font = Param; break;
+        case wB: set(ch.Bold, on); break;
+        case wI: set(ch.Italic, on); break;
+        case wUl: set(ch.Underline, on); break;
+        case wUlnone: set(ch.Underline, false); break;
+        case wStrike: set(ch.Strike, on); break;
+        case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
+        case wCf: set(ch.Color, std::max(Param, 0)); break;
+        case wF: set(ch.Font, Param); break;
         default: return false;
     }
-    s.FormatGen = 0;
     return true;
 }
 
@@ -1426,7 +1473,7 @@ void TReader::TablesChanged() {
 // Runs are held as slices of the input where they need no decoding; a short
 // slice next to decoded text in the same format is copied beside it instead,
 // so that "se\'f1or" is one run, not three.
-constexpr size_t kMaxCopiedSlice = 256;
+constexpr size_t kMaxCopiedSlice = 64;
 
 void TReader::TextSlice(size_t Begin, size_t End) {
     if (!Para().Open) OpenParagraph();
@@ -1440,7 +1487,7 @@ void TReader::TextSlice(size_t Begin, size_t End) {
                 return;
             }
             if (!last.InSource && last.Offset + last.Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
-                FArena.append(FSrc.substr(Begin, End - Begin));
+                FArena.append(FSrc.data() + Begin, End - Begin);
                 last.Length += End - Begin;
                 return;
             }
@@ -1465,7 +1512,7 @@ void TReader::ArenaText(std::string_view Utf8) {
             }
             if (last.InSource && last.Length <= kMaxCopiedSlice) {
                 const size_t off = FArena.size();
-                FArena.append(FSrc.substr(last.Offset, last.Length));
+                FArena.append(FSrc.data() + last.Offset, last.Length);
                 FArena.append(Utf8);
                 last.InSource = false;
                 last.Offset = off;
@@ -1512,9 +1559,12 @@ void TReader::CodePoint(char32_t C) {
 void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
     int cp = CurrentCodePage();
-    std::string_view utf8;
-    if (FBytes.empty() && codepage::TableUtf8(cp, B, utf8)) {  // one byte, one character: no batch
-        ArenaText(utf8);
+    if (cp != FByteTableCp) {
+        FByteTable = codepage::ByteTable(cp);
+        FByteTableCp = cp;
+    }
+    if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
+        ArenaText(std::string_view(FByteTable->Bytes[B].data(), FByteTable->Length[B]));
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
@@ -1647,9 +1697,6 @@ void TReader::FlushCollect() {
 
 // ---- blocks --------------------------------------------------------------------------
 
-void TReader::Hold(TRec Kind, uint32_t Index, size_t Offset, size_t Length, bool InSource) {
-    FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
-}
 
 int TReader::StateDepth() {
     if (FNote) return 0;  // tables inside notes are read as paragraphs
@@ -2213,7 +2260,7 @@ void TReader::Emit(const TRecord& R) {
             break;
         case TRec::BookmarkStart:
         case TRec::BookmarkEnd: {
-            std::string_view name = std::string_view(FArena).substr(R.Offset, R.Length);
+            const std::string_view name(FArena.data() + R.Offset, R.Length);
             if (R.Kind == TRec::BookmarkStart) FHandler.BookmarkStart(name);
             else FHandler.BookmarkEnd(name);
             break;
