@@ -21,7 +21,8 @@ inline std::string ReadWholeFile(const std::string& FileName) {
     if (!in) throw std::runtime_error("cannot open \"" + FileName + "\"");
     std::string bytes(size_t(in.tellg()), '\0');
     in.seekg(0);
-    if (!in.read(bytes.data(), std::streamsize(bytes.size()))) throw std::runtime_error("cannot read \"" + FileName + "\"");
+    if (!in.read(bytes.data(), std::streamsize(bytes.size())))
+        throw std::runtime_error("cannot read \"" + FileName + "\"");
     return bytes;
 }
 
@@ -50,7 +51,7 @@ inline double MBPerSecond(size_t Bytes, double Seconds) { return Seconds > 0 ? B
 
 // The options the demo starts with.
 inline TTarnockOptions DemoOptions() {
-    return {toUseColors,   toUseDefaultFont, toUseTitle,     toWrapHTML,      toOptimize,    toProcessFontFace,
+    return {toUseColors,       toUseDefaultFont, toUseTitle,   toWrapHTML,      toOptimize,    toProcessFontFace,
             toProcessFontSize, toMoreCompatible, toHyperlinks, toNoClosingTags, toUseTemplate, toEmbeddedHTML};
 }
 

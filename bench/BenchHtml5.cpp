@@ -101,11 +101,16 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--runs") runs = std::max(1, std::atoi(value().c_str()));
-        else if (a == "--tool") tool = value();
-        else if (a == "--unrtf") unrtf = value();
-        else if (a == "--only") only = value();
-        else files.push_back(a);
+        if (a == "--runs")
+            runs = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--tool")
+            tool = value();
+        else if (a == "--unrtf")
+            unrtf = value();
+        else if (a == "--only")
+            only = value();
+        else
+            files.push_back(a);
     }
     if (files.empty()) {
         std::cerr << "usage: tarnock_bench_html5 [--runs N] [--tool PATH] [--unrtf PATH] [--only SERIES] FILE...\n";
@@ -185,8 +190,8 @@ int main(int argc, char** argv) {
     if (unrtfMBps > 0 && small.Tool > 0)
         targets.push_back({"tool --html5 at " + mb(small) + " / unrtf", small.Tool / unrtfMBps, 100, false});
     if (middle.Tool > 0 && large.Tool > 0)
-        targets.push_back({"tool --html5 MB/s at " + mb(large) + " / at " + mb(middle), large.Tool / middle.Tool, 0.8,
-                           false});
+        targets.push_back(
+            {"tool --html5 MB/s at " + mb(large) + " / at " + mb(middle), large.Tool / middle.Tool, 0.8, false});
     if (large.ToolPeakKB > 0)
         targets.push_back({"tool peak memory at " + mb(large) + " - input, MB",
                            (large.ToolPeakKB * 1024.0 - double(large.Bytes)) / 1048576.0, kMemoryAllowanceMB, true});

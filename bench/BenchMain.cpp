@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
             // The demo's template, for the tool's --template.
             std::cout << DemoTemplate();
             return 0;
-        }
-        else
+        } else
             files.push_back(a);
     }
     if (files.empty()) {
@@ -228,8 +227,7 @@ int main(int argc, char** argv) {
         targets.push_back({"ConvertRTFString MB/s" + at + " / at " + at1, large.Convert / small.Convert, 0.8, false});
     if (small.ConvertCSS > 0)
         targets.push_back({"  the same, +toUseCSS", large.ConvertCSS / small.ConvertCSS, 0.8, false});
-    if (small.Tool > 0)
-        targets.push_back({"tool MB/s" + at + " / at " + at1, large.Tool / small.Tool, 0.8, false});
+    if (small.Tool > 0) targets.push_back({"tool MB/s" + at + " / at " + at1, large.Tool / small.Tool, 0.8, false});
     if (large.ToolPeakKB > 0)
         targets.push_back({"tool peak memory" + at + " / (input+output)",
                            large.ToolPeakKB * 1024.0 / double(large.Bytes + large.ToolOutputBytes), 3.0, true});

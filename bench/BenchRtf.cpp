@@ -35,9 +35,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--only" && i + 1 < argc) only = argv[++i];
-        else files.push_back(a);
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            files.push_back(a);
     }
     if (files.empty()) {
         std::cerr << "usage: tarnock_bench_rtf [--runs N] [--only baseline|read] FILE...\n";
@@ -54,8 +57,8 @@ int main(int argc, char** argv) {
             read = MBPerSecond(rtf.size(), Median(TimeRuns(runs, [&] { ReadWithNothing(rtf); })));
         if (!only.empty()) continue;
         std::cout << "  " << std::left << std::setw(28) << file.substr(file.find_last_of('/') + 1) << std::right
-                  << " baseline " << std::setw(7) << base << " MB/s   reader " << std::setw(7) << read
-                  << " MB/s   " << std::setprecision(2) << (base > 0 ? read / base : 0) << "x baseline\n"
+                  << " baseline " << std::setw(7) << base << " MB/s   reader " << std::setw(7) << read << " MB/s   "
+                  << std::setprecision(2) << (base > 0 ? read / base : 0) << "x baseline\n"
                   << std::setprecision(1);
     }
 }

@@ -10,18 +10,26 @@ namespace {
 // Text words; a few carry hex escapes as the rich edit control writes
 // characters above 127 (\'e9 for e-acute).
 constexpr std::array<std::string_view, 96> kWords = {
-    "the",     "of",       "and",        "to",         "in",       "a",          "is",       "that",
-    "for",     "it",       "as",        "was",        "with",     "be",         "by",       "on",
-    "not",     "he",       "this",       "are",        "or",       "his",        "from",     "at",
-    "which",   "but",      "have",       "an",         "had",      "they",       "you",      "were",
-    "their",   "one",      "all",        "we",         "can",      "her",        "has",      "there",
-    "been",    "if",       "more",       "when",       "will",     "would",      "who",      "so",
-    "report",  "quarter",  "figures",    "customer",   "delivery", "schedule",   "meeting",  "project",
-    "budget",  "review",   "approved",   "department", "contract", "invoice",    "summary",  "minutes",
-    "office",  "warehouse", "shipment",  "estimate",   "revised",  "attached",   "document", "version",
-    "Monday",  "Tuesday",  "Friday",     "January",    "October",  "Berlin",     "Chicago",  "Lisbon",
-    "caf\\'e9", "na\\'efve", "M\\'fcller", "Stra\\'dfe", "r\\'e9sum\\'e9", "fa\\'e7ade", "Z\\'fcrich", "se\\'f1or",
-    "50\\'b0C", "\\'80 120", "\\'a7 4",   "1\\'bd",     "\\'a9 2024", "d\\'e9j\\'e0", "co\\'f6perate", "\\'c5sa",
+    "the",        "of",         "and",        "to",           "in",
+    "a",          "is",         "that",       "for",          "it",
+    "as",         "was",        "with",       "be",           "by",
+    "on",         "not",        "he",         "this",         "are",
+    "or",         "his",        "from",       "at",           "which",
+    "but",        "have",       "an",         "had",          "they",
+    "you",        "were",       "their",      "one",          "all",
+    "we",         "can",        "her",        "has",          "there",
+    "been",       "if",         "more",       "when",         "will",
+    "would",      "who",        "so",         "report",       "quarter",
+    "figures",    "customer",   "delivery",   "schedule",     "meeting",
+    "project",    "budget",     "review",     "approved",     "department",
+    "contract",   "invoice",    "summary",    "minutes",      "office",
+    "warehouse",  "shipment",   "estimate",   "revised",      "attached",
+    "document",   "version",    "Monday",     "Tuesday",      "Friday",
+    "January",    "October",    "Berlin",     "Chicago",      "Lisbon",
+    "caf\\'e9",   "na\\'efve",  "M\\'fcller", "Stra\\'dfe",   "r\\'e9sum\\'e9",
+    "fa\\'e7ade", "Z\\'fcrich", "se\\'f1or",  "50\\'b0C",     "\\'80 120",
+    "\\'a7 4",    "1\\'bd",     "\\'a9 2024", "d\\'e9j\\'e0", "co\\'f6perate",
+    "\\'c5sa",
 };
 
 // Bits of text that must be escaped in HTML.

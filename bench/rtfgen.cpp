@@ -40,8 +40,7 @@ int WriteSet(int argc, char** argv) {
         // The generator stops at the first paragraph past the target, so the
         // targets end a paragraph's length short of the largest size.
         const long span = (maxKB - minKB) * 1000 - kParagraphAllowance;
-        const size_t target =
-            size_t(minKB * 1000 + (span > 0 ? long(NextRandom(state) % uint64_t(span + 1)) : 0));
+        const size_t target = size_t(minKB * 1000 + (span > 0 ? long(NextRandom(state) % uint64_t(span + 1)) : 0));
         const std::string rtf = tarnock::bench::GenerateRichEditRTF(target, 1000 + uint64_t(i));
         char name[32];
         std::snprintf(name, sizeof name, "doc-%05ld.rtf", i);

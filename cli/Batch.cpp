@@ -163,8 +163,8 @@ private:
                                             : 100;
         const int filled = percent * kWidth / 100;
         std::fprintf(stderr, "\r[%s%s] %3d%%  %zu/%zu files  %.1f/%.1f MB", std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(kWidth - filled), ' ').c_str(), percent, done, FFiles,
-                     double(FDoneBytes) / 1e6, double(FTotalBytes) / 1e6);
+                     std::string(size_t(kWidth - filled), ' ').c_str(), percent, done, FFiles, double(FDoneBytes) / 1e6,
+                     double(FTotalBytes) / 1e6);
         std::fflush(stderr);
         FBarDrawn = true;
     }
@@ -224,7 +224,8 @@ int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs,
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < Jobs.size();) report.Done(Jobs[i], ConvertOne(Jobs[i], ConvertFile));
     };
-    size_t threads = Settings.Threads > 0 ? size_t(Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());
+    size_t threads =
+        Settings.Threads > 0 ? size_t(Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, std::max<size_t>(Jobs.size(), 1));
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

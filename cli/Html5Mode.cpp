@@ -16,6 +16,8 @@
 #include "Html5.h"
 #include "SysUtils.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +25,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tarnock::cli {
@@ -77,9 +77,8 @@ struct Settings {
 // The component mode's flags: named here only to say that they do not go
 // with --html5.
 constexpr std::string_view kComponentFlags[] = {
-    "options",  "template",    "default-font", "default-size",      "tab-width",        "body-option",
-    "head-tag", "replace",     "meta-author",  "meta-content-type", "meta-description", "meta-generator",
-    "meta-keywords", "version",
+    "options", "template",    "default-font",      "default-size",     "tab-width",      "body-option",   "head-tag",
+    "replace", "meta-author", "meta-content-type", "meta-description", "meta-generator", "meta-keywords", "version",
 };
 
 int32_t ParseThreads(const std::string& Text) {

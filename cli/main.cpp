@@ -140,8 +140,23 @@ int32_t ParseNumber(const std::string& Text) {
 
 // The flags that take a value, by long name; -o and -O are their short forms.
 enum class Flag {
-    Output, Options, Title, Template, DefaultFont, DefaultSize, TabWidth, BodyOption, HeadTag, Replace,
-    MetaAuthor, MetaContentType, MetaDescription, MetaGenerator, MetaKeywords, OutputDir, Jobs,
+    Output,
+    Options,
+    Title,
+    Template,
+    DefaultFont,
+    DefaultSize,
+    TabWidth,
+    BodyOption,
+    HeadTag,
+    Replace,
+    MetaAuthor,
+    MetaContentType,
+    MetaDescription,
+    MetaGenerator,
+    MetaKeywords,
+    OutputDir,
+    Jobs,
 };
 
 struct ValueFlag {
@@ -320,7 +335,7 @@ std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view S) {
     std::vector<char32_t> out;
     for (size_t i = 0; i < S.size();) {
         const uint8_t lead = uint8_t(S[i]);
-        const int extra = lead < 0x80                ? 0
+        const int extra = lead < 0x80             ? 0
                           : (lead & 0xE0) == 0xC0 ? 1
                           : (lead & 0xF0) == 0xE0 ? 2
                           : (lead & 0xF8) == 0xF0 ? 3

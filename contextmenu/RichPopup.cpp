@@ -23,7 +23,7 @@ struct TCaption {
 };
 
 const TCaption Captions[] = {
-    {nullptr, nullptr},   // no item 0
+    {nullptr, nullptr},  // no item 0
     {"Undo", "Rückgängig"},
     {nullptr, nullptr},
     {"Cut", "Ausschneiden"},
@@ -113,8 +113,7 @@ bool ClipboardHasText() {
 
 }  // namespace
 
-TRichPopUpMenu::TRichPopUpMenu(QWidget* Parent, bool Designing)
-    : TPopupMenu(Parent), FDesigning(Designing) {
+TRichPopUpMenu::TRichPopUpMenu(QWidget* Parent, bool Designing) : TPopupMenu(Parent), FDesigning(Designing) {
     ExecFontDialog = [](QFontDialog* Dialog) { return Dialog->exec() == QDialog::Accepted; };
 }
 
@@ -166,9 +165,7 @@ void TRichPopUpMenu::Loaded() {
     Connect(19, &TRichPopUpMenu::BulletClick);
 }
 
-QAction* TRichPopUpMenu::Item(int No) const {
-    return No >= 1 && No <= ItemCount ? FItems[No] : nullptr;
-}
+QAction* TRichPopUpMenu::Item(int No) const { return No >= 1 && No <= ItemCount ? FItems[No] : nullptr; }
 
 void TRichPopUpMenu::Popup(int X, int Y) {
     if (OnPopup) OnPopup(this);
@@ -193,7 +190,7 @@ void TRichPopUpMenu::PrepareItems() {
 
     bool Writable = true;
     if (auto* DB = dynamic_cast<TDBRichEdit*>(Rich)) {
-        TDataSet* DataSet = DataSetOf(DB);   // not null: EditableControl checked it
+        TDataSet* DataSet = DataSetOf(DB);  // not null: EditableControl checked it
         const bool ReadOnly = DB->ReadOnly();
         if (!ReadOnly && DataSet->State() != dsEdit) EditKeepingSelection(DB, DataSet);
         for (int No : FormattingItems)
@@ -221,9 +218,9 @@ void TRichPopUpMenu::PrepareItems() {
     FItems[12]->setChecked(Style.Contains(fsUnderline));
     FItems[13]->setChecked(Style.Contains(fsItalic));
     switch (Rich->ParagraphAlignment()) {
-    case taLeftJustify: FItems[15]->setChecked(true); break;
-    case taCenter: FItems[16]->setChecked(true); break;
-    case taRightJustify: FItems[17]->setChecked(true); break;
+        case taLeftJustify: FItems[15]->setChecked(true); break;
+        case taCenter: FItems[16]->setChecked(true); break;
+        case taRightJustify: FItems[17]->setChecked(true); break;
     }
     FItems[19]->setChecked(Rich->ParagraphNumbering() != nsNone);
 }

@@ -120,7 +120,7 @@ private:
     bool FDesigning;
     bool FBuilt = false;
     QPointer<QWidget> FEditControl;
-    QAction* FItems[ItemCount + 1] = {};   // index = item number, [0] unused
+    QAction* FItems[ItemCount + 1] = {};  // index = item number, [0] unused
     QActionGroup* FAlignGroup = nullptr;
 };
 

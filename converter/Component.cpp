@@ -7,12 +7,14 @@ namespace tarnock {
 namespace {
 
 // Declared names by ordinal.
+// clang-format off
 constexpr const char* kOptionNames[kOptionCount] = {
     "toUseColors",       "toUseDefaultFont", "toUseTitle",      "toWrapHTML",   "toOptimize",
     "toReplaceStrings",  "toProcessFontFace", "toProcessFontSize", "toMoreCompatible", "toHyperlinks",
     "toNoClosingTags",   "toNoISOCodes",     "toTextOnly",      "toUseCSS",     "toUsePar",
     "toUseTemplate",     "toEmbeddedHTML",   "toPictures",      "toHTMLTables",
 };
+// clang-format on
 
 constexpr const char* kRevision = "$Revision: 1.117 $";
 

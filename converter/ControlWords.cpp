@@ -14,16 +14,19 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 // The control words with a fixed spelling. Words with a number (fs, f, cf) and
 // hex escapes are recognised by their first characters instead.
+// clang-format off
 enum class TWord {
     None, Par, Pard, Ul, UlOff, B, B0, I, I0, Strike, Strike0, Qr, Qc, PnLvlBlt, PnText,
     Page, Plain, Sub, Super, NoSuperSub, Tab, RdblQuote, RQuote, LdblQuote, LQuote, Tilde,
 };
+// clang-format on
 
 struct TWordEntry {
     std::string_view Text;
     TWord Word;
 };
 
+// clang-format off
 constexpr TWordEntry kWords[] = {
     {"par", TWord::Par},         {"pard", TWord::Pard},         {"ul", TWord::Ul},
     {"ul0", TWord::UlOff},       {"ulnone", TWord::UlOff},      {"b", TWord::B},
@@ -38,6 +41,7 @@ constexpr TWordEntry kWords[] = {
     {"ldblquote", TWord::LdblQuote}, {"ldblquot", TWord::LdblQuote},
     {"lquote", TWord::LQuote},   {"~", TWord::Tilde},
 };
+// clang-format on
 
 TWord LookupWord(std::string_view Token) {
     // Most words of a document are outside the vocabulary: only the few
@@ -76,10 +80,10 @@ int32_t HexEscapeCode(const std::string& Token) {
 // The entity of a character that would start or end markup, or nullptr.
 const char* MarkupEntity(int32_t Code) {
     switch (Code) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return nullptr;
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        default: return nullptr;
     }
 }
 
@@ -157,96 +161,126 @@ void TTarnock::ProcessToken(const std::string& Token, std::string& HTML) {
                 CharToHTML(code, InList, HTML);
         } else {
             switch (LookupWord(Token)) {
-            case TWord::Par:
-                if (InList) {
-                    HTML = "</LI>\r\n";
-                } else {
-                    HTML = Flag(toUsePar) ? "<P>\r\n" : "<BR>\r\n";
-                    if (Flag(toUseCSS)) {
-                        std::string span;
-                        FlushStyle(span);
-                        HTML += span;
+                case TWord::Par:
+                    if (InList) {
+                        HTML = "</LI>\r\n";
+                    } else {
+                        HTML = Flag(toUsePar) ? "<P>\r\n" : "<BR>\r\n";
+                        if (Flag(toUseCSS)) {
+                            std::string span;
+                            FlushStyle(span);
+                            HTML += span;
+                        }
                     }
-                }
-                break;
-            case TWord::Pard: ResetPard(HTML); break;
-            case TWord::Ul:
-                if (!IsUnderline) {
-                    HTML = "<U>";
-                    IsUnderline = true;
-                    ++OpenU;
-                }
-                break;
-            case TWord::UlOff:
-                if (IsUnderline) {
-                    HTML = "</U>";
-                    IsUnderline = false;
-                    --OpenU;
-                }
-                break;
-            case TWord::B:
-                if (!IsBold) {
-                    BoldTag(true, HTML);
-                    ++OpenB;
-                    IsBold = true;
-                }
-                break;
-            case TWord::B0:
-                if (IsBold) {
-                    BoldTag(false, HTML);
-                    --OpenB;
-                    IsBold = false;
-                }
-                break;
-            // Italic and strike-through act every time, without a guard.
-            case TWord::I: HTML = "<I>"; IsItalic = true; ++OpenI; break;
-            case TWord::I0: HTML = "</I>"; IsItalic = false; --OpenI; break;
-            case TWord::Strike: HTML = "<STRIKE>"; IsStrike = true; ++OpenStrike; break;
-            case TWord::Strike0: HTML = "</STRIKE>"; IsStrike = false; --OpenStrike; break;
-            case TWord::Qr: HTML = "\r\n<P ALIGN=RIGHT>\r\n"; ParaAlign = 1; ++OpenP; break;
-            case TWord::Qc: HTML = "\r\n<P ALIGN=CENTER>\r\n"; ParaAlign = 2; ++OpenP; break;
-            case TWord::PnLvlBlt:
-                // Guarded by the counter, not by InList.
-                if (OpenUL == 0) {
-                    HTML = "\r\n<UL>\r\n";
-                    InList = true;
-                    ++OpenUL;
-                }
-                break;
-            case TWord::PnText:
-                HTML = "<LI>";
-                if (OpenUL == 0) {
-                    std::string open;
-                    ProcessToken("pnlvlblt", open);
-                    HTML.insert(0, open);
-                }
-                InListText = true;
-                break;
-            case TWord::Page: HTML = "<HR>\r\n"; break;
-            case TWord::Plain: ResetPlain(HTML); break;
-            case TWord::Sub: HTML = "<sub>"; IsSub = true; break;
-            case TWord::Super: HTML = "<sup>"; IsSuper = true; break;
-            case TWord::NoSuperSub:
-                if (IsSub) {
-                    HTML = "</sub>";
-                    IsSub = false;
-                } else if (IsSuper) {
-                    HTML = "</sup>";
-                    IsSuper = false;
-                }
-                break;
-            case TWord::Tab:
-                if (TabWidth == 0)
-                    HTML = "\t";
-                else
-                    for (int32_t n = 0; n < TabWidth; ++n) HTML += "&nbsp;";
-                break;
-            case TWord::RdblQuote:
-            case TWord::LdblQuote: HTML = "\""; break;
-            case TWord::RQuote:
-            case TWord::LQuote: HTML = "'"; break;
-            case TWord::Tilde: HTML = "&nbsp;"; break;
-            case TWord::None: break;
+                    break;
+                case TWord::Pard: ResetPard(HTML); break;
+                case TWord::Ul:
+                    if (!IsUnderline) {
+                        HTML = "<U>";
+                        IsUnderline = true;
+                        ++OpenU;
+                    }
+                    break;
+                case TWord::UlOff:
+                    if (IsUnderline) {
+                        HTML = "</U>";
+                        IsUnderline = false;
+                        --OpenU;
+                    }
+                    break;
+                case TWord::B:
+                    if (!IsBold) {
+                        BoldTag(true, HTML);
+                        ++OpenB;
+                        IsBold = true;
+                    }
+                    break;
+                case TWord::B0:
+                    if (IsBold) {
+                        BoldTag(false, HTML);
+                        --OpenB;
+                        IsBold = false;
+                    }
+                    break;
+                // Italic and strike-through act every time, without a guard.
+                case TWord::I:
+                    HTML = "<I>";
+                    IsItalic = true;
+                    ++OpenI;
+                    break;
+                case TWord::I0:
+                    HTML = "</I>";
+                    IsItalic = false;
+                    --OpenI;
+                    break;
+                case TWord::Strike:
+                    HTML = "<STRIKE>";
+                    IsStrike = true;
+                    ++OpenStrike;
+                    break;
+                case TWord::Strike0:
+                    HTML = "</STRIKE>";
+                    IsStrike = false;
+                    --OpenStrike;
+                    break;
+                case TWord::Qr:
+                    HTML = "\r\n<P ALIGN=RIGHT>\r\n";
+                    ParaAlign = 1;
+                    ++OpenP;
+                    break;
+                case TWord::Qc:
+                    HTML = "\r\n<P ALIGN=CENTER>\r\n";
+                    ParaAlign = 2;
+                    ++OpenP;
+                    break;
+                case TWord::PnLvlBlt:
+                    // Guarded by the counter, not by InList.
+                    if (OpenUL == 0) {
+                        HTML = "\r\n<UL>\r\n";
+                        InList = true;
+                        ++OpenUL;
+                    }
+                    break;
+                case TWord::PnText:
+                    HTML = "<LI>";
+                    if (OpenUL == 0) {
+                        std::string open;
+                        ProcessToken("pnlvlblt", open);
+                        HTML.insert(0, open);
+                    }
+                    InListText = true;
+                    break;
+                case TWord::Page: HTML = "<HR>\r\n"; break;
+                case TWord::Plain: ResetPlain(HTML); break;
+                case TWord::Sub:
+                    HTML = "<sub>";
+                    IsSub = true;
+                    break;
+                case TWord::Super:
+                    HTML = "<sup>";
+                    IsSuper = true;
+                    break;
+                case TWord::NoSuperSub:
+                    if (IsSub) {
+                        HTML = "</sub>";
+                        IsSub = false;
+                    } else if (IsSuper) {
+                        HTML = "</sup>";
+                        IsSuper = false;
+                    }
+                    break;
+                case TWord::Tab:
+                    if (TabWidth == 0)
+                        HTML = "\t";
+                    else
+                        for (int32_t n = 0; n < TabWidth; ++n) HTML += "&nbsp;";
+                    break;
+                case TWord::RdblQuote:
+                case TWord::LdblQuote: HTML = "\""; break;
+                case TWord::RQuote:
+                case TWord::LQuote: HTML = "'"; break;
+                case TWord::Tilde: HTML = "&nbsp;"; break;
+                case TWord::None: break;
             }
         }
     }
@@ -264,15 +298,15 @@ void TTarnock::TextOnlyToken(const std::string& Token, std::string& HTML) {
         return;
     }
     switch (LookupWord(Token)) {
-    case TWord::Par: HTML = "\r\n"; break;
-    case TWord::Tab: HTML = " "; break;
-    case TWord::PnText: HTML = "* "; break;
-    case TWord::RdblQuote:
-    case TWord::LdblQuote: HTML = "\""; break;
-    case TWord::RQuote:
-    case TWord::LQuote: HTML = "'"; break;
-    case TWord::Tilde: HTML = " "; break;
-    default: break;
+        case TWord::Par: HTML = "\r\n"; break;
+        case TWord::Tab: HTML = " "; break;
+        case TWord::PnText: HTML = "* "; break;
+        case TWord::RdblQuote:
+        case TWord::LdblQuote: HTML = "\""; break;
+        case TWord::RQuote:
+        case TWord::LQuote: HTML = "'"; break;
+        case TWord::Tilde: HTML = " "; break;
+        default: break;
     }
 }
 

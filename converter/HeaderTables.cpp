@@ -50,7 +50,8 @@ void TTarnock::ProcessHeaderToken(const std::string& Token) {
         int32_t index = 0;
         FontInfo->FontIndex = TryStrToInt(std::string_view(Token).substr(1), index) ? index : 0;
     } else if (StartsWith(Token, "red")) {
-        if (ColorTable.Count() > 0) ColorTable[ColorTable.Count() - 1] = ColorComponent(std::string_view(Token).substr(3));
+        if (ColorTable.Count() > 0)
+            ColorTable[ColorTable.Count() - 1] = ColorComponent(std::string_view(Token).substr(3));
     } else if (StartsWith(Token, "green")) {
         if (ColorTable.Count() > 0)
             AppendComponent(ColorTable[ColorTable.Count() - 1], ColorComponent(std::string_view(Token).substr(5)));

@@ -6,6 +6,7 @@ namespace tarnock {
 namespace {
 
 // HTML 4 names of the Latin-1 characters 160..255. 168 is "uml".
+// clang-format off
 constexpr const char* kLatin1Entities[96] = {
     "&nbsp;",   "&iexcl;",  "&cent;",   "&pound;",  "&curren;", "&yen;",    "&brvbar;", "&sect;",
     "&uml;",    "&copy;",   "&ordf;",   "&laquo;",  "&not;",    "&shy;",    "&reg;",    "&macr;",
@@ -20,6 +21,7 @@ constexpr const char* kLatin1Entities[96] = {
     "&eth;",    "&ntilde;", "&ograve;", "&oacute;", "&ocirc;",  "&otilde;", "&ouml;",   "&divide;",
     "&oslash;", "&ugrave;", "&uacute;", "&ucirc;",  "&uuml;",   "&yacute;", "&thorn;",  "&yuml;",
 };
+// clang-format on
 
 constexpr int32_t kMiddleDot = 183;  // the bullet character of list-item text
 

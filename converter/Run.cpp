@@ -21,10 +21,10 @@ std::string EscapeMarkup(const std::string& S) {
     r.reserve(S.size());
     for (char c : S) {
         switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        default: r += c;
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            default: r += c;
         }
     }
     return r;

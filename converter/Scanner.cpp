@@ -9,6 +9,7 @@ namespace tarnock {
 namespace {
 
 // Character classes of control mode.
+// clang-format off
 enum TCharClass : uint8_t {
     ccOther,      // capitals, LF, TAB, punctuation, bytes above 127
     ccStarter,    // \ { }
@@ -19,6 +20,7 @@ enum TCharClass : uint8_t {
     ccHex,        // ' : a hex escape
     ccDelimiter,  // space, CR
 };
+// clang-format on
 
 constexpr std::array<TCharClass, 256> MakeClasses() {
     std::array<TCharClass, 256> t{};
@@ -138,33 +140,33 @@ void TScanner::HeaderPhase() {
 
 void TScanner::ScanHeaderChar() {
     switch (ClassOf(Ch)) {
-    case ccHex:
-        if (!AfterBackslash()) {
-            // A quote that ends a word is text, as in text mode.
-            FinishHeaderWord();
-            if (T.FontInfo->CollectFonts) AppendFontText(Ch);
+        case ccHex:
+            if (!AfterBackslash()) {
+                // A quote that ends a word is text, as in text mode.
+                FinishHeaderWord();
+                if (T.FontInfo->CollectFonts) AppendFontText(Ch);
+                InToken = false;
+                break;
+            }
+            if (T.FontInfo->CollectFonts)
+                AppendFontText(HexEscapeChar());
+            else
+                Pos += 2;
             InToken = false;
             break;
-        }
-        if (T.FontInfo->CollectFonts)
-            AppendFontText(HexEscapeChar());
-        else
-            Pos += 2;
-        InToken = false;
-        break;
-    case ccLetter:
-    case ccDigit:
-    case ccMinus: TokenBuf += Ch; break;
-    case ccCloser:
-        TokenBuf += Ch;
-        InToken = false;
-        break;
-    case ccDelimiter:
-        FinishHeaderWord();
-        InToken = false;
-        break;
-    case ccOther:
-    case ccStarter: FinishHeaderWord(); break;
+        case ccLetter:
+        case ccDigit:
+        case ccMinus: TokenBuf += Ch; break;
+        case ccCloser:
+            TokenBuf += Ch;
+            InToken = false;
+            break;
+        case ccDelimiter:
+            FinishHeaderWord();
+            InToken = false;
+            break;
+        case ccOther:
+        case ccStarter: FinishHeaderWord(); break;
     }
 }
 
@@ -235,80 +237,80 @@ size_t TScanner::RunLimit() const {
 
 size_t TScanner::ScanBodyControlChar() {
     switch (ClassOf(Ch)) {
-    case ccHex:
-        if (!AfterBackslash()) {
-            // A quote that ends a word (an apostrophe right after a Unicode
-            // word such as "u8217") is text, written after the word's HTML.
-            FinishBodyWord();
-            InToken = false;
-            MarkerConsumed = false;
-            EmitTextChar(Ch);
-            break;
-        }
-        CheckHexEscape();
-        AppendStyle();
-        T.ProcessToken(std::string{'\'', FSource[Pos + 1], FSource[Pos + 2]}, Scratch);
-        Pos += 2;
-        AppendHTML(Scratch);
-        InToken = false;
-        break;
-    case ccLetter:
-    case ccDigit: {
-        // Collect the rest of the word in one go.
-        const size_t room = RunLimit();
-        const size_t limit = room < FLength - Pos ? Pos + room : FLength;
-        bool digits = ClassOf(Ch) == ccDigit;
-        size_t end = Pos + 1;
-        for (; end < limit; ++end) {
-            const TCharClass c = ClassOf(FSource[end]);
-            if (c == ccDigit)
-                digits = true;
-            else if (c != ccLetter)
-                break;
-        }
-        if (digits) T.NumberSeen = true;
-        TokenBuf.append(FSource, Pos, end - Pos);
-        size_t count = end - Pos;
-        Pos = end - 1;
-        Ch = FSource[Pos];
-        // The character that ends the word is most often a delimiter or the
-        // next backslash; finishing the word here saves a step and changes
-        // nothing: a delimiter is consumed, a starter finds no word pending.
-        if (end < limit) {
-            const TCharClass next = ClassOf(FSource[end]);
-            if (next == ccDelimiter) {
+        case ccHex:
+            if (!AfterBackslash()) {
+                // A quote that ends a word (an apostrophe right after a Unicode
+                // word such as "u8217") is text, written after the word's HTML.
                 FinishBodyWord();
                 InToken = false;
-                Pos = end;
-                Ch = FSource[end];
-                ++count;
-            } else if (next == ccStarter) {
-                FinishBodyWord();
+                MarkerConsumed = false;
+                EmitTextChar(Ch);
+                break;
             }
-        }
-        return count;
-    }
-    case ccMinus:
-        if (!T.NumberSeen) {
-            T.NumberSeen = true;
-            TokenBuf += '-';
-        } else {
-            // A minus after the number is text; the word stays pending.
+            CheckHexEscape();
             AppendStyle();
-            Output += '-';
+            T.ProcessToken(std::string{'\'', FSource[Pos + 1], FSource[Pos + 2]}, Scratch);
+            Pos += 2;
+            AppendHTML(Scratch);
             InToken = false;
+            break;
+        case ccLetter:
+        case ccDigit: {
+            // Collect the rest of the word in one go.
+            const size_t room = RunLimit();
+            const size_t limit = room < FLength - Pos ? Pos + room : FLength;
+            bool digits = ClassOf(Ch) == ccDigit;
+            size_t end = Pos + 1;
+            for (; end < limit; ++end) {
+                const TCharClass c = ClassOf(FSource[end]);
+                if (c == ccDigit)
+                    digits = true;
+                else if (c != ccLetter)
+                    break;
+            }
+            if (digits) T.NumberSeen = true;
+            TokenBuf.append(FSource, Pos, end - Pos);
+            size_t count = end - Pos;
+            Pos = end - 1;
+            Ch = FSource[Pos];
+            // The character that ends the word is most often a delimiter or the
+            // next backslash; finishing the word here saves a step and changes
+            // nothing: a delimiter is consumed, a starter finds no word pending.
+            if (end < limit) {
+                const TCharClass next = ClassOf(FSource[end]);
+                if (next == ccDelimiter) {
+                    FinishBodyWord();
+                    InToken = false;
+                    Pos = end;
+                    Ch = FSource[end];
+                    ++count;
+                } else if (next == ccStarter) {
+                    FinishBodyWord();
+                }
+            }
+            return count;
         }
-        break;
-    case ccCloser:
-        TokenBuf += '~';
-        InToken = false;
-        break;
-    case ccDelimiter:
-        FinishBodyWord();
-        InToken = false;
-        break;
-    case ccOther:
-    case ccStarter: FinishBodyWord(); break;
+        case ccMinus:
+            if (!T.NumberSeen) {
+                T.NumberSeen = true;
+                TokenBuf += '-';
+            } else {
+                // A minus after the number is text; the word stays pending.
+                AppendStyle();
+                Output += '-';
+                InToken = false;
+            }
+            break;
+        case ccCloser:
+            TokenBuf += '~';
+            InToken = false;
+            break;
+        case ccDelimiter:
+            FinishBodyWord();
+            InToken = false;
+            break;
+        case ccOther:
+        case ccStarter: FinishBodyWord(); break;
     }
     return 1;
 }
@@ -365,29 +367,29 @@ void TScanner::EmitTextChar(char C) {
     if (MarkerConsumed) return;
     const bool raw = T.Flag(toTextOnly) || T.InEmbeddedHTML;
     switch (C) {
-    case '\n':
-    case '\r': return;
-    case ' ':
-        if (T.Monospace) {
-            Output += "&nbsp;";
+        case '\n':
+        case '\r': return;
+        case ' ':
+            if (T.Monospace) {
+                Output += "&nbsp;";
+                return;
+            }
+            AppendStyle();
+            Output += ' ';
             return;
-        }
-        AppendStyle();
-        Output += ' ';
-        return;
-    case '&':
-    case '<':
-    case '>':
-        if (raw) {
+        case '&':
+        case '<':
+        case '>':
+            if (raw) {
+                Output += C;
+                return;
+            }
+            AppendStyle();
+            Output += C == '&' ? "&amp;" : C == '<' ? "&lt;" : "&gt;";
+            return;
+        default:
+            if (!raw) AppendStyle();
             Output += C;
-            return;
-        }
-        AppendStyle();
-        Output += C == '&' ? "&amp;" : C == '<' ? "&lt;" : "&gt;";
-        return;
-    default:
-        if (!raw) AppendStyle();
-        Output += C;
     }
 }
 
@@ -410,6 +412,5 @@ void TScanner::FinishLine() {
     LineStart = Output.size();
     LineHasBreak = false;
 }
-
 
 }  // namespace tarnock

@@ -30,8 +30,8 @@ public:
     // Completes the line still being built.
     void FinishLine();
 
-    std::string Output;        // the HTML body built so far, the current line at its end
-    bool KeepRunning = true;   // false once OnProgress asked to stop
+    std::string Output;       // the HTML body built so far, the current line at its end
+    bool KeepRunning = true;  // false once OnProgress asked to stop
 
 private:
     // One step in each phase and mode.
@@ -62,14 +62,14 @@ private:
     // Scanner state. Pos is the 0-based position of Ch; past the end Ch is a space.
     size_t Pos = 0;
     char Ch = 0;
-    bool InToken = true;       // control mode when true, text mode when false
-    std::string TokenBuf;      // the control word being collected, without "\"
+    bool InToken = true;   // control mode when true, text mode when false
+    std::string TokenBuf;  // the control word being collected, without "\"
     // The line being built is the end of Output, from LineStart on: it is
     // written in place and only passes the hyperlink step once complete.
     size_t LineStart = 0;
-    bool LineHasBreak = false; // the current line holds a CR
+    bool LineHasBreak = false;  // the current line holds a CR
     bool MarkerConsumed = false;
-    std::string Scratch;       // reused for the HTML of tokens and spans
+    std::string Scratch;  // reused for the HTML of tokens and spans
 
     // Progress: a report every ProgressStep + 1 body characters.
     size_t ProgressStep = 0;

@@ -95,12 +95,12 @@ public:
     // size; otherwise it writes "<FONT SIZE=n>" when the mapped size changes.
     void SetSize(int32_t Size, std::string& HTML);
 
-    TTarnock* Owner;           // the converter; not owned
-    bool CollectFonts = false; // header text still goes into the font table
-    bool InColorTable = false; // the header's colour table has begun
-    int32_t FontIndex = 0;     // the current RTF font number
-    int32_t HTMLSize = 0;      // HTML size the last size tag set
-    std::string FontName;      // the run's default font name
+    TTarnock* Owner;            // the converter; not owned
+    bool CollectFonts = false;  // header text still goes into the font table
+    bool InColorTable = false;  // the header's colour table has begun
+    int32_t FontIndex = 0;      // the current RTF font number
+    int32_t HTMLSize = 0;       // HTML size the last size tag set
+    std::string FontName;       // the run's default font name
 };
 
 class TTarnock : public TComponent {
@@ -192,9 +192,9 @@ protected:
     bool InListText = false;      // inside the text of a list number
     uint8_t ParaAlign = 0;        // aligned paragraph open: 0 none, 1 right, 2 center
     std::unique_ptr<TFontInfo> FontInfo;
-    bool Monospace = false;       // the current font is a Courier: spaces become &nbsp;
-    TStringList FontTable;        // font names by RTF font number
-    TStringList ColorTable;       // RRGGBB by RTF colour number; the last entry is being built
+    bool Monospace = false;  // the current font is a Courier: spaces become &nbsp;
+    TStringList FontTable;   // font names by RTF font number
+    TStringList ColorTable;  // RRGGBB by RTF colour number; the last entry is being built
     int32_t CurrentColor = 0;
     bool HeaderDone = false;
     // Tags written minus tags closed; may go below zero.

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 namespace tarnock {
 
@@ -56,8 +56,7 @@ int TUpDown::Position() const {
 
 void TUpDown::SetPosition(int Value) {
     FPosition = Value < Min ? Min : Value > Max ? Max : Value;
-    if (FAssociate && FAssociate->text() != QString::number(FPosition))
-        FAssociate->setText(QString::number(FPosition));
+    if (FAssociate && FAssociate->text() != QString::number(FPosition)) FAssociate->setText(QString::number(FPosition));
 }
 
 void TUpDown::StepBy(int Delta) {

@@ -296,8 +296,7 @@ void TForm1::keyPressEvent(QKeyEvent* Event) {
             if (Event->modifiers() != Qt::NoModifier) break;
             Button4->click();
             return;
-        default:
-            break;
+        default: break;
     }
     QMainWindow::keyPressEvent(Event);
 }
@@ -366,8 +365,8 @@ QWidget* TForm1::CreatePanel() {
     cbxEmbeddedHTML =
         AddOptionBox("cbxEmbeddedHTML", "EmbeddedHTML", "Process embedded HTML commands", true, toEmbeddedHTML);
     cbxPictures = AddOptionBox("cbxPictures", "Pictures", "Convert embedded pictures", false, toPictures);
-    cbxTables = AddOptionBox("cbxTables", "Tables", "Convert tables (not supported by the converter)", false,
-                             toHTMLTables);
+    cbxTables =
+        AddOptionBox("cbxTables", "Tables", "Convert tables (not supported by the converter)", false, toHTMLTables);
 
     // The order in which the ticks go into the converter. It differs from the
     // screen order; a refused option stops the rest, so the order matters.

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
         };
         // The pointer away from the window, so its hints stay out of the
         // status line.
-        if (const QScreen* Screen = QGuiApplication::primaryScreen())
-            QCursor::setPos(Screen->geometry().bottomRight());
+        if (const QScreen* Screen = QGuiApplication::primaryScreen()) QCursor::setPos(Screen->geometry().bottomRight());
         // Wait for the start-up conversion (the timer, then the conversion).
         auto* Poll = new QTimer(Form);
         QObject::connect(Poll, &QTimer::timeout, Form, [Form, Poll, Screenshot] {

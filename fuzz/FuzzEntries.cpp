@@ -26,23 +26,22 @@ void Check(bool Condition, const std::string& Rule) {
 }
 
 // Options that SetOptions takes (it refuses toPictures and toHTMLTables).
-constexpr uint32_t kSettableOptions =
-    ((1u << kOptionCount) - 1) & ~(1u << toPictures) & ~(1u << toHTMLTables);
+constexpr uint32_t kSettableOptions = ((1u << kOptionCount) - 1) & ~(1u << toPictures) & ~(1u << toHTMLTables);
 
-constexpr TTarnockOptions kDemoOptions = {
-    toUseColors,   toUseDefaultFont, toUseTitle,   toWrapHTML,      toOptimize,    toProcessFontFace,
-    toProcessFontSize, toMoreCompatible, toHyperlinks, toNoClosingTags, toUseTemplate, toEmbeddedHTML};
+constexpr TTarnockOptions kDemoOptions = {toUseColors,  toUseDefaultFont,  toUseTitle,        toWrapHTML,
+                                          toOptimize,   toProcessFontFace, toProcessFontSize, toMoreCompatible,
+                                          toHyperlinks, toNoClosingTags,   toUseTemplate,     toEmbeddedHTML};
 
 // Host settings picked by the fourth byte.
 enum : uint8_t {
-    hbStopProgress = 1 << 0,    // the progress handler stops the run at the report of 20%
-    hbReplace = 1 << 1,         // replacement strings
-    hbTokenHandlers = 1 << 2,   // before/after token handlers that change the HTML
-    hbTabWidth = 1 << 3,        // TabWidth 4
-    hbFontHandlers = 1 << 4,    // font name and size handlers
-    hbNoTemplate = 1 << 5,      // a template without the placeholder
-    hbLists = 1 << 6,           // two lines of BodyOptions, head lines, meta tags
-    hbDefaultFont = 1 << 7,     // a default font name and size
+    hbStopProgress = 1 << 0,   // the progress handler stops the run at the report of 20%
+    hbReplace = 1 << 1,        // replacement strings
+    hbTokenHandlers = 1 << 2,  // before/after token handlers that change the HTML
+    hbTabWidth = 1 << 3,       // TabWidth 4
+    hbFontHandlers = 1 << 4,   // font name and size handlers
+    hbNoTemplate = 1 << 5,     // a template without the placeholder
+    hbLists = 1 << 6,          // two lines of BodyOptions, head lines, meta tags
+    hbDefaultFont = 1 << 7,    // a default font name and size
 };
 
 void SetUpHost(TTarnock& Tarnock, uint8_t Host) {
@@ -63,8 +62,7 @@ void SetUpHost(TTarnock& Tarnock, uint8_t Host) {
         Tarnock.ReplaceStrings().Add("no equals sign");
     }
     if (Host & hbTokenHandlers) {
-        Tarnock.OnBeforeProcessToken = [](TComponent*, const std::string& Token, std::string& HTMLCode,
-                                          bool& Handled) {
+        Tarnock.OnBeforeProcessToken = [](TComponent*, const std::string& Token, std::string& HTMLCode, bool& Handled) {
             if (Token == "b") {
                 HTMLCode = "<STRONG>";
                 Handled = true;
@@ -152,9 +150,7 @@ bool JavaScriptTarget(std::string_view Value) {
                 const bool hex = ref[1] == 'x' || ref[1] == 'X';
                 for (char d : ref.substr(hex ? 2 : 1)) {
                     const char l = LowerAscii(d);
-                    const int v = (d >= '0' && d <= '9')           ? d - '0'
-                                  : (hex && l >= 'a' && l <= 'f') ? l - 'a' + 10
-                                                                  : -1;
+                    const int v = (d >= '0' && d <= '9') ? d - '0' : (hex && l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
                     if (v < 0 || code > 0x10FFFF) {
                         known = false;
                         break;
@@ -175,8 +171,10 @@ bool JavaScriptTarget(std::string_view Value) {
                 i = semicolon;
             }
         }
-        if (c > ' ' && c < 0x80) target += LowerAscii(char(c));
-        else if (c >= 0x80) target += '?';
+        if (c > ' ' && c < 0x80)
+            target += LowerAscii(char(c));
+        else if (c >= 0x80)
+            target += '?';
     }
     return target.starts_with("javascript:") || target.starts_with("vbscript:");
 }
@@ -206,8 +204,7 @@ std::string ActiveContent(const std::string& Html) {
             while (p < n && (isSpace(Html[p]) || Html[p] == '/')) ++p;
             if (p >= n || Html[p] == '>') break;
             const size_t nameStart = p;
-            while (p < n && !isSpace(Html[p]) && Html[p] != '/' && Html[p] != '>' &&
-                   (p == nameStart || Html[p] != '='))
+            while (p < n && !isSpace(Html[p]) && Html[p] != '/' && Html[p] != '>' && (p == nameStart || Html[p] != '='))
                 ++p;
             const std::string name = Lower(std::string_view(Html).substr(nameStart, p - nameStart));
             std::string_view value;
@@ -351,8 +348,7 @@ void StringListEntry(const uint8_t* Data, size_t Size) {
     size_t total = 0;  // the lines and at least one break between two of them
     for (int i = 0; i < list.Count(); ++i) {
         const std::string& line = list[i];
-        Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-              "a line holds no CR, LF or NUL");
+        Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, "a line holds no CR, LF or NUL");
         total += line.size() + (i > 0 ? 1 : 0);
     }
     Check(total <= upToNul.size(), "the lines come from the text");

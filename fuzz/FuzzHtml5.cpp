@@ -27,7 +27,7 @@ void Html5Entry(const uint8_t* Data, size_t Size) {
         const uint8_t bits = uint8_t(input[0]);
         input.remove_prefix(1);
         options.Fragment = bits & 1;
-        options.Styles = (bits >> 1) % 3 == 0 ? html5::TStyles::Classes
+        options.Styles = (bits >> 1) % 3 == 0   ? html5::TStyles::Classes
                          : (bits >> 1) % 3 == 1 ? html5::TStyles::Inline
                                                 : html5::TStyles::None;
         options.Images = !(bits & 0x20);

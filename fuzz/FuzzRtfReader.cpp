@@ -155,8 +155,7 @@ private:
         return d;
     }
     static void CheckPara(const rtf::TParaFormat& Format) {
-        for (int v : {Format.LeftIndent, Format.RightIndent, Format.FirstIndent, Format.SpaceBefore,
-                      Format.SpaceAfter})
+        for (int v : {Format.LeftIndent, Format.RightIndent, Format.FirstIndent, Format.SpaceBefore, Format.SpaceAfter})
             Check(v >= -rtf::kMaxTwips && v <= rtf::kMaxTwips, "indents and spacing stay within their limit");
         Check(Format.ListLevel >= 0 && Format.ListLevel <= rtf::kMaxListLevel, "list levels stay within their limit");
         Check(Format.HeadingLevel >= 0 && Format.HeadingLevel <= 9, "heading levels are 0 to 9");

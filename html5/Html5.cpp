@@ -147,7 +147,8 @@ size_t FormatSlot(const TCharFormat& F, bool InHeading) {
          uint32_t(InHeading) << 11;
     if (F.HasColor) h += (uint32_t(F.Color.Red) << 16 | uint32_t(F.Color.Green) << 8 | F.Color.Blue) * 0x85EBCA77u;
     if (F.HasHighlight) h += (uint32_t(F.Highlight.Red) << 16 | uint32_t(F.Highlight.Green) << 8 | F.Highlight.Blue);
-    if (F.HasBackground) h += (uint32_t(F.Background.Red) << 16 | uint32_t(F.Background.Green) << 8 | F.Background.Blue) * 3;
+    if (F.HasBackground)
+        h += (uint32_t(F.Background.Red) << 16 | uint32_t(F.Background.Green) << 8 | F.Background.Blue) * 3;
     h += uint32_t(F.FontName.size()) * 0xC2B2AE3Du + (F.FontName.empty() ? 0 : uint8_t(F.FontName[0]));
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -177,20 +178,22 @@ struct TRowSpan {
 };
 
 struct TTable {
-    size_t Start = 0;                  // offset of "<table>" in the page buffer
-    std::vector<TRowSpan> Spans;       // every vertical merge of the table
+    size_t Start = 0;                               // offset of "<table>" in the page buffer
+    std::vector<TRowSpan> Spans;                    // every vertical merge of the table
     std::vector<std::pair<int, size_t>> OpenSpans;  // (right edge, index into Spans) still growing
     bool RowOpen = false, CellOpen = false;
-    std::string_view CellClose;        // "</td>" or "</th>"
-    bool CellSkipped = false;          // the current cell is merged into another and writes no td
-    size_t CellStart = 0;              // offset where the current cell's output begins
-    size_t CellContent = 0;            // offset after its start tag
-    int CellParagraphs = 0;            // paragraphs written in it
-    size_t FirstParagraph = 0;         // offset of the first one's "<p>" (when it has no attributes)
-    bool FirstBare = false;            // the first paragraph's start tag is a bare "<p>"
+    std::string_view CellClose;  // "</td>" or "</th>"
+    bool CellSkipped = false;    // the current cell is merged into another and writes no td
+    size_t CellStart = 0;        // offset where the current cell's output begins
+    size_t CellContent = 0;      // offset after its start tag
+    int CellParagraphs = 0;      // paragraphs written in it
+    size_t FirstParagraph = 0;   // offset of the first one's "<p>" (when it has no attributes)
+    bool FirstBare = false;      // the first paragraph's start tag is a bare "<p>"
 };
 
-const char* ListTag(rtf::TListKind Kind) { return Kind == rtf::TListKind::Bullet || Kind == rtf::TListKind::NoMarker ? "ul" : "ol"; }
+const char* ListTag(rtf::TListKind Kind) {
+    return Kind == rtf::TListKind::Bullet || Kind == rtf::TListKind::NoMarker ? "ul" : "ol";
+}
 
 // The type attribute of an ordered list's kind ("" for decimal).
 const char* ListType(rtf::TListKind Kind) {
@@ -260,8 +263,14 @@ public:
 
     TWriter(std::string_view Rtf, const TOptions& Options, TOutput& Out, TStyleRegistry& Styles, TPass Pass,
             int ProgressFrom, int ProgressTo)
-        : FRtf(Rtf), FOptions(Options), FOut(Out), FStyles(Styles), FCollecting(Pass == TPass::Collect),
-          FHeadEarly(Pass == TPass::Stream), FProgressFrom(ProgressFrom), FProgressTo(ProgressTo) {
+        : FRtf(Rtf),
+          FOptions(Options),
+          FOut(Out),
+          FStyles(Styles),
+          FCollecting(Pass == TPass::Collect),
+          FHeadEarly(Pass == TPass::Stream),
+          FProgressFrom(ProgressFrom),
+          FProgressTo(ProgressTo) {
         FContainers.emplace_back();
         FDest = &FOut.Buffer();
     }
@@ -515,7 +524,8 @@ public:
         if (!type) {
             d.append("<!-- picture left out: ");
             d.append(KindName(P.Kind));
-            if (P.Dropped) d.append(", too large");
+            if (P.Dropped)
+                d.append(", too large");
             else if (P.Kind == rtf::TPictureKind::Png || P.Kind == rtf::TPictureKind::Jpeg)
                 d.append(", its bytes are no such picture");
             if (P.Width > 0 && P.Height > 0) {
@@ -572,8 +582,8 @@ public:
             FParaHasContent = true;
         }
         // The referring paragraph's state waits while the note is written.
-        FSaved = TParaState{FPara, FInParagraph, FParaHasContent, FParaStart, FParaClose, FLinkOpen, FLinkDepth,
-                            FFieldDepth, std::move(FInlines)};
+        FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart,         FParaClose,
+                            FLinkOpen, FLinkDepth,   FFieldDepth,     std::move(FInlines)};
         FInlines.clear();
         FInlinesSynced = false;
         FInParagraph = false;
@@ -865,9 +875,9 @@ private:
         // list or kind at its level.
         while (!C.Lists.empty() &&
                (C.Lists.back().Level > level ||
-                (C.Lists.back().Level == level && (C.Lists.back().Id != F.ListId ||
-                                                   std::string_view(ListTag(C.Lists.back().Kind)) != ListTag(F.List) ||
-                                                   C.Lists.back().Kind != F.List)))) {
+                (C.Lists.back().Level == level &&
+                 (C.Lists.back().Id != F.ListId || std::string_view(ListTag(C.Lists.back().Kind)) != ListTag(F.List) ||
+                  C.Lists.back().Kind != F.List)))) {
             if (C.Lists.back().ItemOpen) d.append("</li>\n");
             d.append("</");
             d.append(ListTag(C.Lists.back().Kind));
@@ -950,7 +960,7 @@ private:
     TOutput& FOut;
     TStyleRegistry& FStyles;
     const bool FCollecting;  // first of two passes: only the style sheet is kept
-    const bool FHeadEarly;  // sink form: the head goes out as soon as the body's font is known
+    const bool FHeadEarly;   // sink form: the head goes out as soon as the body's font is known
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
 

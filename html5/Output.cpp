@@ -8,6 +8,7 @@ namespace tarnock::html5 {
 namespace {
 
 // What the escaping loop does with a byte.
+// clang-format off
 enum TByteClass : uint8_t {
     kCopy,   // copied as part of the current run
     kAmp,    // &amp;
@@ -19,6 +20,7 @@ enum TByteClass : uint8_t {
     kLead,   // the first byte of a multi-byte sequence: checked in full
     kBad,    // never valid in UTF-8: U+FFFD
 };
+// clang-format on
 
 constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
     std::array<uint8_t, 256> t{};
@@ -55,8 +57,7 @@ size_t SequenceAt(const unsigned char* S, size_t Left, uint32_t& Code) {
         cp = (cp << 6) | (S[k] & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     Code = cp;
     return len;

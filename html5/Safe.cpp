@@ -18,10 +18,12 @@ struct TNamed {
     std::string_view Name;
     char Char;
 };
+// clang-format off
 constexpr TNamed kNamedReferences[] = {
     {"colon", ':'}, {"tab", '\t'}, {"newline", '\n'}, {"sol", '/'}, {"num", '#'},
     {"quest", '?'}, {"nbsp", ' '}, {"amp", '&'},      {"period", '.'},
 };
+// clang-format on
 
 int HexValue(char C) {
     if (C >= '0' && C <= '9') return C - '0';
@@ -81,8 +83,7 @@ std::string SchemeView(std::string_view Target) {
                 c = decoded;
                 i += used - 1;
             }
-        } else if (c == '%' && i + 2 < Target.size() && HexValue(Target[i + 1]) >= 0 &&
-                   HexValue(Target[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < Target.size() && HexValue(Target[i + 1]) >= 0 && HexValue(Target[i + 2]) >= 0) {
             c = char(HexValue(Target[i + 1]) * 16 + HexValue(Target[i + 2]));
             i += 2;
         }

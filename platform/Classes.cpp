@@ -2,18 +2,18 @@
 
 #include "SysUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <istream>
 #include <iterator>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnock {
 

@@ -2,18 +2,18 @@
 
 #include "SysUtils.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace tarnock {
 
@@ -140,8 +140,7 @@ int ConnectSocket(const std::string& Path) {
 
 // A device, FIFO or socket is written into as it is: replacing it would put a
 // regular file where the system expects the node (as root, /dev/null).
-void WriteIntoSpecialFile(const std::string& FileName, const std::string& Target, bool Socket,
-                          std::string_view Bytes) {
+void WriteIntoSpecialFile(const std::string& FileName, const std::string& Target, bool Socket, std::string_view Bytes) {
     const int fd = Socket ? ConnectSocket(Target) : ::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) Fail(FileName, errno);
     if (!WriteAll(fd, Bytes, Socket)) {
@@ -270,8 +269,10 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
         tmp = TemporaryName(target);
         TSignalsHeld held;
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) entry.Set(tmp);
-        else if (errno != EEXIST || attempt >= 100) Fail(FileName, errno);
+        if (fd >= 0)
+            entry.Set(tmp);
+        else if (errno != EEXIST || attempt >= 100)
+            Fail(FileName, errno);
     }
     const bool filled = FillTemporary(fd, Bytes, replaced);
     const int err = filled ? 0 : errno;

@@ -50,7 +50,7 @@ bool HasProcessMessagesHook();
 namespace detail {
 extern TProcessMessagesHook g_processMessagesHook;
 extern void* g_processMessagesContext;
-}
+}  // namespace detail
 
 inline void ProcessMessages() {
     if (detail::g_processMessagesHook) detail::g_processMessagesHook(detail::g_processMessagesContext);

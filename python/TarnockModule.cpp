@@ -94,10 +94,9 @@ std::string RunComponent(const TComponentCall& C) {
 py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::string>>& Options,
                   const std::string& Title, const std::string& Template, const std::string& DefaultFont,
                   int32_t DefaultSize, int32_t TabWidth, const std::vector<std::string>& BodyOptions,
-                  const std::vector<std::string>& HeadTags, const py::dict& Replace,
-                  const std::string& MetaAuthor, const std::string& MetaContentType,
-                  const std::string& MetaDescription, const std::string& MetaGenerator,
-                  const std::string& MetaKeywords) {
+                  const std::vector<std::string>& HeadTags, const py::dict& Replace, const std::string& MetaAuthor,
+                  const std::string& MetaContentType, const std::string& MetaDescription,
+                  const std::string& MetaGenerator, const std::string& MetaKeywords) {
     TComponentCall call;
     call.Rtf = BufferBytes(Rtf);
     call.Options = ParseOptions(Options);
@@ -191,13 +190,12 @@ PYBIND11_MODULE(tarnock, m) {
         }
     });
 
-    m.def("convert", &Convert, py::arg("rtf"), py::kw_only(), py::arg("options") = py::none(),
-          py::arg("title") = "", py::arg("template") = "", py::arg("default_font") = "", py::arg("default_size") = 10,
+    m.def("convert", &Convert, py::arg("rtf"), py::kw_only(), py::arg("options") = py::none(), py::arg("title") = "",
+          py::arg("template") = "", py::arg("default_font") = "", py::arg("default_size") = 10,
           py::arg("tab_width") = 0, py::arg("body_options") = std::vector<std::string>(),
-          py::arg("head_tags") = std::vector<std::string>(),
-          py::arg("replace") = py::dict(), py::arg("meta_author") = "",
-          py::arg("meta_content_type") = kDefaultContentType, py::arg("meta_description") = "",
-          py::arg("meta_generator") = "", py::arg("meta_keywords") = "",
+          py::arg("head_tags") = std::vector<std::string>(), py::arg("replace") = py::dict(),
+          py::arg("meta_author") = "", py::arg("meta_content_type") = kDefaultContentType,
+          py::arg("meta_description") = "", py::arg("meta_generator") = "", py::arg("meta_keywords") = "",
           "convert(rtf, *, options=None, title='', ...) -> bytes\n\n"
           "Converts RTF bytes with the component converter. The result is the bytes the\n"
           "tarnock tool writes to a file: 8-bit HTML, every line ending in CR LF.\n"

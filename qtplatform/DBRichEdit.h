@@ -45,8 +45,8 @@ private:
     std::unique_ptr<TLink> FLink;
     std::string FDataField;
     bool FOwnReadOnly = false;
-    bool FModified = false;   // changed since it was loaded from the field
-    bool FUpdating = false;   // writing its RTF into the field
+    bool FModified = false;  // changed since it was loaded from the field
+    bool FUpdating = false;  // writing its RTF into the field
 };
 
 }  // namespace tarnock

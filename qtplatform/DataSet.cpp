@@ -171,11 +171,13 @@ void TDataSet::Open() {
             error = "Cannot open database \"" + DatabaseName + "\". " + ErrorText(db.lastError());
         } else {
             QSqlQuery find(db);
-            find.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+            find.prepare(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
             find.addBindValue(QString::fromStdString(TableName));
             if (!find.exec() || !find.next()) {
-                error = find.lastError().isValid() ? "Cannot open database \"" + DatabaseName + "\". " + ErrorText(find.lastError())
-                                                   : "Table '" + TableName + "' not found";
+                error = find.lastError().isValid()
+                            ? "Cannot open database \"" + DatabaseName + "\". " + ErrorText(find.lastError())
+                            : "Table '" + TableName + "' not found";
             } else {
                 QSqlQuery columns(db);
                 if (!columns.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QuoteIdentifier(TableName)))) {
@@ -185,7 +187,8 @@ void TDataSet::Open() {
                     for (int i = 0; i < record.count(); ++i)
                         fields.push_back(std::make_unique<TField>(this, record.fieldName(i).toStdString()));
                     QSqlQuery rows(db);
-                    if (!rows.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(QuoteIdentifier(TableName))))
+                    if (!rows.exec(
+                            QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(QuoteIdentifier(TableName))))
                         error = ErrorText(rows.lastError());
                     while (error.empty() && rows.next()) rowIds.push_back(rows.value(0).toLongLong());
                 }
@@ -354,7 +357,8 @@ void TDataSet::Post() {
                 names << QuoteIdentifier(f->FFieldName);
                 marks << QStringLiteral("?");
             }
-            query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')));
+            query.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')));
             for (TField* f : changed) query.addBindValue(BindValue(*f, f->FValue, f->FIsBlob));
         }
     } else if (!changed.empty()) {

@@ -42,7 +42,7 @@ private:
     std::string FFieldName;
     std::string FValue;
     bool FIsNull = true;
-    bool FIsBlob = false;   // the stored value was a blob: written back as one
+    bool FIsBlob = false;  // the stored value was a blob: written back as one
     bool FModified = false;
     bool FReadOnly = false;
 };
@@ -124,7 +124,8 @@ private:
     void NotifyStateChanged();
     void FieldChanged(TField* Field);
     void CheckEditable() const;
-    template <typename F> void ForEachLink(F Action);
+    template <typename F>
+    void ForEachLink(F Action);
     void AddSource(TDataSource* Source);
     void RemoveSource(TDataSource* Source);
 

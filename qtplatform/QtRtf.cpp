@@ -22,9 +22,7 @@ constexpr int kListFirstTwips = QTextFormat::UserProperty + 2;
 
 QColor ToQColor(const rtf::TColor& C) { return QColor(C.Red, C.Green, C.Blue); }
 
-rtf::TColor FromQColor(const QColor& C) {
-    return rtf::TColor{uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue())};
-}
+rtf::TColor FromQColor(const QColor& C) { return rtf::TColor{uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue())}; }
 
 QTextListFormat::Style ToQtList(rtf::TListKind Kind) {
     switch (Kind) {
@@ -152,8 +150,10 @@ private:
             q.setFontFamilies(QStringList{QString::fromUtf8(F.FontName.data(), qsizetype(F.FontName.size()))});
         q.setFontPointSize(F.FontSize / 2.0);
         if (F.HasColor) q.setForeground(ToQColor(F.Color));
-        if (F.HasHighlight) q.setBackground(ToQColor(F.Highlight));
-        else if (F.HasBackground) q.setBackground(ToQColor(F.Background));
+        if (F.HasHighlight)
+            q.setBackground(ToQColor(F.Highlight));
+        else if (F.HasBackground)
+            q.setBackground(ToQColor(F.Background));
         q.setFontWeight(F.Bold ? QFont::Bold : QFont::Normal);
         q.setFontItalic(F.Italic);
         q.setFontUnderline(F.Underline);
@@ -254,9 +254,12 @@ rtf::TParaFormat FromQt(const QTextBlock& Block, qreal IndentWidth) {
     const QTextBlockFormat b = Block.blockFormat();
     rtf::TParaFormat p;
     const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
-    if (a & Qt::AlignRight) p.Align = rtf::TAlign::Right;
-    else if (a & Qt::AlignHCenter) p.Align = rtf::TAlign::Center;
-    else if (a & Qt::AlignJustify) p.Align = rtf::TAlign::Justify;
+    if (a & Qt::AlignRight)
+        p.Align = rtf::TAlign::Right;
+    else if (a & Qt::AlignHCenter)
+        p.Align = rtf::TAlign::Center;
+    else if (a & Qt::AlignJustify)
+        p.Align = rtf::TAlign::Justify;
     p.RightIndent = ToTwips(b.rightMargin());
     p.SpaceBefore = ToTwips(b.topMargin());
     p.SpaceAfter = ToTwips(b.bottomMargin());
@@ -269,7 +272,8 @@ rtf::TParaFormat FromQt(const QTextBlock& Block, qreal IndentWidth) {
         // The RTF indents kept when the item was read, while the margin still
         // matches them.
         if (b.hasProperty(kListLeftTwips) &&
-            std::abs(std::max(0.0, b.intProperty(kListLeftTwips) / kTwipsPerPixel - listIndent) - b.leftMargin()) < 0.01) {
+            std::abs(std::max(0.0, b.intProperty(kListLeftTwips) / kTwipsPerPixel - listIndent) - b.leftMargin()) <
+                0.01) {
             p.LeftIndent = b.intProperty(kListLeftTwips);
             p.FirstIndent = b.hasProperty(kListFirstTwips) ? b.intProperty(kListFirstTwips) : -360;
         } else {

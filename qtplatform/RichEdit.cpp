@@ -268,9 +268,7 @@ void TRichEdit::SetParagraphAlignment(TAlignment Value) {
     }
 }
 
-TNumberingStyle TRichEdit::ParagraphNumbering() const {
-    return textCursor().currentList() ? nsBullet : nsNone;
-}
+TNumberingStyle TRichEdit::ParagraphNumbering() const { return textCursor().currentList() ? nsBullet : nsNone; }
 
 void TRichEdit::SetParagraphNumbering(TNumberingStyle Value) {
     QTextCursor c = textCursor();

@@ -114,12 +114,12 @@ public:
     int SelLength() const;
     void SetSelLength(int Value);
 
-    TFontStyles SelStyle() const;  // font style of the selection (its first character)
+    TFontStyles SelStyle() const;         // font style of the selection (its first character)
     void SetSelStyle(TFontStyles Value);  // all four styles set on the whole selection
     // Switches one style on or off over the whole selection; every other
     // attribute of every character stays as it was. One undo step.
     void SetSelStyleOf(TFontStyle Style, bool On);
-    QFont SelFont() const;                // the whole font of the selection
+    QFont SelFont() const;  // the whole font of the selection
     void SetSelFont(const QFont& Font);
     // Applies only the properties Font has set explicitly (its resolve mask)
     // to the whole selection; the rest of each character's format stays.

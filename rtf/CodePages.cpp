@@ -15,6 +15,7 @@ namespace {
 // Upper halves (0x80..0xFF) of the three code pages kept as tables. Bytes that
 // Windows leaves undefined in 1252 map to the C1 control of the same number,
 // as MultiByteToWideChar does; in 1250 and 1251 they are U+FFFD.
+// clang-format off
 const char16_t kCp1250[128] = {
     0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,
     0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
@@ -33,7 +34,9 @@ const char16_t kCp1250[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
+// clang-format on
 
+// clang-format off
 const char16_t kCp1251[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -52,14 +55,17 @@ const char16_t kCp1251[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 // 0x80..0x9F of Windows-1252; 0xA0..0xFF equal Latin-1.
+// clang-format off
 const char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 void DecodeTable(const char16_t* High, std::string_view Bytes, std::u16string& Out) {
     for (unsigned char b : Bytes) Out.push_back(b < 0x80 ? char16_t(b) : High[b - 0x80]);
@@ -74,6 +80,7 @@ struct TIconvNames {
     int CodePage;
     const char* Names[3];
 };
+// clang-format off
 const TIconvNames kIconvNames[] = {
     {932, {"CP932", "SHIFT_JIS", nullptr}},  {936, {"CP936", "GBK", nullptr}},
     {949, {"CP949", "UHC", "EUC-KR"}},       {950, {"CP950", "BIG5", nullptr}},
@@ -85,6 +92,7 @@ const TIconvNames kIconvNames[] = {
     {850, {"CP850", nullptr, nullptr}},      {852, {"CP852", nullptr, nullptr}},
     {866, {"CP866", nullptr, nullptr}},
 };
+// clang-format on
 
 // One converter per code page, opened on first use and kept; (iconv_t)-1 when
 // the C library does not know the code page.
@@ -254,17 +262,36 @@ std::u16string FromUtf8(std::string_view Text) {
         unsigned char b = Text[i];
         char32_t c;
         int extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { out.push_back(u'\uFFFD'); ++i; continue; }
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
-            if (i + size_t(k) >= Text.size() || (Text[i + k] & 0xC0) != 0x80) { ok = false; break; }
+            if (i + size_t(k) >= Text.size() || (Text[i + k] & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (Text[i + k] & 0x3F);
         }
-        if (!ok) { out.push_back(u'\uFFFD'); ++i; continue; }
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
         i += size_t(extra) + 1;
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
@@ -356,13 +383,26 @@ bool IsValidUtf8(std::string_view Text) {
     const size_t n = Text.size();
     while (i < n) {
         unsigned char b = Text[i];
-        if (b < 0x80) { ++i; continue; }
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
         int extra;
         char32_t c, min;
-        if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; min = 0x80; }
-        else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; min = 0x800; }
-        else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; min = 0x10000; }
-        else return false;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+            min = 0x10000;
+        } else
+            return false;
         if (i + size_t(extra) >= n) return false;
         for (int k = 1; k <= extra; ++k) {
             unsigned char t = Text[i + size_t(k)];

@@ -40,6 +40,7 @@ enum class TDest : uint8_t {
     Picture,            // \pict: properties and hex bytes
 };
 
+// clang-format off
 enum TWord : uint8_t {
     wUnknown,
     // header
@@ -76,6 +77,7 @@ enum TWord : uint8_t {
     // groups
     wSkipDest,
 };
+// clang-format on
 
 // Which text of the information an \info subgroup holds.
 enum TInfoField : uint8_t { iTitle, iSubject, iAuthor, iKeywords, iComment, iCompany, iManager, iCategory, iOperator };
@@ -86,6 +88,7 @@ struct TWordEntry {
     uint8_t Arg = 0;  // wInfoText: the TInfoField
 };
 
+// clang-format off
 const TWordEntry kWords[] = {
     {"ansi", wAnsi}, {"mac", wMac}, {"pc", wPc}, {"pca", wPca}, {"ansicpg", wAnsicpg}, {"deff", wDeff},
     {"deflang", wDeflang}, {"fonttbl", wFonttbl}, {"colortbl", wColortbl}, {"f", wF}, {"fcharset", wFcharset},
@@ -153,6 +156,7 @@ const TWordEntry kWords[] = {
     // Text for readers without nested tables: the nested table itself is read.
     {"nonesttables", wSkipDest},
 };
+// clang-format on
 
 struct TWordInfo {
     TWord Id = wUnknown;
@@ -252,10 +256,14 @@ enum TByteClass : uint8_t { cPlain, cSpecial, cHigh, cDropped };
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        if (c == '{' || c == '}' || c == '\\') t[c] = cSpecial;
-        else if (c >= 0x80) t[c] = cHigh;
-        else if (c == '\t' || (c >= 0x20 && c < 0x7F)) t[c] = cPlain;
-        else t[c] = cDropped;  // CR and LF mean nothing in RTF; other controls are dropped
+        if (c == '{' || c == '}' || c == '\\')
+            t[c] = cSpecial;
+        else if (c >= 0x80)
+            t[c] = cHigh;
+        else if (c == '\t' || (c >= 0x20 && c < 0x7F))
+            t[c] = cPlain;
+        else
+            t[c] = cDropped;  // CR and LF mean nothing in RTF; other controls are dropped
     }
     return t;
 }
@@ -335,7 +343,7 @@ struct TParaState {
     int Style = 0;
     int Outline = -1;  // \outlinelevel; -1: none given
     bool Intbl = false;
-    int Itap = -1;     // -1: none given
+    int Itap = -1;  // -1: none given
 };
 
 struct TState {
@@ -343,7 +351,7 @@ struct TState {
     TParaState Para;
     int Uc = 1;  // bytes that follow a \u as its ANSI twin
     TDest Dest = TDest::Normal;
-    uint8_t Arg = 0;       // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
+    uint8_t Arg = 0;         // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
     bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
     bool Shppict = false;    // inside {\*\shppict}
     uint32_t Format = 0;     // Char resolved, an index into FFormats ...
@@ -354,8 +362,8 @@ struct TFont {
     std::string Name;          // UTF-8
     std::string PendingBytes;  // name bytes not yet decoded
     int Charset = 0;
-    int CodePage = 0;  // \cpg, or that of \fcharset; 0: the document's
-    bool Done = false; // ";" has ended the name
+    int CodePage = 0;   // \cpg, or that of \fcharset; 0: the document's
+    bool Done = false;  // ";" has ended the name
 };
 
 struct TStyle {
@@ -439,8 +447,25 @@ void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit) {
 // ---- held events -------------------------------------------------------------
 
 enum class TRec : uint8_t {
-    ParaStart, ParaEnd, Text, LineBreak, PageBreak, SectionBreak, TableStart, TableEnd, RowStart, RowEnd,
-    CellStart, CellEnd, FieldStart, FieldEnd, BookmarkStart, BookmarkEnd, Picture, NoteStart, NoteEnd,
+    ParaStart,
+    ParaEnd,
+    Text,
+    LineBreak,
+    PageBreak,
+    SectionBreak,
+    TableStart,
+    TableEnd,
+    RowStart,
+    RowEnd,
+    CellStart,
+    CellEnd,
+    FieldStart,
+    FieldEnd,
+    BookmarkStart,
+    BookmarkEnd,
+    Picture,
+    NoteStart,
+    NoteEnd,
 };
 
 // One held event. What Index and Offset/Length mean depends on Kind: a text
@@ -468,16 +493,16 @@ struct TFieldState {
     size_t GroupLevel = 0;   // FStack size of the \field group
     size_t ResultLevel = 0;  // ... of its \fldrslt group, 0 before it
     std::string Instruction;
-    bool Started = false;    // FieldStart is held
+    bool Started = false;  // FieldStart is held
     bool Ended = false;
-    bool Reported = true;    // false past kMaxFieldDepth
+    bool Reported = true;  // false past kMaxFieldDepth
 };
 
 // A paragraph context: the body, or a note inside it.
 struct TParaContext {
     bool Open = false;
-    uint32_t Index = 0;  // into FParas
-    int Depth = 0;       // table depth decided when it opened
+    uint32_t Index = 0;        // into FParas
+    int Depth = 0;             // table depth decided when it opened
     size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
 };
 
@@ -591,10 +616,10 @@ private:
     TColor FNextColor;
     bool FNextColorSet = false;
     std::unordered_map<int, TStyle> FStyles;
-    int FCurStyle = 0;           // the style sheet entry being read
+    int FCurStyle = 0;  // the style sheet entry being read
     std::string FCurStyleName;
     int FCurStyleOutline = -1;
-    bool FCurStyleIsPara = true; // \s (or none), not \cs, \ds, \ts
+    bool FCurStyleIsPara = true;  // \s (or none), not \cs, \ds, \ts
     std::vector<TListDef> FLists;
     std::vector<TOverrideDef> FOverrides;
     std::unordered_map<int, size_t> FListById;      // \listid -> FLists
@@ -607,13 +632,13 @@ private:
     // Text being decoded.
     std::string FBytes;  // \'xx and 8-bit bytes not yet decoded
     int FBytesCp = 0;
-    bool FLeadPending = false;  // FBytes ends in a double-byte lead byte
+    bool FLeadPending = false;    // FBytes ends in a double-byte lead byte
     char16_t FHighSurrogate = 0;  // a \u high surrogate waiting for its pair
     std::string FCollectBytes;    // the same for collected texts
     std::string* FCollectOut = nullptr;
-    std::string FMarker;          // the current list item's marker text
+    std::string FMarker;  // the current list item's marker text
     bool FHasMarker = false;
-    std::string FBookmark;        // the bookmark name being read
+    std::string FBookmark;  // the bookmark name being read
     std::string FScratch;
 
     // Formats of held text: each distinct character state is resolved once
@@ -631,7 +656,7 @@ private:
     TCharState FResolvedState;
     TCharFormat FResolved;
     bool FResolvedValid = false;
-    int FCpFont = INT32_MIN;     // the font whose code page FCpValue is
+    int FCpFont = INT32_MIN;  // the font whose code page FCpValue is
     int FCpValue = 0;
 
     // Held events and what they refer to.
@@ -670,14 +695,14 @@ private:
     TParaContext FBodyParagraph;
     TParaContext FNoteParagraph;
     std::array<TLevel, kMaxTableDepth> FLevels{};
-    int FOpenLevels = 0;  // levels 1..FOpenLevels may be open; those above are not
-    TTableRow FTopDef;   // \trowd ... \cellx of body rows
-    TTableRow FNestDef;  // ... of nested rows ({\*\nesttableprops})
+    int FOpenLevels = 0;           // levels 1..FOpenLevels may be open; those above are not
+    TTableRow FTopDef;             // \trowd ... \cellx of body rows
+    TTableRow FNestDef;            // ... of nested rows ({\*\nesttableprops})
     TCellDef FTopCell, FNestCell;  // the cell being defined
     std::vector<TFieldState> FFieldStack;
     bool FNote = false;
-    size_t FNoteLevel = 0;     // FStack size of the note's group
-    uint32_t FNoteIndex = 0;   // into FNotes
+    size_t FNoteLevel = 0;    // FStack size of the note's group
+    uint32_t FNoteIndex = 0;  // into FNotes
     int FFootnotes = 0, FEndnotes = 0;
     std::optional<TCharFormat> FMarkFormat;  // of the \chftn before a note
 
@@ -707,9 +732,18 @@ TReadInfo TReader::Run() {
     while (FPos < n && !FDone) {
         unsigned char c = FSrc[FPos];
         switch (c) {
-            case '{': ++FPos; OpenGroup(); break;
-            case '}': ++FPos; CloseGroup(); break;
-            case '\\': ++FPos; ControlSymbolOrWord(); break;
+            case '{':
+                ++FPos;
+                OpenGroup();
+                break;
+            case '}':
+                ++FPos;
+                CloseGroup();
+                break;
+            case '\\':
+                ++FPos;
+                ControlSymbolOrWord();
+                break;
             case '\r':
             case '\n': ++FPos; break;  // line ends mean nothing in RTF, and are no ANSI twin of a \u
             default: {
@@ -889,16 +923,20 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::FontTable: FontText(C); break;
         case TDest::ColorTable:
             if (C == ';') {
-                if (FNextColorSet) FColors.emplace_back(FNextColor);
-                else FColors.emplace_back(std::nullopt);
+                if (FNextColorSet)
+                    FColors.emplace_back(FNextColor);
+                else
+                    FColors.emplace_back(std::nullopt);
                 TablesChanged();
                 FNextColor = TColor{};
                 FNextColorSet = false;
             }
             break;
         case TDest::StyleSheet:
-            if (C == ';') FinishStyle();
-            else if (C >= 0x20) CollectByte(C);
+            if (C == ';')
+                FinishStyle();
+            else if (C >= 0x20)
+                CollectByte(C);
             break;
         case TDest::Marker:
         case TDest::InfoText:
@@ -924,8 +962,10 @@ void TReader::PictureHex() {
         if (FHexHigh < 0) {
             FHexHigh = v;
         } else {
-            if (FPictureData.size() < kMaxPictureBytes) FPictureData.push_back(char(FHexHigh * 16 + v));
-            else FPicture.Dropped = true;
+            if (FPictureData.size() < kMaxPictureBytes)
+                FPictureData.push_back(char(FHexHigh * 16 + v));
+            else
+                FPicture.Dropped = true;
             FHexHigh = -1;
         }
     }
@@ -935,8 +975,10 @@ void TReader::PictureHex() {
 void TReader::Binary(size_t Count) {
     Count = std::min(Count, FSrc.size() - FPos);
     if (FInPicture && Top().Dest == TDest::Picture) {
-        if (FPictureData.size() + Count <= kMaxPictureBytes) FPictureData.append(FSrc.substr(FPos, Count));
-        else FPicture.Dropped = true;
+        if (FPictureData.size() + Count <= kMaxPictureBytes)
+            FPictureData.append(FSrc.substr(FPos, Count));
+        else
+            FPicture.Dropped = true;
     }
     FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
 }
@@ -966,8 +1008,10 @@ void TReader::ControlSymbolOrWord() {
         }
         const TDest dest = Top().Dest;
         auto special = [&](char32_t C, std::string_view Utf8) {
-            if (dest == TDest::Normal) Special(Utf8);
-            else CollectCodePoint(C);
+            if (dest == TDest::Normal)
+                Special(Utf8);
+            else
+                CollectCodePoint(C);
         };
         switch (c) {
             case '~': special(0xA0, "\xC2\xA0"); break;
@@ -1072,9 +1116,23 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         // "\*" before a word that this reader does not take as a destination
         // of its own: the group is dropped.
         switch (id) {
-            case wPn: case wUd: case wListtable: case wListoverridetable: case wFldinst: case wFldrslt:
-            case wBkmkstart: case wBkmkend: case wShppict: case wNesttableprops: case wFootnote:
-            case wInfo: case wInfoText: case wCreatim: case wRevtim: case wPntext: case wListtext: break;
+            case wPn:
+            case wUd:
+            case wListtable:
+            case wListoverridetable:
+            case wFldinst:
+            case wFldrslt:
+            case wBkmkstart:
+            case wBkmkend:
+            case wShppict:
+            case wNesttableprops:
+            case wFootnote:
+            case wInfo:
+            case wInfoText:
+            case wCreatim:
+            case wRevtim:
+            case wPntext:
+            case wListtext: break;
             default: Top().Dest = TDest::Skip; return;
         }
     }
@@ -1107,7 +1165,9 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             if (Param > 0 && Param < 100000) FDocCp = Param;
             break;
         case wDeff: FDeff = Param; break;
-        case wDeflang: if (Param > 0) FDocInfo.Language = Param; break;
+        case wDeflang:
+            if (Param > 0) FDocInfo.Language = Param;
+            break;
         case wFonttbl: s.Dest = TDest::FontTable; break;
         case wColortbl: s.Dest = TDest::ColorTable; break;
         case wF:
@@ -1137,30 +1197,87 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                         TablesChanged();
                     }
             break;
-        case wRed: FNextColor.Red = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
-        case wGreen: FNextColor.Green = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
-        case wBlue: FNextColor.Blue = uint8_t(std::clamp(Param, 0, 255)); FNextColorSet = true; break;
-        case wFs: ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize; charChanged(); break;
-        case wCf: ch.Color = std::max(Param, 0); charChanged(); break;
-        case wHighlight: ch.Highlight = std::max(Param, 0); charChanged(); break;
-        case wCb: ch.Back = std::max(Param, 0); charChanged(); break;
-        case wB: ch.Bold = on; charChanged(); break;
-        case wI: ch.Italic = on; charChanged(); break;
-        case wUl: ch.Underline = on; charChanged(); break;
-        case wUlnone: ch.Underline = false; charChanged(); break;
-        case wStrike: ch.Strike = on; charChanged(); break;
-        case wSub: ch.Vertical = on ? TVertical::Sub : TVertical::Normal; charChanged(); break;
-        case wSuper: ch.Vertical = on ? TVertical::Super : TVertical::Normal; charChanged(); break;
-        case wNosupersub: ch.Vertical = TVertical::Normal; charChanged(); break;
-        case wV: ch.Hidden = on; charChanged(); break;
-        case wCaps: ch.Caps = on; charChanged(); break;
-        case wScaps: ch.SmallCaps = on; charChanged(); break;
+        case wRed:
+            FNextColor.Red = uint8_t(std::clamp(Param, 0, 255));
+            FNextColorSet = true;
+            break;
+        case wGreen:
+            FNextColor.Green = uint8_t(std::clamp(Param, 0, 255));
+            FNextColorSet = true;
+            break;
+        case wBlue:
+            FNextColor.Blue = uint8_t(std::clamp(Param, 0, 255));
+            FNextColorSet = true;
+            break;
+        case wFs:
+            ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize;
+            charChanged();
+            break;
+        case wCf:
+            ch.Color = std::max(Param, 0);
+            charChanged();
+            break;
+        case wHighlight:
+            ch.Highlight = std::max(Param, 0);
+            charChanged();
+            break;
+        case wCb:
+            ch.Back = std::max(Param, 0);
+            charChanged();
+            break;
+        case wB:
+            ch.Bold = on;
+            charChanged();
+            break;
+        case wI:
+            ch.Italic = on;
+            charChanged();
+            break;
+        case wUl:
+            ch.Underline = on;
+            charChanged();
+            break;
+        case wUlnone:
+            ch.Underline = false;
+            charChanged();
+            break;
+        case wStrike:
+            ch.Strike = on;
+            charChanged();
+            break;
+        case wSub:
+            ch.Vertical = on ? TVertical::Sub : TVertical::Normal;
+            charChanged();
+            break;
+        case wSuper:
+            ch.Vertical = on ? TVertical::Super : TVertical::Normal;
+            charChanged();
+            break;
+        case wNosupersub:
+            ch.Vertical = TVertical::Normal;
+            charChanged();
+            break;
+        case wV:
+            ch.Hidden = on;
+            charChanged();
+            break;
+        case wCaps:
+            ch.Caps = on;
+            charChanged();
+            break;
+        case wScaps:
+            ch.SmallCaps = on;
+            charChanged();
+            break;
         case wLang:
             ch.Lang = std::max(Param, 0);
             if (!FFirstLang && dest == TDest::Normal) FFirstLang = ch.Lang;
             charChanged();
             break;
-        case wPlain: ch = TCharState{}; charChanged(); break;
+        case wPlain:
+            ch = TCharState{};
+            charChanged();
+            break;
         case wPard: pa = TParaState{}; break;
         case wQl: pa.Align = TAlign::Left; break;
         case wQr: pa.Align = TAlign::Right; break;
@@ -1185,31 +1302,57 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             if (dest == TDest::StyleSheet) FCurStyleIsPara = false;
             break;
         case wOutlinelevel:
-            if (dest == TDest::StyleSheet) FCurStyleOutline = Param;
-            else pa.Outline = Param;
+            if (dest == TDest::StyleSheet)
+                FCurStyleOutline = Param;
+            else
+                pa.Outline = Param;
             break;
         case wIntbl: pa.Intbl = true; break;
         case wItap: pa.Itap = std::clamp(Param, 0, kMaxTableDepth); break;
-        case wStylesheet: s.Dest = TDest::StyleSheet; FCurStyleName.clear(); break;
+        case wStylesheet:
+            s.Dest = TDest::StyleSheet;
+            FCurStyleName.clear();
+            break;
         case wPntext:
         case wListtext:
             s.Dest = TDest::Marker;
             FMarker.clear();
             break;
         case wPn: s.Dest = TDest::Pn; break;
-        case wPnlvlblt: pa.Pn = TListKind::Bullet; pa.PnLevel = 0; pa.PnId = kPnSimpleListId; break;
-        case wPnlvlbody: pa.Pn = TListKind::Decimal; pa.PnLevel = 0; pa.PnId = kPnSimpleListId; break;
-        case wPnlvlcont: pa.Pn = TListKind::None; pa.PnId = 0; break;
+        case wPnlvlblt:
+            pa.Pn = TListKind::Bullet;
+            pa.PnLevel = 0;
+            pa.PnId = kPnSimpleListId;
+            break;
+        case wPnlvlbody:
+            pa.Pn = TListKind::Decimal;
+            pa.PnLevel = 0;
+            pa.PnId = kPnSimpleListId;
+            break;
+        case wPnlvlcont:
+            pa.Pn = TListKind::None;
+            pa.PnId = 0;
+            break;
         case wPnlvl:
             pa.Pn = TListKind::Decimal;
             pa.PnLevel = std::clamp(Param - 1, 0, kMaxListLevel);
             pa.PnId = kPnOutlineListId;
             break;
-        case wPndec: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::Decimal; break;
-        case wPnucltr: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperAlpha; break;
-        case wPnlcltr: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerAlpha; break;
-        case wPnucrm: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperRoman; break;
-        case wPnlcrm: if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerRoman; break;
+        case wPndec:
+            if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::Decimal;
+            break;
+        case wPnucltr:
+            if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperAlpha;
+            break;
+        case wPnlcltr:
+            if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerAlpha;
+            break;
+        case wPnucrm:
+            if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::UpperRoman;
+            break;
+        case wPnlcrm:
+            if (pa.Pn != TListKind::Bullet) pa.Pn = TListKind::LowerRoman;
+            break;
         case wPnstart: pa.PnStart = std::max(Param, 0); break;
         case wLs:
             if (dest == TDest::ListOverrideTable) {
@@ -1274,7 +1417,10 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case wTrqc: row.Align = TAlign::Center; break;
         case wTrqr: row.Align = TAlign::Right; break;
         case wTrhdr: row.Header = true; break;
-        case wNesttableprops: s.NestProps = true; s.Dest = TDest::Normal; break;
+        case wNesttableprops:
+            s.NestProps = true;
+            s.Dest = TDest::Normal;
+            break;
         case wCell:
         case wNestcell:
             if (dest == TDest::Normal) CellMark(id == wNestcell);
@@ -1294,21 +1440,75 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                 FShppictShown = false;
             }
             break;
-        case wTab: if (dest == TDest::Normal) Special("\t"); else CollectCodePoint('\t'); break;
-        case wLquote: if (dest == TDest::Normal) Special("\xE2\x80\x98"); else CollectCodePoint(0x2018); break;
-        case wRquote: if (dest == TDest::Normal) Special("\xE2\x80\x99"); else CollectCodePoint(0x2019); break;
-        case wLdblquote: if (dest == TDest::Normal) Special("\xE2\x80\x9C"); else CollectCodePoint(0x201C); break;
-        case wRdblquote: if (dest == TDest::Normal) Special("\xE2\x80\x9D"); else CollectCodePoint(0x201D); break;
-        case wEmdash: if (dest == TDest::Normal) Special("\xE2\x80\x94"); else CollectCodePoint(0x2014); break;
-        case wEndash: if (dest == TDest::Normal) Special("\xE2\x80\x93"); else CollectCodePoint(0x2013); break;
-        case wBullet: if (dest == TDest::Normal) Special("\xE2\x80\xA2"); else CollectCodePoint(0x2022); break;
-        case wEmspace: if (dest == TDest::Normal) Special("\xE2\x80\x83"); break;
-        case wEnspace: if (dest == TDest::Normal) Special("\xE2\x80\x82"); break;
-        case wQmspace: if (dest == TDest::Normal) Special("\xE2\x80\x85"); break;
-        case wZwj: if (dest == TDest::Normal) Special("\xE2\x80\x8D"); break;
-        case wZwnj: if (dest == TDest::Normal) Special("\xE2\x80\x8C"); break;
-        case wLtrmark: if (dest == TDest::Normal) Special("\xE2\x80\x8E"); break;
-        case wRtlmark: if (dest == TDest::Normal) Special("\xE2\x80\x8F"); break;
+        case wTab:
+            if (dest == TDest::Normal)
+                Special("\t");
+            else
+                CollectCodePoint('\t');
+            break;
+        case wLquote:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x98");
+            else
+                CollectCodePoint(0x2018);
+            break;
+        case wRquote:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x99");
+            else
+                CollectCodePoint(0x2019);
+            break;
+        case wLdblquote:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x9C");
+            else
+                CollectCodePoint(0x201C);
+            break;
+        case wRdblquote:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x9D");
+            else
+                CollectCodePoint(0x201D);
+            break;
+        case wEmdash:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x94");
+            else
+                CollectCodePoint(0x2014);
+            break;
+        case wEndash:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\x93");
+            else
+                CollectCodePoint(0x2013);
+            break;
+        case wBullet:
+            if (dest == TDest::Normal)
+                Special("\xE2\x80\xA2");
+            else
+                CollectCodePoint(0x2022);
+            break;
+        case wEmspace:
+            if (dest == TDest::Normal) Special("\xE2\x80\x83");
+            break;
+        case wEnspace:
+            if (dest == TDest::Normal) Special("\xE2\x80\x82");
+            break;
+        case wQmspace:
+            if (dest == TDest::Normal) Special("\xE2\x80\x85");
+            break;
+        case wZwj:
+            if (dest == TDest::Normal) Special("\xE2\x80\x8D");
+            break;
+        case wZwnj:
+            if (dest == TDest::Normal) Special("\xE2\x80\x8C");
+            break;
+        case wLtrmark:
+            if (dest == TDest::Normal) Special("\xE2\x80\x8E");
+            break;
+        case wRtlmark:
+            if (dest == TDest::Normal) Special("\xE2\x80\x8F");
+            break;
         case wChftn:
             // The reference mark: NoteStart stands for it. Its format is kept for
             // the note that follows.
@@ -1332,7 +1532,12 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                 s.Dest = TDest::Skip;
             }
             break;
-        case wYr: case wMo: case wDy: case wHr: case wMin: case wSec:
+        case wYr:
+        case wMo:
+        case wDy:
+        case wHr:
+        case wMin:
+        case wSec:
             if (dest == TDest::InfoTime) {
                 TDateTime& t = s.Arg == 0 ? FDocInfo.Created : FDocInfo.Revised;
                 int v = std::clamp(Param, 0, 9999);
@@ -1374,8 +1579,8 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case wBkmkstart:
         case wBkmkend:
             FBookmark.clear();
-            s.Dest = dest == TDest::Normal ? (id == wBkmkstart ? TDest::BookmarkStart : TDest::BookmarkEnd)
-                                           : TDest::Skip;
+            s.Dest =
+                dest == TDest::Normal ? (id == wBkmkstart ? TDest::BookmarkStart : TDest::BookmarkEnd) : TDest::Skip;
             break;
         case wPict:
             if (dest == TDest::Normal && !FInPicture) {
@@ -1391,7 +1596,10 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                 s.Dest = TDest::Skip;
             }
             break;
-        case wShppict: s.Shppict = true; s.Dest = TDest::Normal; break;
+        case wShppict:
+            s.Shppict = true;
+            s.Dest = TDest::Normal;
+            break;
         case wNonshppict: s.Dest = FShppictShown ? TDest::Skip : TDest::Normal; break;
         case wPngblip: FPicture.Kind = TPictureKind::Png; break;
         case wJpegblip: FPicture.Kind = TPictureKind::Jpeg; break;
@@ -1420,7 +1628,8 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             if (!HasParam) break;
             char32_t c = char32_t(Param < 0 ? Param + 65536 : Param);
             if (Param < -32768 || Param > 65535) c = 0xFFFD;
-            if (dest == TDest::Normal) CodePoint(c);
+            if (dest == TDest::Normal)
+                CodePoint(c);
             else if (dest == TDest::FontTable) {
                 if (TFont* f = FindFont(FCurFont); f && !f->Done) {
                     codepage::DecodeToUtf8(f->CodePage ? f->CodePage : FDocCp, f->PendingBytes, f->Name);
@@ -1646,7 +1855,7 @@ std::string* TReader::CollectTarget(size_t& Limit) {
         case TDest::InfoText: {
             Limit = kMaxInfoText;
             TDocumentInfo& i = FDocInfo;
-            std::string* fields[] = {&i.Title, &i.Subject, &i.Author, &i.Keywords, &i.Comment,
+            std::string* fields[] = {&i.Title,   &i.Subject, &i.Author,   &i.Keywords, &i.Comment,
                                      &i.Company, &i.Manager, &i.Category, &i.Operator};
             return s.Arg < std::size(fields) ? fields[s.Arg] : nullptr;
         }
@@ -1696,7 +1905,6 @@ void TReader::FlushCollect() {
 }
 
 // ---- blocks --------------------------------------------------------------------------
-
 
 int TReader::StateDepth() {
     if (FNote) return 0;  // tables inside notes are read as paragraphs
@@ -1810,8 +2018,10 @@ const TLevelDef* TReader::ListLevel(int Ls, int Level, int& ListId, int& Start, 
     const TLevelDef* level = nullptr;
     if (auto l = FListById.find(over.ListId); l != FListById.end()) {
         const TListDef& list = FLists[l->second];
-        if (size_t(Level) < list.Levels.size()) level = &list.Levels[Level];
-        else if (!list.Levels.empty()) level = &list.Levels.back();
+        if (size_t(Level) < list.Levels.size())
+            level = &list.Levels[Level];
+        else if (!list.Levels.empty())
+            level = &list.Levels.back();
     }
     int nfc = level ? level->Nfc : -1;
     int start = level ? level->Start : -1;
@@ -2022,12 +2232,22 @@ void TReader::StartField() {
         TFieldKind Kind;
     };
     static constexpr TKindName kKinds[] = {
-        {"HYPERLINK", TFieldKind::Hyperlink}, {"REF", TFieldKind::Ref}, {"PAGEREF", TFieldKind::PageRef},
-        {"NOTEREF", TFieldKind::NoteRef}, {"TOC", TFieldKind::Toc}, {"PAGE", TFieldKind::Page},
-        {"NUMPAGES", TFieldKind::Page}, {"SECTIONPAGES", TFieldKind::Page}, {"DATE", TFieldKind::Date},
-        {"TIME", TFieldKind::Date}, {"CREATEDATE", TFieldKind::Date}, {"SAVEDATE", TFieldKind::Date},
-        {"PRINTDATE", TFieldKind::Date}, {"SYMBOL", TFieldKind::Symbol},
-        {"INCLUDEPICTURE", TFieldKind::IncludePicture}, {"MERGEFIELD", TFieldKind::MergeField},
+        {"HYPERLINK", TFieldKind::Hyperlink},
+        {"REF", TFieldKind::Ref},
+        {"PAGEREF", TFieldKind::PageRef},
+        {"NOTEREF", TFieldKind::NoteRef},
+        {"TOC", TFieldKind::Toc},
+        {"PAGE", TFieldKind::Page},
+        {"NUMPAGES", TFieldKind::Page},
+        {"SECTIONPAGES", TFieldKind::Page},
+        {"DATE", TFieldKind::Date},
+        {"TIME", TFieldKind::Date},
+        {"CREATEDATE", TFieldKind::Date},
+        {"SAVEDATE", TFieldKind::Date},
+        {"PRINTDATE", TFieldKind::Date},
+        {"SYMBOL", TFieldKind::Symbol},
+        {"INCLUDEPICTURE", TFieldKind::IncludePicture},
+        {"MERGEFIELD", TFieldKind::MergeField},
     };
     f.Kind = TFieldKind::Other;
     for (const auto& k : kKinds)
@@ -2110,8 +2330,10 @@ void TReader::EndNote() {
     EndFieldsFrom(FNoteLevel);
     if (FNoteParagraph.Open) CloseParagraph();
     TNote& note = FNotes[FNoteIndex];
-    if (note.Kind == TNoteKind::Endnote) ++FEndnotes;
-    else ++FFootnotes;
+    if (note.Kind == TNoteKind::Endnote)
+        ++FEndnotes;
+    else
+        ++FFootnotes;
     FNote = false;
     FNoteParagraph = TParaContext{};
     Hold(TRec::NoteEnd, FNoteIndex);
@@ -2261,8 +2483,10 @@ void TReader::Emit(const TRecord& R) {
         case TRec::BookmarkStart:
         case TRec::BookmarkEnd: {
             const std::string_view name(FArena.data() + R.Offset, R.Length);
-            if (R.Kind == TRec::BookmarkStart) FHandler.BookmarkStart(name);
-            else FHandler.BookmarkEnd(name);
+            if (R.Kind == TRec::BookmarkStart)
+                FHandler.BookmarkStart(name);
+            else
+                FHandler.BookmarkEnd(name);
             break;
         }
         case TRec::Picture: {

@@ -112,14 +112,14 @@ struct TColor {
 // Character format of a run. An empty FontName means the reader's consumer
 // chooses the font.
 struct TCharFormat {
-    std::string FontName;              // UTF-8
-    int FontCharset = 0;               // \fcharset of the font
-    int FontSize = kDefaultFontSize;   // half points
-    bool HasColor = false;             // false: the automatic text colour
+    std::string FontName;             // UTF-8
+    int FontCharset = 0;              // \fcharset of the font
+    int FontSize = kDefaultFontSize;  // half points
+    bool HasColor = false;            // false: the automatic text colour
     TColor Color;
-    bool HasBackground = false;        // character shading: \cb, \chcbpat
+    bool HasBackground = false;  // character shading: \cb, \chcbpat
     TColor Background;
-    bool HasHighlight = false;         // a marker pen: \highlight
+    bool HasHighlight = false;  // a marker pen: \highlight
     TColor Highlight;
     bool Bold = false, Italic = false, Underline = false, Strike = false;
     TVertical Vertical = TVertical::Normal;
@@ -179,10 +179,10 @@ enum class TMerge : uint8_t {
 
 // One cell of a row definition (\clmgf ... \cellx N).
 struct TCellDef {
-    int RightEdge = 0;                    // \cellx: from the row's left, in twips
+    int RightEdge = 0;  // \cellx: from the row's left, in twips
     TMerge HorizontalMerge = TMerge::None;
     TMerge VerticalMerge = TMerge::None;
-    bool HasShading = false;              // \clcbpat: the cell's background
+    bool HasShading = false;  // \clcbpat: the cell's background
     TColor Shading;
     bool operator==(const TCellDef&) const = default;
 };
@@ -192,10 +192,10 @@ struct TCellDef {
 // Word puts it for nested rows; rows of old documents that define nothing
 // have no Cells.
 struct TTableRow {
-    int Depth = 1;          // 1 for a table in the body, 2 for one nested in its cell, ...
-    int LeftEdge = 0;       // \trleft, twips
+    int Depth = 1;                // 1 for a table in the body, 2 for one nested in its cell, ...
+    int LeftEdge = 0;             // \trleft, twips
     TAlign Align = TAlign::Left;  // \trql, \trqc, \trqr: where the row sits on the page
-    bool Header = false;    // \trhdr: the row repeats at the top of each page (a heading row)
+    bool Header = false;          // \trhdr: the row repeats at the top of each page (a heading row)
     std::vector<TCellDef> Cells;
     bool operator==(const TTableRow&) const = default;
 };
@@ -219,7 +219,7 @@ enum class TFieldKind : uint8_t {
 // A field (\field) with its instruction (\fldinst) parsed.
 struct TField {
     TFieldKind Kind = TFieldKind::Other;
-    std::string Name;         // the instruction's first word in upper case ("HYPERLINK"); may be empty
+    std::string Name;  // the instruction's first word in upper case ("HYPERLINK"); may be empty
     // HYPERLINK: the target as written (quoted or not, "\\" escapes undone),
     // not checked for safety in any way; INCLUDEPICTURE: the file. Empty when
     // the instruction gives none.
@@ -276,10 +276,10 @@ struct TDateTime {
 struct TDocumentInfo {
     std::string Title, Subject, Author, Keywords, Comment;  // \title \subject \author \keywords \doccomm
     std::string Company, Manager, Category, Operator;       // \company \manager \category \operator
-    TDateTime Created;   // \creatim
-    TDateTime Revised;   // \revtim
-    int Language = 0;    // \deflang, else the \lang of the first text; a Windows LCID, 0: unknown
-    int CodePage = 1252; // \ansicpg, or what \mac, \pc, \pca imply
+    TDateTime Created;                                      // \creatim
+    TDateTime Revised;                                      // \revtim
+    int Language = 0;     // \deflang, else the \lang of the first text; a Windows LCID, 0: unknown
+    int CodePage = 1252;  // \ansicpg, or what \mac, \pc, \pca imply
 };
 
 // The BCP 47 tag of a Windows language id ("en-US" for 1033), for an HTML
@@ -374,10 +374,10 @@ public:
 
 // Facts about the document read, for callers that want them.
 struct TReadInfo {
-    bool HasHeader = false;    // began with "{\rtf"
-    int CodePage = 1252;       // \ansicpg, or the default
-    int MaxDepthSeen = 0;      // deepest group nesting met
-    bool DepthLimited = false; // groups beyond kMaxGroupDepth were flattened
+    bool HasHeader = false;     // began with "{\rtf"
+    int CodePage = 1252;        // \ansicpg, or the default
+    int MaxDepthSeen = 0;       // deepest group nesting met
+    bool DepthLimited = false;  // groups beyond kMaxGroupDepth were flattened
 };
 
 // Reads Rtf and reports it to Handler. One pass, time linear in the input's

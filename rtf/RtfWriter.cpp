@@ -9,9 +9,11 @@ namespace {
 const char kHex[] = "0123456789abcdef";
 
 std::string RomanNumber(int N, bool Upper) {
-    static const struct { int Value; const char* Digits; } table[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    static const struct {
+        int Value;
+        const char* Digits;
+    } table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                 {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     std::string out;
     for (const auto& e : table)
         while (N >= e.Value && out.size() < 32) {
@@ -45,8 +47,10 @@ bool SameWords(const TParaFormat& A, const TParaFormat& B) {
 
 void TWriter::Text(std::string_view Utf8, const TCharFormat& Format) {
     if (Utf8.empty() || FInNote) return;
-    if (!FRuns.empty() && FRuns.back().Format == Format) FRuns.back().Text += Utf8;
-    else FRuns.push_back({std::string(Utf8), Format});
+    if (!FRuns.empty() && FRuns.back().Format == Format)
+        FRuns.back().Text += Utf8;
+    else
+        FRuns.push_back({std::string(Utf8), Format});
 }
 
 void TWriter::LineBreak(const TCharFormat& Format) { Text("\u2028", Format); }
@@ -66,8 +70,10 @@ void TWriter::ParagraphStart(const TParaFormat&) {
 void TWriter::ParagraphEnd(const TParaFormat& Format) {
     if (FInNote || Format.Unterminated) return;
     FlushHeld();
-    if (Format.TableDepth > 0) FHeldPara = Format;  // a tab follows if the cell ends here
-    else WriteParagraph(Format);
+    if (Format.TableDepth > 0)
+        FHeldPara = Format;  // a tab follows if the cell ends here
+    else
+        WriteParagraph(Format);
 }
 
 void TWriter::CellEnd(const TTableRow&, int) {
@@ -156,8 +162,7 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
     if (P.List == TListKind::Bullet) {
         const int symbol = FontIndex("Symbol", 2);
         FBody += "{\\pntext\\f" + std::to_string(symbol) + "\\'B7\\tab}";
-        if (Full)
-            FBody += "{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) + "\\pnindent0{\\pntxtb\\'B7}}";
+        if (Full) FBody += "{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(symbol) + "\\pnindent0{\\pntxtb\\'B7}}";
         FNeedSpace = false;
         return;
     }
@@ -165,23 +170,33 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
     std::string number;
     const char* style = "pndec";
     switch (P.List) {
-        case TListKind::LowerAlpha: number = LetterNumber(FListNumber, false); style = "pnlcltr"; break;
-        case TListKind::UpperAlpha: number = LetterNumber(FListNumber, true); style = "pnucltr"; break;
-        case TListKind::LowerRoman: number = RomanNumber(FListNumber, false); style = "pnlcrm"; break;
-        case TListKind::UpperRoman: number = RomanNumber(FListNumber, true); style = "pnucrm"; break;
+        case TListKind::LowerAlpha:
+            number = LetterNumber(FListNumber, false);
+            style = "pnlcltr";
+            break;
+        case TListKind::UpperAlpha:
+            number = LetterNumber(FListNumber, true);
+            style = "pnucltr";
+            break;
+        case TListKind::LowerRoman:
+            number = RomanNumber(FListNumber, false);
+            style = "pnlcrm";
+            break;
+        case TListKind::UpperRoman:
+            number = RomanNumber(FListNumber, true);
+            style = "pnucrm";
+            break;
         default: number = std::to_string(FListNumber); break;
     }
     FBody += "{\\pntext\\f" + std::to_string(font) + " " + number + ".\\tab}";
     if (Full)
-        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style +
-                 "{\\pntxta.}}";
+        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style + "{\\pntxta.}}";
     FNeedSpace = false;
 }
 
 void TWriter::WriteParagraph(const TParaFormat& P) {
     const bool list = P.List != TListKind::None;
-    if (list && P.List != TListKind::Bullet)
-        FListNumber = (FPrevList == P.List && FStarted) ? FListNumber + 1 : 1;
+    if (list && P.List != TListKind::Bullet) FListNumber = (FPrevList == P.List && FStarted) ? FListNumber + 1 : 1;
     const bool first = !FStarted;
     const bool changed = first || !SameWords(P, FPara);
     if (first) FBody += "\\viewkind4\\uc1";
@@ -275,8 +290,8 @@ std::string TWriter::Result() const {
     for (size_t i = 0; i < FFonts.size(); ++i) {
         names.FBody.clear();
         names.WriteText(FFonts[i].Name);
-        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(FFonts[i].Charset) + " " +
-               names.FBody + ";}";
+        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(FFonts[i].Charset) + " " + names.FBody +
+               ";}";
     }
     out += "}\r\n";
     if (!FColors.empty()) {

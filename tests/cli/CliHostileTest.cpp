@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace tarnock;
@@ -126,11 +126,12 @@ TEST(CliLimits, TabWidthAboveHundredIsBadUsage) {
     EXPECT_EQ(2, r.Status);
     r = RunTool({"--tab-width", "100", kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
-    EXPECT_TRUE(Contains(r.Out, "." + [] {
-        std::string s;
-        for (int i = 0; i < 100; ++i) s += "&nbsp;";
-        return s;
-    }() + "end"));
+    EXPECT_TRUE(Contains(
+        r.Out, "." + [] {
+            std::string s;
+            for (int i = 0; i < 100; ++i) s += "&nbsp;";
+            return s;
+        }() + "end"));
 }
 
 TEST(CliLimits, RunningOutOfMemorySaysSo) {
@@ -140,8 +141,8 @@ TEST(CliLimits, RunningOutOfMemorySaysSo) {
     TempDir dir;
     WriteFile(dir / "big.rtf", "{\\rtf1\\pard x " + std::string(64u << 20, 'a') + "}");
     // 100 MB of address space: the file fits, its converted copy does not.
-    const Result r = RunTool(RunSpec{{dir / "big.rtf"}, "", "", ""},
-                             {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\" \"$@\""});
+    const Result r =
+        RunTool(RunSpec{{dir / "big.rtf"}, "", "", ""}, {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\" \"$@\""});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("tarnock: out of memory converting " + (dir / "big.rtf") + "\n", r.Err);
 }

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -28,7 +28,6 @@ namespace {
 const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kTemplate = std::string(TARNOCK_TEST_DATA) + "/cli/template.html";
 const std::string kHint = "Try 'tarnock --help' for more information.\n";
-
 
 // What ConvertRTFFile writes for the file with the tool's default settings.
 std::string LibraryBytes(const std::string& Input, const std::string& Title) {
@@ -119,8 +118,9 @@ TEST(CliOptions, ShapeTheDocument) {
         std::vector<std::string> Args;
         std::vector<std::string> Has, HasNot;
     } cases[] = {
-        {{}, {"<HTML>\r\n<HEAD>\r\n<TITLE>", "<meta http-equiv=\"content-type\" content=\"text/html;CHARSET=iso8859-1\">",
-              "FF0000", "<B>", "\t"},
+        {{},
+         {"<HTML>\r\n<HEAD>\r\n<TITLE>", "<meta http-equiv=\"content-type\" content=\"text/html;CHARSET=iso8859-1\">",
+          "FF0000", "<B>", "\t"},
          {"<style", "<meta name="}},
         {{"-O", ""}, {"Hello"}, {"<HTML>", "<FONT", "<TITLE>"}},
         {{"--options="}, {"Hello"}, {"<HTML>"}},
@@ -147,7 +147,9 @@ TEST(CliOptions, ShapeTheDocument) {
         {{"--meta-content-type", ""}, {"<HTML>"}, {"<meta"}},
         {{"--template", kTemplate, "-O", "usetemplate"}, {"<DIV class=\"page\">\r\n[", "]\r\n</DIV>\r\n"}, {"<HTML>"}},
         {{"--template", kTemplate}, {"Hello"}, {"<DIV"}},
-        {{"--default-font", "Verdana", "--default-size", "$C", "-O", "usedefaultfont"}, {"<FONT FACE=\"Verdana\" SIZE="}, {}},
+        {{"--default-font", "Verdana", "--default-size", "$C", "-O", "usedefaultfont"},
+         {"<FONT FACE=\"Verdana\" SIZE="},
+         {}},
         {{"--tab-width", "3"}, {".&nbsp;&nbsp;&nbsp;end"}, {"\t"}},
     };
     for (const auto& c : cases) {
@@ -209,9 +211,11 @@ TEST(CliExit, FailureIsStatusOneWithTheMessage) {
         {{"-o", dir / "out.html"}, "{\\RTF1}", "Tarnock: RTF header is missing. Conversion aborted."},
         {{dir / "missing.rtf"}, "", "Cannot open file \"" + (dir / "missing.rtf") + "\". No such file or directory"},
         {{dir.Path().string()}, "", "Cannot open file \"" + dir.Path().string() + "\". Is a directory"},
-        {{"--template", dir / "missing.html", kHello}, "",
+        {{"--template", dir / "missing.html", kHello},
+         "",
          "Cannot open file \"" + (dir / "missing.html") + "\". No such file or directory"},
-        {{"-o", dir / "folder/out.html", kHello}, "",
+        {{"-o", dir / "folder/out.html", kHello},
+         "",
          "Cannot create file \"" + (dir / "folder/out.html") + "\". No such file or directory"},
         {{"-o", dir.Path().string(), kHello}, "", "Cannot create file \"" + dir.Path().string() + "\". Is a directory"},
     };

@@ -8,8 +8,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -24,8 +24,8 @@ struct Result {
 struct RunSpec {
     std::vector<std::string> Args;
     std::string Stdin;
-    std::string StdoutPath;        // where standard output goes; empty: captured
-    std::string WorkDir;           // empty: the test's own
+    std::string StdoutPath;  // where standard output goes; empty: captured
+    std::string WorkDir;     // empty: the test's own
 };
 
 // A program that runs the tool: its path and first arguments, which the

@@ -2,6 +2,7 @@
 // SQLite file in a temporary folder, under Qt's offscreen platform.
 #include "RichPopup.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -12,10 +13,9 @@
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,7 +87,8 @@ protected:
     }
 
     const test::TSqliteFile File{"CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)",
-                                 "INSERT INTO docs (body) VALUES (?)", {{QString::fromLatin1(Document)}}};
+                                 "INSERT INTO docs (body) VALUES (?)",
+                                 {{QString::fromLatin1(Document)}}};
     TDataSet DataSet;
     TRichPopUpMenu Menu;
     TRichEdit Plain;
@@ -98,7 +99,7 @@ protected:
 // --- Building ---------------------------------------------------------------
 
 struct TCaptionRow {
-    const char* English;   // null: a separator
+    const char* English;  // null: a separator
     const char* German;
 };
 
@@ -126,8 +127,8 @@ TEST(RichPopupBuild, ItemsInBothLanguages) {
         Menu.Language = Language;
         EXPECT_TRUE(Menu.actions().isEmpty()) << "no items before loading ends";
         Menu.Loaded();
-        Menu.Language = Language == roEnglish ? roGerman : roEnglish;   // too late to matter
-        Menu.Loaded();                                                  // builds only once
+        Menu.Language = Language == roEnglish ? roGerman : roEnglish;  // too late to matter
+        Menu.Loaded();                                                 // builds only once
 
         ASSERT_EQ(Menu.actions().size(), 19);
         for (int No = 1; No <= 19; ++No) {
@@ -188,7 +189,7 @@ enum TControlCase {
 struct TStateCase {
     const char* Name;
     TControlCase Control;
-    std::set<int> Enabled;   // of the command items
+    std::set<int> Enabled;  // of the command items
     std::set<int> Hidden;
 };
 
@@ -205,13 +206,13 @@ TEST_P(RichPopupStates, AfterOpening) {
     TDataSource EmptySource;
     QLineEdit Line;
     switch (Case.Control) {
-    case ccPlain: break;
-    case ccPlainInPlainText: Plain.SetPlainText(true); break;
-    case ccDataAwareReadOnly: DataSet.ReadOnly = true; break;
-    case ccDataAwareInPlainText: DB.SetPlainText(true); break;
-    case ccDataAwareWithoutSource: DB.SetDataSource(nullptr); break;
-    case ccDataAwareWithoutDataSet: DB.SetDataSource(&EmptySource); break;
-    default: break;
+        case ccPlain: break;
+        case ccPlainInPlainText: Plain.SetPlainText(true); break;
+        case ccDataAwareReadOnly: DataSet.ReadOnly = true; break;
+        case ccDataAwareInPlainText: DB.SetPlainText(true); break;
+        case ccDataAwareWithoutSource: DB.SetDataSource(nullptr); break;
+        case ccDataAwareWithoutDataSet: DB.SetDataSource(&EmptySource); break;
+        default: break;
     }
     DataSet.Open();
     TRichEdit& Control = Case.Control <= ccPlainInPlainText ? Plain : static_cast<TRichEdit&>(DB);
@@ -232,25 +233,24 @@ TEST_P(RichPopupStates, AfterOpening) {
     EXPECT_EQ(HiddenItems(), Case.Hidden);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RichPopupControls, RichPopupStates,
-    ::testing::Values(
-        TStateCase{"Plain", ccPlain, AllButUndo, {}},
-        TStateCase{"PlainInPlainText", ccPlainInPlainText, AllButUndo, {}},
-        TStateCase{"DataAware", ccDataAware, AllButUndo, {}},
-        TStateCase{"DataAwareReadOnly", ccDataAwareReadOnly, {4, 7}, ReadOnlyHidden},
-        TStateCase{"DataAwareInPlainText", ccDataAwareInPlainText, {3, 4, 5, 6, 7}, {}},
-        TStateCase{"OtherWidget", ccOtherWidget, {}, {}},
-        TStateCase{"NoPopupComponent", ccNoPopupComponent, {}, {}},
-        TStateCase{"DataAwareWithoutSource", ccDataAwareWithoutSource, {}, {}},
-        TStateCase{"DataAwareWithoutDataSet", ccDataAwareWithoutDataSet, {}, {}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RichPopupControls, RichPopupStates,
+                         ::testing::Values(TStateCase{"Plain", ccPlain, AllButUndo, {}},
+                                           TStateCase{"PlainInPlainText", ccPlainInPlainText, AllButUndo, {}},
+                                           TStateCase{"DataAware", ccDataAware, AllButUndo, {}},
+                                           TStateCase{"DataAwareReadOnly", ccDataAwareReadOnly, {4, 7}, ReadOnlyHidden},
+                                           TStateCase{
+                                               "DataAwareInPlainText", ccDataAwareInPlainText, {3, 4, 5, 6, 7}, {}},
+                                           TStateCase{"OtherWidget", ccOtherWidget, {}, {}},
+                                           TStateCase{"NoPopupComponent", ccNoPopupComponent, {}, {}},
+                                           TStateCase{"DataAwareWithoutSource", ccDataAwareWithoutSource, {}, {}},
+                                           TStateCase{"DataAwareWithoutDataSet", ccDataAwareWithoutDataSet, {}, {}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(RichPopupTest, EditingItemsFollowSelectionClipboardAndUndo) {
     struct TRow {
         int SelStart, SelLength;
         bool ClipboardText, Edited;
-        std::set<int> Enabled;   // of items 1, 3..7
+        std::set<int> Enabled;  // of items 1, 3..7
     } Rows[] = {
         {3, 0, false, false, {7}},
         {0, 11, true, false, {3, 4, 5, 6}},
@@ -460,9 +460,7 @@ TEST_F(RichPopupTest, StyleItemsKeepTheOtherAttributesOfAMixedSelection) {
     } Items[] = {{11, fsBold}, {12, fsUnderline}, {13, fsItalic}};
     const std::string Text = "plain italic underlined struck through mix big";
     const int Mix = int(Text.find("mix"));
-    const struct {
-        int Start, Length;
-    } Selections[] = {{0, int(Text.size())}, {Mix, int(Text.size()) - Mix}};
+    const struct { int Start, Length; } Selections[] = {{0, int(Text.size())}, {Mix, int(Text.size()) - Mix}};
     for (const auto& Item : Items) {
         for (const auto& Selection : Selections) {
             SCOPED_TRACE(testing::Message() << "item " << Item.No << " from " << Selection.Start);
@@ -536,8 +534,8 @@ TEST_F(RichPopupTest, ClipboardItems) {
     const struct {
         const char* Name;
         int No;
-        std::string Text;        // of the control afterwards
-        const char* Clipboard;   // afterwards
+        std::string Text;       // of the control afterwards
+        const char* Clipboard;  // afterwards
     } Rows[] = {
         {"Cut", 3, " world", "Hello"},
         {"Copy", 4, "Hello world", "Hello"},
@@ -610,7 +608,8 @@ TEST_F(RichPopupTest, FontItemConfirmedUnchangedKeepsTheStyle) {
         Dialog->accept();
         return true;
     };
-    for (TFontStyles Style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}, TFontStyles{fsBold, fsItalic}}) {
+    for (TFontStyles Style :
+         {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}, TFontStyles{fsBold, fsItalic}}) {
         SCOPED_TRACE(int(Style.Bits()));
         Select(Plain, 0, 5);
         QFont Font("DejaVu Sans", 15);

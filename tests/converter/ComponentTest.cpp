@@ -93,8 +93,10 @@ TEST(Component, EveryVirtualOperationIsCalledThroughTheVirtualTable) {
         int32_t MapFontSize(int32_t) override { return 9; }
         void GetFontName(int32_t, std::string& Name) override { Name = "Mine"; }
         void ProcessHeaderToken(const std::string& Token) override {
-            if (Token == "pard") TTarnock::ProcessHeaderToken("plain");
-            else TTarnock::ProcessHeaderToken(Token);
+            if (Token == "pard")
+                TTarnock::ProcessHeaderToken("plain");
+            else
+                TTarnock::ProcessHeaderToken(Token);
         }
         void ProcessToken(const std::string& Token, std::string& HTML) override {
             TTarnock::ProcessToken(Token, HTML);

@@ -71,8 +71,10 @@ TEST(Corpus, RichEditDocumentsKeepTheirText) {
         size_t found = 0;
         std::string missing;
         for (const auto& w : want) {
-            if (got.count(w)) ++found;
-            else if (missing.size() < 200) missing += w + " ";
+            if (got.count(w))
+                ++found;
+            else if (missing.size() < 200)
+                missing += w + " ";
         }
         if (!missing.empty()) report += name + ": " + missing + "\n";
         totalFound += found;

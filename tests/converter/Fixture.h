@@ -17,7 +17,6 @@ namespace tarnock::test {
 // A converter whose conversion state the tests may read.
 class TProbe : public TTarnock {
 public:
-    using TTarnock::TTarnock;
     using TTarnock::ColorTable;
     using TTarnock::CSSColor;
     using TTarnock::CSSFontFamily;
@@ -39,6 +38,7 @@ public:
     using TTarnock::ParaAlign;
     using TTarnock::SpanOpen;
     using TTarnock::StyleChanged;
+    using TTarnock::TTarnock;
 };
 
 // One row of a table of body cases; each row is a test of its own
@@ -66,7 +66,6 @@ inline const std::string kHeader =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fmodern Courier New;}"
     "{\\f2\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}\r\n"
     "\\viewkind4\\uc1\\pard ";
-
 
 inline std::string Convert(TTarnock& T, const std::string& RTF) {
     std::string html;

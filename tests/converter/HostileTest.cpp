@@ -47,8 +47,7 @@ struct THostileCase {
 
 const THostileCase kCases[] = {
     // Font names end neither their attribute nor their element.
-    {"FontNameWithScriptInFace", "\\f1 a", kFaces,
-     "<FONT FACE=\"&quot;&gt;&lt;script&gt;alert(2)&lt;/script&gt;\">a"},
+    {"FontNameWithScriptInFace", "\\f1 a", kFaces, "<FONT FACE=\"&quot;&gt;&lt;script&gt;alert(2)&lt;/script&gt;\">a"},
     {"FontNameWithEventAttributeInFace", "\\f2 a", kFaces,
      "<FONT FACE=\"x&quot; onmouseover=&quot;alert(1)&quot; y\">a"},
     {"FontNameWithScriptInCSS", "\\f1 a", kCSSFaces,
@@ -60,25 +59,36 @@ const THostileCase kCases[] = {
     {"RealFontNameAsItIs", "\\f0 a", kFaces, "<FONT FACE=\"Times New Roman\">a"},
 
     // Hex escapes of & < > are escaped as typed ones are, under every option set.
-    {"HexEscapedScriptWithoutOptions", "\\'3cscript\\'3ealert(1)\\'3c/script\\'3e", {},
+    {"HexEscapedScriptWithoutOptions",
+     "\\'3cscript\\'3ealert(1)\\'3c/script\\'3e",
+     {},
      "&lt;script&gt;alert(1)&lt;/script&gt;"},
     {"HexEscapedAmpersand", "a\\'26b", {}, "a&amp;b"},
     {"HexEscapedLikeTyped", "\\'3cb\\'3e <b>", {toHyperlinks, toUseCSS}, "&lt;b&gt; &lt;b&gt;"},
     {"HexEscapedRawInTextOnly", "\\'3cb\\'3e\\'26 <b>&", {toTextOnly}, "<b>& <b>&"},
     {"HexEscapedRawBetweenMarkers", "x<html>\\'3cb\\'3ey\\'26</html>z\\'3c", {toEmbeddedHTML}, "x<b>y&z&lt;"},
-    {"HexEscapedAnchorRestoredAsTyped", "\\'3ca href=\"u\"\\'3ex\\'3c/a\\'3e", {toHyperlinks},
-     "<a href=\"u\">x</a>"},
+    {"HexEscapedAnchorRestoredAsTyped", "\\'3ca href=\"u\"\\'3ex\\'3c/a\\'3e", {toHyperlinks}, "<a href=\"u\">x</a>"},
 
     // Typed tags come back only when safe.
-    {"TypedScriptLinkStaysText", "<a href=\"javascript:alert(1)\">x</a>", {toHyperlinks},
+    {"TypedScriptLinkStaysText",
+     "<a href=\"javascript:alert(1)\">x</a>",
+     {toHyperlinks},
      "&lt;a href=\"javascript:alert(1)\"&gt;x&lt;/a&gt;"},
-    {"TypedEventAttributeStaysText", "<a href=\"x\" onclick=\"alert(1)\">x</a>", {toHyperlinks},
+    {"TypedEventAttributeStaysText",
+     "<a href=\"x\" onclick=\"alert(1)\">x</a>",
+     {toHyperlinks},
      "&lt;a href=\"x\" onclick=\"alert(1)\"&gt;x&lt;/a&gt;"},
-    {"TypedImageWithErrorHandlerStaysText", "<img src=x onerror=alert(1)>", {toHyperlinks},
+    {"TypedImageWithErrorHandlerStaysText",
+     "<img src=x onerror=alert(1)>",
+     {toHyperlinks},
      "&lt;img src=x onerror=alert(1)&gt;"},
-    {"TypedSafeLinkAndImage", "<a href=\"https://e.org/\" target=\"_blank\">e</a> <img src=\"p.png\" alt=\"P\">",
-     {toHyperlinks}, "<a href=\"https://e.org/\" target=\"_blank\">e</a> <img src=\"p.png\" alt=\"P\">"},
-    {"TypedTagWithFormattingInsideStaysText", "<a href=\"x\\b y\">x</a>", {toHyperlinks},
+    {"TypedSafeLinkAndImage",
+     "<a href=\"https://e.org/\" target=\"_blank\">e</a> <img src=\"p.png\" alt=\"P\">",
+     {toHyperlinks},
+     "<a href=\"https://e.org/\" target=\"_blank\">e</a> <img src=\"p.png\" alt=\"P\">"},
+    {"TypedTagWithFormattingInsideStaysText",
+     "<a href=\"x\\b y\">x</a>",
+     {toHyperlinks},
      "&lt;a href=\"x<B>y\"&gt;x&lt;/a&gt;"},
 
     // A quote starts a hex escape only right after a backslash.

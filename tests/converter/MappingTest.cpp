@@ -58,9 +58,8 @@ TEST(Mapping, MapFontSize) {
     TProbe t;
     const struct {
         int32_t Points, Size;
-    } cases[] = {{0, 1},  {8, 1},  {9, 2},  {10, 2}, {11, 3},  {12, 3}, {13, 4},
-                 {14, 4}, {15, 5}, {18, 5}, {19, 6}, {27, 6},  {28, 7}, {72, 7},
-                 {-1, 7}, {INT32_MIN, 7}};
+    } cases[] = {{0, 1},  {8, 1},  {9, 2},  {10, 2}, {11, 3}, {12, 3}, {13, 4}, {14, 4},
+                 {15, 5}, {18, 5}, {19, 6}, {27, 6}, {28, 7}, {72, 7}, {-1, 7}, {INT32_MIN, 7}};
     for (const auto& c : cases) EXPECT_EQ(c.Size, t.MapFontSize(c.Points)) << c.Points;
 }
 

@@ -105,9 +105,10 @@ TEST(Run, WithoutWrapTheDocumentIsBodyClosingTagsAndBreak) {
 TEST(Run, ClosingTagsInTheirOrder) {
     TProbe t;
     t.SetOptions({toUseColors});
-    EXPECT_EQ("\r\n<P ALIGN=CENTER>\r\n\r\n<UL>\r\n<LI><STRIKE><I><B><U><FONT COLOR=\"FF0000\">x"
-              "</U></B></FONT></I></STRIKE></P></UL>\r\n",
-              Convert(t, kHeader + "\\qc\\pntext\\strike\\i\\b\\ul\\cf1 x}"));
+    EXPECT_EQ(
+        "\r\n<P ALIGN=CENTER>\r\n\r\n<UL>\r\n<LI><STRIKE><I><B><U><FONT COLOR=\"FF0000\">x"
+        "</U></B></FONT></I></STRIKE></P></UL>\r\n",
+        Convert(t, kHeader + "\\qc\\pntext\\strike\\i\\b\\ul\\cf1 x}"));
     EXPECT_EQ("</I>x\r\n", Convert(t, kHeader + "\\i0 x}")) << "a counter below zero closes nothing";
 }
 
@@ -126,13 +127,13 @@ TEST(Run, TemplateSurroundsTheWrapperAndKeepsLaterPlaceholders) {
     t.DefaultFontName = "F";
     t.DefaultFontSize = 10;
     t.Template = "[%HTML%|%HTML%]";
-    EXPECT_NE(std::string::npos, Convert(t, kTiny).find("<BODY>[<FONT FACE=\"F\" SIZE=2>Hi<BR>\r\n</FONT>|%HTML%]\r\n"));
+    EXPECT_NE(std::string::npos,
+              Convert(t, kTiny).find("<BODY>[<FONT FACE=\"F\" SIZE=2>Hi<BR>\r\n</FONT>|%HTML%]\r\n"));
     t.Template = "no placeholder";
     EXPECT_NE(std::string::npos, Convert(t, kTiny).find("<BODY><FONT FACE"));
     t.Template = "[%HTML%]";
     std::string html = "kept";
-    EXPECT_EQ("Tarnock: recursive string replace",
-              ErrorOf([&] { t.ConvertRTFString(kHeader + "%HTML%}", html); }));
+    EXPECT_EQ("Tarnock: recursive string replace", ErrorOf([&] { t.ConvertRTFString(kHeader + "%HTML%}", html); }));
     EXPECT_EQ("kept", html);
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "appfrm.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -60,7 +60,6 @@ private:
     std::unique_ptr<QTemporaryDir> FConfig;
 };
 ::testing::Environment* const kDemoEnvironment = ::testing::AddGlobalTestEnvironment(new DemoEnvironment);
-
 
 const std::string kGenerated = "File \"tarnock_tmp.html\" generated - processing time: ";
 
@@ -201,10 +200,11 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
         EXPECT_EQ(Button->size(), QSize(112, 25));
     }
 
-    const char* Names[] = {"StatusBar1", "TPanel1", "Label4", "Label5", "Edit1", "UpDown1", "CheckBox10", "Label2",
-                           "ProgressBar1", "pgcMain", "tbsAbout", "rtfAbout", "tbsRichEdit", "Memo3", "RichEdit1",
-                           "TabSheet2", "Memo4", "memHTML", "TabSheet3", "Memo5", "Memo2", "TabSheet4", "Memo6",
-                           "rtfRTF", "TabSheet1", "memTokenlist", "openRTF", "FontDialog1", "Timer1", "RichPop1"};
+    const char* Names[] = {"StatusBar1",  "TPanel1",      "Label4",       "Label5",      "Edit1",    "UpDown1",
+                           "CheckBox10",  "Label2",       "ProgressBar1", "pgcMain",     "tbsAbout", "rtfAbout",
+                           "tbsRichEdit", "Memo3",        "RichEdit1",    "TabSheet2",   "Memo4",    "memHTML",
+                           "TabSheet3",   "Memo5",        "Memo2",        "TabSheet4",   "Memo6",    "rtfRTF",
+                           "TabSheet1",   "memTokenlist", "openRTF",      "FontDialog1", "Timer1",   "RichPop1"};
     for (const char* Name : Names) EXPECT_NE(Form->findChild<QObject*>(Name), nullptr) << Name;
 
     const QString Tabs[] = {"About Tarnock...", "RichEdit", "HTML", "Template", "RTF code", "Token List"};
@@ -281,9 +281,10 @@ TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
 // text and nothing scrolls.
 TEST_F(DemoTest, NotesShowTheirWholeText) {
     ShowQuietly();
-    const std::pair<QWidget*, QPlainTextEdit*> Pages[] = {
-        {Form->tbsRichEdit, Form->Memo3}, {Form->TabSheet2, Form->Memo4},
-        {Form->TabSheet3, Form->Memo5}, {Form->TabSheet4, Form->Memo6}};
+    const std::pair<QWidget*, QPlainTextEdit*> Pages[] = {{Form->tbsRichEdit, Form->Memo3},
+                                                          {Form->TabSheet2, Form->Memo4},
+                                                          {Form->TabSheet3, Form->Memo5},
+                                                          {Form->TabSheet4, Form->Memo6}};
     for (int PixelSize : {0, 16}) {
         if (PixelSize) {
             QFont Large = Form->font();
@@ -315,8 +316,8 @@ TEST_F(DemoTest, NotesShowTheirWholeText) {
 }
 
 TEST_F(DemoTest, AboutDocumentIsReadFromTheCurrentDirectory) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNOCK_SOURCE_DIR "/demo/About Tarnock.rtf"),
-                            QStringLiteral("About Tarnock.rtf")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(TARNOCK_SOURCE_DIR "/demo/About Tarnock.rtf"), QStringLiteral("About Tarnock.rtf")));
     MakeForm();
     EXPECT_NE(Form->rtfAbout->Text().find("Tarnock Converter"), std::string::npos);
     EXPECT_EQ(Form->rtfAbout->Text().find("Cannot open file"), std::string::npos);
@@ -724,8 +725,8 @@ TEST_F(DemoTest, ViewAndTheLinkGoToTheDesktop) {
     ASSERT_EQ(Urls.size(), 1u);
     EXPECT_EQ(Urls[0], QUrl::fromLocalFile(QDir(Dir.path()).absoluteFilePath(QStringLiteral("tarnock_tmp.html"))));
 
-    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Form->Label2->mapToGlobal(QPointF(2, 2)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
+                        Form->Label2->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form->Label2, &Release);
     ASSERT_EQ(Urls.size(), 2u);
     EXPECT_TRUE(Urls[1].isLocalFile());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,7 +25,6 @@ namespace {
 
 const std::string kHeaderMissing = "Tarnock: RTF header is missing. Conversion aborted.";
 const std::string kSmallRTF = "{\\rtf1{\\colortbl;}\\pard\\f0 x hello}\r\n";
-
 
 // A rich edit control that writes the given bytes, and can fail part-way.
 class FakeRichEdit : public TRichEditContent {
@@ -92,7 +91,6 @@ std::vector<NamedFileEntry> FileEntries(const TempDir& Dir) {
     };
 }
 
-
 // RTF whose font 0 is named "A", line break, "B": the name shows which line
 // break reached the converter.
 std::string ProbeRTF(const std::string& Break) {
@@ -121,10 +119,17 @@ TEST(LineRule, StringListCutsAtEveryBreakAndEndsAtNul) {
     struct Case {
         std::string In, Text;
     } cases[] = {
-        {"a\rb", "a\r\nb\r\n"},          {"a\nb", "a\r\nb\r\n"},     {"a\r\nb", "a\r\nb\r\n"},
-        {"a\r\n", "a\r\n"},              {"a", "a\r\n"},             {"", ""},
-        {"a\n\nb", "a\r\n\r\nb\r\n"},    {"a\r\r\nb", "a\r\n\r\nb\r\n"}, {"\n", "\r\n"},
-        {std::string("ab\0cd\n", 6), "ab\r\n"}, {std::string("\0x", 2), ""},
+        {"a\rb", "a\r\nb\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"a", "a\r\n"},
+        {"", ""},
+        {"a\n\nb", "a\r\n\r\nb\r\n"},
+        {"a\r\r\nb", "a\r\n\r\nb\r\n"},
+        {"\n", "\r\n"},
+        {std::string("ab\0cd\n", 6), "ab\r\n"},
+        {std::string("\0x", 2), ""},
     };
     for (const auto& c : cases) {
         TStringList list;
@@ -358,8 +363,7 @@ TEST(EntryPointErrors, UnreadableInputPassesThePlatformError) {
 
     FakeRichEdit failing(kSmallRTF, true);
     EXPECT_EQ("control failed while writing", ErrorOf([&] { t.ConvertRichEdit(failing, html); }));
-    EXPECT_EQ("control failed while writing",
-              ErrorOf([&] { t.ConvertRichEditToFile(failing, dir / "out.html"); }));
+    EXPECT_EQ("control failed while writing", ErrorOf([&] { t.ConvertRichEditToFile(failing, dir / "out.html"); }));
 
     FakeDBRichEdit unreadable(kSmallRTF, true, true);
     EXPECT_EQ("field cannot be read", ErrorOf([&] { t.ConvertDBRichEdit(unreadable, html); }));

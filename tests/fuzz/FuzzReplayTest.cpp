@@ -58,8 +58,7 @@ const std::vector<std::pair<uint32_t, uint8_t>>& OptionSets() {
         {1u << toUseCSS | 1u << toUsePar | 1u << toUseColors | 1u << toProcessFontFace | 1u << toProcessFontSize |
              1u << toReplaceStrings | 1u << toWrapHTML,
          0x1E},
-        {1u << toTextOnly | 1u << toEmbeddedHTML | 1u << toHyperlinks | 1u << toNoISOCodes | 1u << toUseTemplate,
-         0x61},
+        {1u << toTextOnly | 1u << toEmbeddedHTML | 1u << toHyperlinks | 1u << toNoISOCodes | 1u << toUseTemplate, 0x61},
     };
     return sets;
 }
@@ -70,7 +69,7 @@ void ReplayConvert(const std::vector<fs::path>& Files) {
         Replay(ConvertEntry, bytes, f.string());
         for (const auto& [options, host] : OptionSets())
             Replay(ConvertEntry, ConvertInput(options, host, bytes),
-                f.string() + " with options " + std::to_string(options) + "/" + std::to_string(host));
+                   f.string() + " with options " + std::to_string(options) + "/" + std::to_string(host));
     }
 }
 
@@ -108,10 +107,32 @@ TEST_F(FuzzReplay, StringListSeeds) {
 }
 
 TEST_F(FuzzReplay, StrToIntCasesAndSeedLines) {
-    for (const std::string s :
-         {"", " ", "0", "-0", "+7", " 12", "12 ", "2147483647", "2147483648", "-2147483648", "-2147483649",
-          "$FFFFFFFF", "$100000000", "0x7fffffff", "0X", "x", "X1f", "$", "-$1", "1e3", "00000000000000000042",
-          "$000000000000000001", "--1", "+-1", "0x-1", " -12"})
+    for (const std::string s : {"",
+                                " ",
+                                "0",
+                                "-0",
+                                "+7",
+                                " 12",
+                                "12 ",
+                                "2147483647",
+                                "2147483648",
+                                "-2147483648",
+                                "-2147483649",
+                                "$FFFFFFFF",
+                                "$100000000",
+                                "0x7fffffff",
+                                "0X",
+                                "x",
+                                "X1f",
+                                "$",
+                                "-$1",
+                                "1e3",
+                                "00000000000000000042",
+                                "$000000000000000001",
+                                "--1",
+                                "+-1",
+                                "0x-1",
+                                " -12"})
         Replay(StrToIntEntry, s, "text \"" + s + "\"");
     // Every word of the test data: control-word parameters and the like.
     for (const auto& f : TestData()) {

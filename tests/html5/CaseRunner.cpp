@@ -67,12 +67,18 @@ int main(int argc, char** argv) {
         const size_t end = std::min(options.find(' ', pos), options.size());
         const std::string flag = options.substr(pos, end - pos);
         pos = end;
-        if (flag == "--fragment") o.Fragment = true;
-        else if (flag == "--inline-styles") o.Styles = TStyles::Inline;
-        else if (flag == "--no-styles") o.Styles = TStyles::None;
-        else if (flag == "--no-images") o.Images = false;
-        else if (flag == "--keep-hidden") o.KeepHidden = true;
-        else return Fail("unknown flag in the options line: " + flag);
+        if (flag == "--fragment")
+            o.Fragment = true;
+        else if (flag == "--inline-styles")
+            o.Styles = TStyles::Inline;
+        else if (flag == "--no-styles")
+            o.Styles = TStyles::None;
+        else if (flag == "--no-images")
+            o.Images = false;
+        else if (flag == "--keep-hidden")
+            o.KeepHidden = true;
+        else
+            return Fail("unknown flag in the options line: " + flag);
     }
 
     std::string got;

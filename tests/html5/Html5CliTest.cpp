@@ -23,7 +23,8 @@ namespace {
 
 const std::string kRtf =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\info{\\title Caf\\'e9}}\\deflang2057 "
-    "Plain {\\b bold} text.\\par\\pard\\qc {\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt a link}}\\par}";
+    "Plain {\\b bold} text.\\par\\pard\\qc {\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt a "
+    "link}}\\par}";
 
 struct Result {
     int Status = -1;
@@ -90,7 +91,8 @@ TEST(Html5Cli, OptionsReachTheConverter) {
     o.Images = false;
     o.KeepHidden = true;
     o.Title = "Given";
-    const Result r = RunTool({"--no-styles", "--no-images", "--keep-hidden", "--title", "Given", "--html5", dir / "in.rtf"});
+    const Result r =
+        RunTool({"--no-styles", "--no-images", "--keep-hidden", "--title", "Given", "--html5", dir / "in.rtf"});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(html5::Convert(kRtf, o), r.Out);
     EXPECT_NE(std::string::npos, r.Out.find("<title>Given</title>"));

@@ -114,8 +114,10 @@ std::vector<Hostile> HostileDocuments() {
         {"vbscript", Doc(Link("vbscript:msgbox") + "\\par"), {"<a "}, {"click"}},
         {"data link", Doc(Link("data:text/html,<script>alert(1)</script>") + "\\par"), {"<a ", "<script"}, {"click"}},
         {"file link", Doc(Link("file:///etc/passwd") + "\\par"), {"<a "}, {"click"}},
-        {"quotes in a link", Doc(Link("http://x.example/\\\\\" onclick=\\\\\"alert(1)") + "\\par"),
-         {"\" onclick", "onclick=\""}, {"click"}},
+        {"quotes in a link",
+         Doc(Link("http://x.example/\\\\\" onclick=\\\\\"alert(1)") + "\\par"),
+         {"\" onclick", "onclick=\""},
+         {"click"}},
         {"markup in a link", Doc(Link("http://x.example/\\'3e<script>") + "\\par"), {"<script"}, {"click"}},
         {"bookmark name",
          Doc("{\\*\\bkmkstart a\"><script>alert(1)</script>}Here{\\*\\bkmkend x}\\par"),
@@ -126,13 +128,17 @@ std::vector<Hostile> HostileDocuments() {
          "Start {\\f1 a}{\\f2 b}\\par}",
          {"<script", "\"><script", "}body{"},
          {"Start"}},
-        {"style name", "{\\rtf1\\ansi{\\stylesheet{\\s1 x\" onmouseover=\"alert(1)<script>;}}\\pard\\s1 Text\\par}",
+        {"style name",
+         "{\\rtf1\\ansi{\\stylesheet{\\s1 x\" onmouseover=\"alert(1)<script>;}}\\pard\\s1 Text\\par}",
          {"<script", "onmouseover"},
          {"Text"}},
-        {"title", "{\\rtf1\\ansi{\\info{\\title </title><script>alert(1)</script>}}Text\\par}",
+        {"title",
+         "{\\rtf1\\ansi{\\info{\\title </title><script>alert(1)</script>}}Text\\par}",
          {"<script"},
          {"&lt;/title&gt;&lt;script&gt;"}},
-        {"typed markup", Doc("<script>alert(1)</script> \\'3cb\\'3e & \\u60?img\\par"), {"<script", "<b>", "<img"},
+        {"typed markup",
+         Doc("<script>alert(1)</script> \\'3cb\\'3e & \\u60?img\\par"),
+         {"<script", "<b>", "<img"},
          {"&lt;script&gt;", "&amp;"}},
         {"png that is not one",
          Doc("{\\pict\\pngblip\\picw10\\pich10 3c7363726970743e616c6572742831293c2f7363726970743e}\\par"),
@@ -154,7 +160,8 @@ TEST(Html5Api, HostileDocuments) {
             TOptions o;
             o.Styles = styles;
             const std::string html = Convert(h.Rtf, o);
-            for (const auto& bad : h.MustNot) EXPECT_FALSE(Contains(html, bad)) << h.Name << ": " << bad << "\n" << html;
+            for (const auto& bad : h.MustNot)
+                EXPECT_FALSE(Contains(html, bad)) << h.Name << ": " << bad << "\n" << html;
             for (const auto& good : h.Must) EXPECT_TRUE(Contains(html, good)) << h.Name << ": " << good << "\n" << html;
             EXPECT_TRUE(IsValidUtf8(html)) << h.Name;
             EXPECT_EQ("", tarnock::test::UnclosedElements(html)) << h.Name;

@@ -77,8 +77,7 @@ TEST(Html5Safety, IdsAreDistinctAndNeedNoEscaping) {
 TEST(Html5Safety, FontNamesCannotLeaveTheirDeclaration) {
     EXPECT_EQ("\"Times New Roman\"", CssFontFamily("Times New Roman"));
     EXPECT_EQ("\"MS \xE6\x98\x8E\xE6\x9C\x9D\"", CssFontFamily("MS \xE6\x98\x8E\xE6\x9C\x9D"));
-    EXPECT_EQ("\"xbodybackgroundurljavascriptalert1\"",
-              CssFontFamily("x\";}body{background:url(javascript:alert(1))"));
+    EXPECT_EQ("\"xbodybackgroundurljavascriptalert1\"", CssFontFamily("x\";}body{background:url(javascript:alert(1))"));
     EXPECT_EQ("\"Arialstylescript\"", CssFontFamily("Arial</style><script>"));
     EXPECT_EQ("", CssFontFamily("\";{}<>"));
 }

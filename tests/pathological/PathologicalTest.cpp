@@ -40,16 +40,16 @@ std::string LongFontNameUsedOften() {
 
 const TCase kCases[] = {
     {"TenThousandNestedGroups",
-     [] { return kHeader + "\\pard " + Repeat("{", 10000) + "\\b deep\\b0 " + Repeat("}", 10000) + "\\par }"; },
-     true, "deep"},
+     [] { return kHeader + "\\pard " + Repeat("{", 10000) + "\\b deep\\b0 " + Repeat("}", 10000) + "\\par }"; }, true,
+     "deep"},
     {"NestedGroupsNeverClosed", [] { return kHeader + "\\pard " + Repeat("{\\i ", 20000) + "open\\par "; }, true,
      "open"},
-    {"MegabyteControlWord", [] { return kHeader + "\\pard \\" + std::string(1'000'000, 'a') + " after\\par }"; },
-     true, "after"},
-    {"MegabyteNumberParameter",
-     [] { return kHeader + "\\pard \\fs" + std::string(1'000'000, '9') + " after\\par }"; }, false, "after"},
-    {"MillionUnknownControlWords", [] { return kHeader + "\\pard " + Repeat("\\zz", 1'000'000) + " end\\par }"; },
-     true, "end"},
+    {"MegabyteControlWord", [] { return kHeader + "\\pard \\" + std::string(1'000'000, 'a') + " after\\par }"; }, true,
+     "after"},
+    {"MegabyteNumberParameter", [] { return kHeader + "\\pard \\fs" + std::string(1'000'000, '9') + " after\\par }"; },
+     false, "after"},
+    {"MillionUnknownControlWords", [] { return kHeader + "\\pard " + Repeat("\\zz", 1'000'000) + " end\\par }"; }, true,
+     "end"},
     {"MillionUnknownWordsWithParameters",
      [] { return kHeader + "\\pard " + Repeat("\\qq-12", 1'000'000) + " end\\par }"; }, false, nullptr},
     {"HexEscapeQuoteAtVeryEnd", [] { return kHeader + "\\pard x\\'"; }, false, nullptr},
@@ -61,13 +61,14 @@ const TCase kCases[] = {
     {"AllClosingBracesInBody", [] { return kHeader + "\\pard " + Repeat("}", 1'000'000); }, false, nullptr},
     {"AllBackslashesInBody", [] { return kHeader + "\\pard " + Repeat("\\", 1'000'001); }, false, nullptr},
     {"HeaderThatNeverEnds", [] { return "{\\rtf1{\\fonttbl" + Repeat("{\\f1 Arial;}", 100'000); }, false, nullptr},
-    {"HundredThousandHexEscapes", [] { return kHeader + "\\pard " + Repeat("\\'e9", 100'000) + "\\par }"; }, true, nullptr},
+    {"HundredThousandHexEscapes", [] { return kHeader + "\\pard " + Repeat("\\'e9", 100'000) + "\\par }"; }, true,
+     nullptr},
     // Typed tags on one line of 400 KB and more: restoring them must not cost
     // a search to the end of the line for each one.
-    {"UnclosedAnchorsOnOneLine", [] { return kHeader + "\\pard " + Repeat("<a href=x>", 50'000) + "end\\par }"; },
-     true, "end"},
-    {"UnclosedImagesOnOneLine", [] { return kHeader + "\\pard " + Repeat("<img src=x ", 40'000) + "end\\par }"; },
-     true, "end"},
+    {"UnclosedAnchorsOnOneLine", [] { return kHeader + "\\pard " + Repeat("<a href=x>", 50'000) + "end\\par }"; }, true,
+     "end"},
+    {"UnclosedImagesOnOneLine", [] { return kHeader + "\\pard " + Repeat("<img src=x ", 40'000) + "end\\par }"; }, true,
+     "end"},
     {"AnchorsAndImagesOnOneLine",
      [] { return kHeader + "\\pard " + Repeat("<a href=x>y</a><img src=z>", 20'000) + "end\\par }"; }, true, "end"},
     {"AnchorsSharingOneClosingQuote",
@@ -96,7 +97,7 @@ TEST_P(Pathological, ConvertsOrFailsWithAMessage) {
     for (const bool css : {false, true}) {
         SCOPED_TRACE(css ? "with toUseCSS" : "demo options");
         TTarnock tarnock;
-        TTarnockOptions options = {toUseColors,       toUseDefaultFont, toUseTitle,   toWrapHTML,
+        TTarnockOptions options = {toUseColors,       toUseDefaultFont,  toUseTitle,   toWrapHTML,
                                    toProcessFontFace, toProcessFontSize, toHyperlinks, toEmbeddedHTML};
         if (css) options = options + toUseCSS;
         tarnock.SetOptions(options);

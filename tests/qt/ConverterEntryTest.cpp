@@ -12,12 +12,11 @@ using namespace tarnock;
 
 namespace {
 
-const char* kDocument =
-    R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl ;\red255\green0\blue0;})"
-    R"(\pard\f0\fs20 Plain \b bold\b0  \i italic\i0  \ul under\ulnone  \cf1 red\cf0\par)"
-    R"(\pard\qc Centred\par)"
-    R"(\pard{\pntext\f0\'B7\tab}{\*\pn\pnlvlblt\pnf0\pnindent0{\pntxtb\'B7}}\fi-360\li720 Item\par)"
-    R"(\pard caf\'e9 & <tag>\par})";
+const char* kDocument = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl ;\red255\green0\blue0;})"
+                        R"(\pard\f0\fs20 Plain \b bold\b0  \i italic\i0  \ul under\ulnone  \cf1 red\cf0\par)"
+                        R"(\pard\qc Centred\par)"
+                        R"(\pard{\pntext\f0\'B7\tab}{\*\pn\pnlvlblt\pnf0\pnindent0{\pntxtb\'B7}}\fi-360\li720 Item\par)"
+                        R"(\pard caf\'e9 & <tag>\par})";
 
 void Load(TRichEdit& Edit, const std::string& Content) {
     std::istringstream in(Content);

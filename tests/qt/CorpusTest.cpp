@@ -46,8 +46,10 @@ bool IsException(const std::string& Name) {
 // texts write them at the start of their lines. What looks like a marker at
 // the start of a line is dropped from both sides.
 QString WithoutListMarkers(const QString& Text) {
-    static const QRegularExpression marker(QStringLiteral(
-        "^[ \\t]*(?:[\u2022\u25E6\u25AA\u00B7\u25CF\u25A0\uF0B7]|\\(?[0-9]+[.)]|[a-zA-Z][.)]|[ivxlcIVXLC]+[.)])[ \\t]+"),
+    static const QRegularExpression marker(
+        QStringLiteral(
+            "^[ \\t]*(?:[\u2022\u25E6\u25AA\u00B7\u25CF\u25A0\uF0B7]|\\(?[0-9]+[.)]|[a-zA-Z][.)]|[ivxlcIVXLC]+[.)])[ "
+            "\\t]+"),
         QRegularExpression::MultilineOption);
     QString out = Text;
     out.replace(marker, QString());
@@ -128,7 +130,8 @@ TEST(Corpus, CodePagesAndListsOfOtherWriters) {
     EXPECT_TRUE(IsBold(FormatAt(*edit.document(), QString::fromUtf8("УХВАЛА"))));
     LoadCorpusFile(edit, "word_ansicpg1250_polish.rtf");
     const QString polish = edit.document()->toPlainText();
-    EXPECT_TRUE(polish.contains(QString::fromUtf8("ą")) || polish.contains(QString::fromUtf8("ł"))) << polish.left(200).toStdString();
+    EXPECT_TRUE(polish.contains(QString::fromUtf8("ą")) || polish.contains(QString::fromUtf8("ł")))
+        << polish.left(200).toStdString();
     LoadCorpusFile(edit, "richedit_riched20_list.rtf");
     const QTextDocument& doc = *edit.document();
     ASSERT_TRUE(BlockOf(doc, "Bullet 2").textList());
@@ -162,9 +165,9 @@ TDocumentFacts Facts(const QTextDocument& Doc) {
             std::ostringstream c;
             const QStringList families = cf.fontFamilies().toStringList();
             c << (families.isEmpty() ? font.family() : families.first()).toStdString() << ' '
-              << (cf.fontPointSize() > 0 ? cf.fontPointSize() : font.pointSizeF()) << ' '
-              << IsBold(cf) << cf.fontItalic() << cf.fontUnderline() << cf.fontStrikeOut() << ' '
-              << int(cf.verticalAlignment()) << ' '
+              << (cf.fontPointSize() > 0 ? cf.fontPointSize() : font.pointSizeF()) << ' ' << IsBold(cf)
+              << cf.fontItalic() << cf.fontUnderline() << cf.fontStrikeOut() << ' ' << int(cf.verticalAlignment())
+              << ' '
               << (cf.hasProperty(QTextFormat::ForegroundBrush) ? cf.foreground().color().name().toStdString() : "-")
               << ' '
               << (cf.hasProperty(QTextFormat::BackgroundBrush) ? cf.background().color().name().toStdString() : "-");

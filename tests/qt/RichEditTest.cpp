@@ -3,10 +3,10 @@
 
 #include "SysUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 #include <QTextList>
 
@@ -164,11 +164,12 @@ TEST(RichEdit, AlignmentAndBulletsOfTheParagraph) {
 TEST(RichEdit, ListItemsHaveTheirMarkerJustBeforeTheText) {
     TRichEdit edit;
     edit.resize(300, 400);
-    edit.SetRTF("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\pard\\fi-360\\li720\\f0\\fs20 "
-                "1.\\tab typed item whose text is long enough to wrap onto a second line of its own\\par"
-                "\\pard\\fi-360\\li360 \\'95\\tab typed bullet\\par"
-                "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 "
-                "list item\\par}");
+    edit.SetRTF(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\pard\\fi-360\\li720\\f0\\fs20 "
+        "1.\\tab typed item whose text is long enough to wrap onto a second line of its own\\par"
+        "\\pard\\fi-360\\li360 \\'95\\tab typed bullet\\par"
+        "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 "
+        "list item\\par}");
     edit.show();
     QAbstractTextDocumentLayout* documentLayout = edit.document()->documentLayout();
     for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) documentLayout->blockBoundingRect(b);

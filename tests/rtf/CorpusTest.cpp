@@ -54,11 +54,15 @@ char32_t NextCodePoint(std::string_view S, size_t& I) {
     return c;
 }
 
-bool IsSpace(char32_t C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == 0xA0 || C == 0x2028 || C == 0x3000 || (C >= 0x2000 && C <= 0x200A); }
+bool IsSpace(char32_t C) {
+    return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == 0xA0 || C == 0x2028 || C == 0x3000 ||
+           (C >= 0x2000 && C <= 0x200A);
+}
 
 bool IsWordChar(char32_t C) {
     if (C < 0x80) return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_';
-    if (C < 0xC0) return C == 0xAA || C == 0xB5 || C == 0xBA || C == 0xB2 || C == 0xB3 || C == 0xB9 || (C >= 0xBC && C <= 0xBE);
+    if (C < 0xC0)
+        return C == 0xAA || C == 0xB5 || C == 0xBA || C == 0xB2 || C == 0xB3 || C == 0xB9 || (C >= 0xBC && C <= 0xBE);
     if (C == 0xD7 || C == 0xF7) return false;
     if (C >= 0x2000 && C <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
     if (C >= 0x3000 && C <= 0x303F) return C >= 0x3005 && C <= 0x3007;
@@ -106,7 +110,7 @@ double Score(const std::vector<std::string>& A, const std::vector<std::string>& 
 
 struct TStructure : rtf::THandler {
     std::map<std::string, int> Counts{{"table", 0}, {"tr", 0}, {"td", 0}, {"ul_li", 0},
-                                      {"ol_li", 0}, {"h", 0},     {"img", 0}};
+                                      {"ol_li", 0}, {"h", 0},  {"img", 0}};
     std::multiset<std::string> Links;
     int Note = 0;
 
@@ -117,8 +121,10 @@ struct TStructure : rtf::THandler {
         ParagraphStartHook();
         if (Note) return;
         if (F.HeadingLevel) ++Counts["h"];
-        if (F.List == rtf::TListKind::Bullet || F.List == rtf::TListKind::NoMarker) ++Counts["ul_li"];
-        else if (F.List != rtf::TListKind::None) ++Counts["ol_li"];
+        if (F.List == rtf::TListKind::Bullet || F.List == rtf::TListKind::NoMarker)
+            ++Counts["ul_li"];
+        else if (F.List != rtf::TListKind::None)
+            ++Counts["ol_li"];
     }
     void Picture(const rtf::TPicture&) override {
         if (!Note) ++Counts["img"];

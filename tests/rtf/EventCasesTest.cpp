@@ -37,7 +37,6 @@ TEST_P(EventCase, GivesTheEvents) {
     EXPECT_EQ(expected, dump.Out) << rtf;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rtf, EventCase, ::testing::ValuesIn(CaseNames()),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Rtf, EventCase, ::testing::ValuesIn(CaseNames()), [](const auto& Info) { return Info.param; });
 
 }  // namespace

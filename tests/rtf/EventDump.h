@@ -21,8 +21,10 @@ inline std::string Quoted(std::string_view S) {
     std::string out = "\"";
     for (char c : S) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '\t') out += "\\t";
-        else out += c;
+        if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -34,8 +36,8 @@ inline std::string Hex(rtf::TColor C) {
 }
 
 inline const char* KindName(rtf::TListKind K) {
-    static const char* const names[] = {"none", "bullet", "decimal", "lower-alpha", "upper-alpha",
-                                        "lower-roman", "upper-roman", "no-marker"};
+    static const char* const names[] = {"none",        "bullet",      "decimal",     "lower-alpha",
+                                        "upper-alpha", "lower-roman", "upper-roman", "no-marker"};
     return names[int(K)];
 }
 
@@ -158,6 +160,7 @@ struct TEventDump : rtf::THandler {
              std::to_string(N.Number) + "]");
     }
     void NoteEnd(const rtf::TNote&) override { Line("[/note]"); }
+
 private:
     std::string FRun, FFlags;
     bool FHasRun = false;

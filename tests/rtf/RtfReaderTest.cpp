@@ -55,8 +55,10 @@ const TTextCase kTextCases[] = {
     {"picture with binary", "{\\rtf1 a{\\pict\\pngblip\\bin6 }{\\}{x}b}", "ab"},
     {"bin outside picture", "{\\rtf1 a\\bin3 {}\\b}", "ab"},
     {"field keeps its result", R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}} end})", "link end"},
-    {"list tables", R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid7}}text})", "text"},
-    {"themedata and friends", R"({\rtf1{\*\themedata 504b03}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax376{\lsdlockedexcept x}}t})",
+    {"list tables", R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid7}}text})",
+     "text"},
+    {"themedata and friends",
+     R"({\rtf1{\*\themedata 504b03}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax376{\lsdlockedexcept x}}t})",
      "t"},
     {"hidden text is shown", R"({\rtf1 a{\v hidden}b})", "ahiddenb"},
     {"upr takes the unicode twin", R"({\rtf1{\upr{ansi}{\*\ud{\u233?}}}})", "\u00E9"},
@@ -86,19 +88,19 @@ TEST_P(ReaderText, ShowsTheText) {
     EXPECT_EQ(c.Text, Read(c.Rtf).PlainText()) << c.Rtf;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rtf, ReaderText, ::testing::ValuesIn(kTextCases),
-                         [](const auto& Info) {
-                             std::string name = Info.param.Name;
-                             for (char& ch : name)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rtf, ReaderText, ::testing::ValuesIn(kTextCases), [](const auto& Info) {
+    std::string name = Info.param.Name;
+    for (char& ch : name)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return name;
+});
 
 TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
-    auto r = Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman Times New Roman;}})"
-                  R"({\colortbl ;\red255\green0\blue0;\red0\green77\blue187;})"
-                  R"(\pard\f0\fs20 plain {\b bold {\i bolditalic}} \ul under\ulnone  \strike gone\strike0 )"
-                  R"(\f1\fs32\cf2 blue\cf0  \highlight1 marked\highlight0  x\sub 2\nosupersub  y\super 3\plain  reset})");
+    auto r =
+        Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman Times New Roman;}})"
+             R"({\colortbl ;\red255\green0\blue0;\red0\green77\blue187;})"
+             R"(\pard\f0\fs20 plain {\b bold {\i bolditalic}} \ul under\ulnone  \strike gone\strike0 )"
+             R"(\f1\fs32\cf2 blue\cf0  \highlight1 marked\highlight0  x\sub 2\nosupersub  y\super 3\plain  reset})");
     const auto* plain = r.FormatOf("plain");
     ASSERT_TRUE(plain);
     EXPECT_EQ("Arial", plain->FontName);
@@ -152,11 +154,12 @@ TEST(RtfReader, ParagraphFormats) {
 }
 
 TEST(RtfReader, RichEditBulletsAndNumbers) {
-    auto r = Read(R"({\rtf1{\fonttbl{\f0 Calibri;}{\f1\fcharset2 Symbol;}}\pard Para\par)"
-                  R"(\pard{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 Bullet\par)"
-                  R"({\pntext\f1\'B7\tab}Bullet 2\par\pard Para 2\par)"
-                  R"(\pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}\fi-360\li720 List 1\par)"
-                  R"({\pntext\f0 2.\tab}List 2\par})");
+    auto r = Read(
+        R"({\rtf1{\fonttbl{\f0 Calibri;}{\f1\fcharset2 Symbol;}}\pard Para\par)"
+        R"(\pard{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 Bullet\par)"
+        R"({\pntext\f1\'B7\tab}Bullet 2\par\pard Para 2\par)"
+        R"(\pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}\fi-360\li720 List 1\par)"
+        R"({\pntext\f0 2.\tab}List 2\par})");
     EXPECT_EQ("Para\nBullet\nBullet 2\nPara 2\nList 1\nList 2", r.PlainText());
     EXPECT_EQ(rtf::TListKind::None, r.ParaOf("Para")->Format.List);
     EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("Bullet")->Format.List);
@@ -169,12 +172,13 @@ TEST(RtfReader, RichEditBulletsAndNumbers) {
 }
 
 TEST(RtfReader, WordListsThroughListTables) {
-    auto r = Read(R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid10})"
-                  R"({\list{\listlevel\levelnfc4{\leveltext\'02\'00.;}}\listid20}})"
-                  R"({\*\listoverridetable{\listoverride\listid10\listoverridecount0\ls1}{\listoverride\listid20\ls2}})"
-                  R"(\pard\ls1{\listtext\pard\plain\f3 \'b7\tab}dot\par)"
-                  R"(\pard\ls2\ilvl1{\listtext\pard\plain a.\tab}letter\par)"
-                  R"(\pard\ls9{\listtext 4.\tab}guessed\par\pard plain\par})");
+    auto r =
+        Read(R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}}\listid10})"
+             R"({\list{\listlevel\levelnfc4{\leveltext\'02\'00.;}}\listid20}})"
+             R"({\*\listoverridetable{\listoverride\listid10\listoverridecount0\ls1}{\listoverride\listid20\ls2}})"
+             R"(\pard\ls1{\listtext\pard\plain\f3 \'b7\tab}dot\par)"
+             R"(\pard\ls2\ilvl1{\listtext\pard\plain a.\tab}letter\par)"
+             R"(\pard\ls9{\listtext 4.\tab}guessed\par\pard plain\par})");
     EXPECT_EQ("dot\nletter\nguessed\nplain", r.PlainText());
     EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("dot")->Format.List);
     EXPECT_EQ(rtf::TListKind::LowerAlpha, r.ParaOf("letter")->Format.List);
@@ -184,8 +188,9 @@ TEST(RtfReader, WordListsThroughListTables) {
 }
 
 TEST(RtfReader, FontTablesWithoutGroupsAndEscapedNames) {
-    auto r = Read(R"({\rtf1{\fonttbl\f0\froman Times;\f1\fswiss\fcharset128 \'82\'6c\'82\'72 Gothic{\*\panose 02}{\*\falt MS};)"
-                  R"({\f2 Broken}}\f0 a\f1 b\f2 c\f9 d})");
+    auto r = Read(
+        R"({\rtf1{\fonttbl\f0\froman Times;\f1\fswiss\fcharset128 \'82\'6c\'82\'72 Gothic{\*\panose 02}{\*\falt MS};)"
+        R"({\f2 Broken}}\f0 a\f1 b\f2 c\f9 d})");
     EXPECT_EQ("Times", r.FormatOf("a")->FontName);
     EXPECT_EQ("ＭＳ Gothic", r.FormatOf("b")->FontName);
     EXPECT_EQ(128, r.FormatOf("b")->FontCharset);
@@ -255,8 +260,10 @@ TEST(RtfReader, DamagedCorpusDocumentsAreReadSafely) {
             if (round % 3 == 0) damaged.resize(random() % damaged.size());
             for (int k = 0; k < 1 + round * 4 && !damaged.empty(); ++k) {
                 size_t at = random() % damaged.size();
-                if (random() % 2) damaged[at] = noise[random() % (sizeof noise - 1)];
-                else damaged.insert(at, 1, char(random() % 256));
+                if (random() % 2)
+                    damaged[at] = noise[random() % (sizeof noise - 1)];
+                else
+                    damaged.insert(at, 1, char(random() % 256));
             }
             rtf::TWriter writer;
             rtf::Read(damaged, writer);
@@ -280,8 +287,10 @@ struct TBalance : rtf::THandler {
     size_t PictureBytes = 0;
     void Start(char C) { Open.push_back(C); }
     void End(char C) {
-        if (Open.empty() || Open.back() != C) Balanced = false;
-        else Open.pop_back();
+        if (Open.empty() || Open.back() != C)
+            Balanced = false;
+        else
+            Open.pop_back();
     }
     void ParagraphStart(const rtf::TParaFormat& F) override {
         Start('p');
@@ -356,28 +365,28 @@ struct TCodePageCase {
 // Every code page the reader knows, through \fcharset or \ansicpg: one
 // character each, as UTF-8.
 const TCodePageCase kCodePages[] = {
-    {"\\ansi \\'e9", "é"},                                           // 1252
-    {"\\ansi\\ansicpg1250 \\'b9", "ą"},                              // 1250
-    {"\\ansi\\ansicpg1251 \\'c6", "Ж"},                              // 1251
-    {"{\\fonttbl{\\f0\\fcharset161 G;}}\\f0 \\'e1", "α"},            // 1253 Greek
-    {"{\\fonttbl{\\f0\\fcharset162 T;}}\\f0 \\'fd", "ı"},            // 1254 Turkish
-    {"{\\fonttbl{\\f0\\fcharset177 H;}}\\f0 \\'e0", "א"},            // 1255 Hebrew
-    {"{\\fonttbl{\\f0\\fcharset178 A;}}\\f0 \\'c7", "ا"},            // 1256 Arabic
-    {"{\\fonttbl{\\f0\\fcharset186 B;}}\\f0 \\'e0", "ą"},            // 1257 Baltic
-    {"{\\fonttbl{\\f0\\fcharset163 V;}}\\f0 \\'f5", "ơ"},            // 1258 Vietnamese
-    {"{\\fonttbl{\\f0\\fcharset222 T;}}\\f0 \\'a1", "ก"},            // 874 Thai
-    {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0", "あ"},       // 932 Shift-JIS
-    {"{\\fonttbl{\\f0\\fcharset134 C;}}\\f0 \\'d6\\'d0", "中"},       // 936 GBK
-    {"{\\fonttbl{\\f0\\fcharset129 K;}}\\f0 \\'b0\\'a1", "가"},       // 949 Korean
-    {"{\\fonttbl{\\f0\\fcharset136 T;}}\\f0 \\'a4\\'a4", "中"},       // 950 Big5
-    {"{\\fonttbl{\\f0\\fcharset130 J;}}\\f0 \\'88\\'61", "가"},       // 1361 Johab
-    {"{\\fonttbl{\\f0\\fcharset77 M;}}\\f0 \\'8e", "é"},             // 10000 Mac Roman
-    {"{\\fonttbl{\\f0\\fcharset254 P;}}\\f0 \\'82", "é"},            // 437 PC
-    {"{\\fonttbl{\\f0\\fcharset255 P;}}\\f0 \\'9b", "ø"},            // 850 PC multilingual
-    {"\\pc \\'81", "ü"},                                               // \pc: 437
-    {"\\pca \\'d5", "ı"},                                              // \pca: 850
-    {"\\mac \\'8a", "ä"},                                              // \mac: 10000
-    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "·"},           // Symbol: the document's code page
+    {"\\ansi \\'e9", "é"},                                       // 1252
+    {"\\ansi\\ansicpg1250 \\'b9", "ą"},                          // 1250
+    {"\\ansi\\ansicpg1251 \\'c6", "Ж"},                          // 1251
+    {"{\\fonttbl{\\f0\\fcharset161 G;}}\\f0 \\'e1", "α"},        // 1253 Greek
+    {"{\\fonttbl{\\f0\\fcharset162 T;}}\\f0 \\'fd", "ı"},        // 1254 Turkish
+    {"{\\fonttbl{\\f0\\fcharset177 H;}}\\f0 \\'e0", "א"},        // 1255 Hebrew
+    {"{\\fonttbl{\\f0\\fcharset178 A;}}\\f0 \\'c7", "ا"},        // 1256 Arabic
+    {"{\\fonttbl{\\f0\\fcharset186 B;}}\\f0 \\'e0", "ą"},        // 1257 Baltic
+    {"{\\fonttbl{\\f0\\fcharset163 V;}}\\f0 \\'f5", "ơ"},        // 1258 Vietnamese
+    {"{\\fonttbl{\\f0\\fcharset222 T;}}\\f0 \\'a1", "ก"},        // 874 Thai
+    {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0", "あ"},  // 932 Shift-JIS
+    {"{\\fonttbl{\\f0\\fcharset134 C;}}\\f0 \\'d6\\'d0", "中"},  // 936 GBK
+    {"{\\fonttbl{\\f0\\fcharset129 K;}}\\f0 \\'b0\\'a1", "가"},  // 949 Korean
+    {"{\\fonttbl{\\f0\\fcharset136 T;}}\\f0 \\'a4\\'a4", "中"},  // 950 Big5
+    {"{\\fonttbl{\\f0\\fcharset130 J;}}\\f0 \\'88\\'61", "가"},  // 1361 Johab
+    {"{\\fonttbl{\\f0\\fcharset77 M;}}\\f0 \\'8e", "é"},         // 10000 Mac Roman
+    {"{\\fonttbl{\\f0\\fcharset254 P;}}\\f0 \\'82", "é"},        // 437 PC
+    {"{\\fonttbl{\\f0\\fcharset255 P;}}\\f0 \\'9b", "ø"},        // 850 PC multilingual
+    {"\\pc \\'81", "ü"},                                         // \pc: 437
+    {"\\pca \\'d5", "ı"},                                        // \pca: 850
+    {"\\mac \\'8a", "ä"},                                        // \mac: 10000
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "·"},     // Symbol: the document's code page
 };
 
 TEST(RtfReader, EveryCodePageGivesUtf8) {

@@ -54,8 +54,10 @@ struct TRecorder : rtf::THandler {
     void Text(std::string_view Text, const rtf::TCharFormat& Format) override {
         if (Note) return;
         auto& runs = Paras.back().Runs;
-        if (!runs.empty() && runs.back().Format == Format) runs.back().Text += Text;
-        else runs.push_back({std::string(Text), Format});
+        if (!runs.empty() && runs.back().Format == Format)
+            runs.back().Text += Text;
+        else
+            runs.push_back({std::string(Text), Format});
     }
     // A line break as U+2028 and a note as its number, as the Qt adapter shows them.
     void LineBreak(const rtf::TCharFormat& Format) override { Text("\u2028", Format); }

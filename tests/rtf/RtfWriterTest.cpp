@@ -45,22 +45,24 @@ TEST(RtfWriter, WritesWhatTheWindowsControlWrites) {
         w.ParagraphEnd({});
         w.DocumentEnd({});
     });
-    EXPECT_EQ("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
-              "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
-              "\\viewkind4\\uc1\\pard\\f0\\fs20 Hello \\b bold\\cf1\\b0  red\\par\r\n"
-              "\\pard\\qc\\cf0 centre\\par\r\n"
-              "\\pard next\\par\r\n"
-              "}\r\n",
-              rtf);
+    EXPECT_EQ(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+        "\\viewkind4\\uc1\\pard\\f0\\fs20 Hello \\b bold\\cf1\\b0  red\\par\r\n"
+        "\\pard\\qc\\cf0 centre\\par\r\n"
+        "\\pard next\\par\r\n"
+        "}\r\n",
+        rtf);
 }
 
 TEST(RtfWriter, EmptyDocumentIsOneParagraph) {
     rtf::TWriter w;
     w.DefaultFormat = Arial10();
     w.DocumentEnd({});
-    EXPECT_EQ("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
-              "\\viewkind4\\uc1\\pard\\f0\\fs20\\par\r\n}\r\n",
-              w.Result());
+    EXPECT_EQ(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+        "\\viewkind4\\uc1\\pard\\f0\\fs20\\par\r\n}\r\n",
+        w.Result());
 }
 
 TEST(RtfWriter, EscapesText) {
@@ -88,9 +90,10 @@ TEST(RtfWriter, BulletsInTheControlsForm) {
         w.DocumentEnd({});
     });
     EXPECT_NE(std::string::npos, rtf.find("{\\f1\\fnil\\fcharset2 Symbol;}")) << rtf;
-    EXPECT_NE(std::string::npos,
-              rtf.find("\\viewkind4\\uc1\\pard\\f0\\fs20{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0"
-                       "{\\pntxtb\\'B7}}\\fi-360\\li720 one\\par\r\n{\\pntext\\f1\\'B7\\tab}two\\par\r\n\\pard after\\par"))
+    EXPECT_NE(
+        std::string::npos,
+        rtf.find("\\viewkind4\\uc1\\pard\\f0\\fs20{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0"
+                 "{\\pntxtb\\'B7}}\\fi-360\\li720 one\\par\r\n{\\pntext\\f1\\'B7\\tab}two\\par\r\n\\pard after\\par"))
         << rtf;
 }
 

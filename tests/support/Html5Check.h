@@ -12,7 +12,7 @@ namespace tarnock::test {
 // "" when every element of Html is closed in order; else what went wrong and
 // where.
 inline std::string UnclosedElements(std::string_view Html) {
-    static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed", "hr",  "img",
+    static constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",    "embed", "hr", "img",
                                                  "input", "link", "meta", "source", "track", "wbr"};
     std::vector<std::string> open;
     size_t i = 0;

@@ -36,8 +36,7 @@ public:
     // The names in the folder, sorted: shows leftovers such as temporary files.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(FPath))
-            names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(FPath)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
