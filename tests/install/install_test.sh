@@ -34,7 +34,7 @@ echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
 [ ! -e "$include/Scanner.h" ] || fail "internal header Scanner.h installed"
 qt_flags=$(pkg-config --cflags Qt6Widgets Qt6Sql 2>/dev/null || true)
 for h in "$include"/*.h; do
-  for inc in $(sed -n 's/^#include "\(.*\)"/\1/p' "$h"); do
+  for inc in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$h"); do
     [ -f "$include/$inc" ] || fail "$(basename "$h") includes $inc, which is not installed"
   done
   echo "#include \"$(basename "$h")\"" > "$tmp/header.cpp"
