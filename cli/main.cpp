@@ -10,6 +10,7 @@
 // Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad
 // usage. Messages go to standard error, prefixed by "tarnock: ".
 #include "Batch.h"
+#include "ComponentSteps.h"
 #include "Html5Mode.h"
 #include "cTarnock.h"
 
@@ -30,13 +31,6 @@ using namespace tarnock;
 constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// Every tab writes TabWidth "&nbsp;": beyond a line's width it only inflates
-// the page (a width of 2^31 asked for gigabytes per tab).
-constexpr int32_t kMaxTabWidth = 100;
-
-// The option set a conversion uses unless -O replaces it.
-const TTarnockOptions kDefaultOptions = {toUseColors, toProcessFontFace, toProcessFontSize,
-                                         toWrapHTML,  toUseTitle,        toHyperlinks};
 
 constexpr const char* kHelp =
     "Usage: tarnock [OPTION]... [INPUT]\n"
@@ -92,7 +86,7 @@ struct UsageError {
 struct Settings {
     std::string Input = "-";
     std::string Output;  // empty: standard output
-    TTarnockOptions Options = kDefaultOptions;
+    TTarnockOptions Options = cli::kDefaultOptions;
     std::optional<std::string> Title;
     std::string TemplateFile;
     std::string DefaultFontName;
@@ -100,7 +94,7 @@ struct Settings {
     int32_t TabWidth = 0;
     TStringList BodyOptions, Headtags, ReplaceStrings;
     std::string MetaAuthor, MetaDescription, MetaGenerator, MetaKeywords;
-    std::string MetaContentType = "text/html;CHARSET=iso8859-1";
+    std::string MetaContentType = cli::kDefaultContentType;
     bool NoOverwrite = false;
     bool Progress = false;
     bool Help = false;
@@ -194,9 +188,9 @@ void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
         case Flag::DefaultSize: S.DefaultFontSize = ParseNumber(Value); break;
         case Flag::TabWidth:
             S.TabWidth = ParseNumber(Value);
-            if (S.TabWidth > kMaxTabWidth)
-                throw UsageError{"--tab-width must be at most " + std::to_string(kMaxTabWidth) + ", not '" + Value +
-                                 "'"};
+            if (S.TabWidth > cli::kMaxTabWidth)
+                throw UsageError{"--tab-width must be at most " + std::to_string(cli::kMaxTabWidth) + ", not '" +
+                                 Value + "'"};
             break;
         case Flag::BodyOption: S.BodyOptions.Add(Value); break;
         case Flag::HeadTag: S.Headtags.Add(Value); break;
@@ -323,163 +317,34 @@ private:
     bool FDrawn = false;
 };
 
-// ---- Text from the command line ---------------------------------------------
-//
-// The converter's strings are 8-bit and never decoded, but arguments (and file
-// names) usually come in UTF-8: a character beyond ASCII becomes a numeric
-// character reference, which means the same character whatever the page's
-// character set. Arguments that are not UTF-8 pass as the bytes they are.
-
-// The code points of S, or nothing when S is not well-formed UTF-8.
-std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view S) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < S.size();) {
-        const uint8_t lead = uint8_t(S[i]);
-        const int extra = lead < 0x80             ? 0
-                          : (lead & 0xE0) == 0xC0 ? 1
-                          : (lead & 0xF0) == 0xE0 ? 2
-                          : (lead & 0xF8) == 0xF0 ? 3
-                                                  : -1;
-        if (extra < 0 || S.size() - i <= size_t(extra)) return std::nullopt;
-        char32_t c = extra == 0 ? lead : char32_t(lead & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            const uint8_t b = uint8_t(S[i + size_t(k)]);
-            if ((b & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (b & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-        out.push_back(c);
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
-bool IsAscii(std::string_view S) {
-    for (char c : S)
-        if (uint8_t(c) >= 0x80) return false;
-    return true;
-}
-
-// S for HTML: UTF-8 beyond ASCII as character references, and the ASCII
-// characters in Escapes as the entities beside them.
-std::string HtmlText(const std::string& S, std::initializer_list<std::pair<char, const char*>> Escapes) {
-    const auto decoded = IsAscii(S) ? std::nullopt : DecodeUtf8(S);
-    std::string r;
-    auto append = [&](char32_t C) {
-        for (const auto& [c, entity] : Escapes)
-            if (C == char32_t(uint8_t(c))) {
-                r += entity;
-                return;
-            }
-        if (decoded && C >= 0x80)
-            r += "&#" + std::to_string(uint32_t(C)) + ";";
-        else
-            r += char(C);
-    };
-    if (decoded)
-        for (char32_t c : *decoded) append(c);
-    else
-        for (char c : S) append(char32_t(uint8_t(c)));
-    return r;
-}
-
-// A value for a quoted attribute (a meta tag's content, the default font's
-// FACE): a quote can no longer end it.
-std::string AttributeText(const std::string& S) { return HtmlText(S, {{'"', "&quot;"}}); }
-
-// ---- Reading the RTF ------------------------------------------------------------
-
-// A hex escape cut off by the end of the file (its backslash and quote, and at
-// most one digit before the final line break): the line rule's CR LF would be
-// read as its digits. The offset of its quote in the file, and the error the
-// conversion then raises.
-struct TCutOffEscape {
-    size_t Offset;
-    std::string Message;
-};
-
-std::optional<TCutOffEscape> FindCutOffEscape(const std::string& Bytes) {
-    // The positions of the last bytes that are neither NUL (dropped) nor a
-    // line break.
-    size_t last[3];
-    int found = 0;
-    for (size_t i = Bytes.size(); i-- > 0 && found < 3;) {
-        const char c = Bytes[i];
-        if (c == '\0' || ((c == '\r' || c == '\n') && found == 0)) continue;
-        last[found++] = i;
-    }
-    // "\'" at the end, or "\'" and one character.
-    for (int digits = 0; digits <= 1 && digits + 1 < found; ++digits) {
-        const size_t quote = last[digits], slash = last[digits + 1];
-        if (Bytes[quote] != '\'' || Bytes[slash] != '\\') continue;
-        // The backslash begins a word only when the backslashes before it
-        // pair up as escaped ones.
-        size_t run = 1;
-        for (size_t i = slash; i-- > 0 && (Bytes[i] == '\\' || Bytes[i] == '\0');)
-            if (Bytes[i] == '\\') ++run;
-        if (run % 2 == 0) return std::nullopt;
-        const std::string read = (digits == 1 ? std::string(1, Bytes[last[0]]) : std::string()) + "\r\n";
-        return TCutOffEscape{quote, "'$" + read.substr(0, 2) + "' is not a valid integer value"};
-    }
-    return std::nullopt;
-}
-
 std::string BaseName(const std::string& Path) {
     const size_t slash = Path.find_last_of('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
 void Convert(const Settings& S, ProgressBar& Bar) {
-    TTarnock converter;
-    converter.SetOptions(S.Options);
-    const std::string title = S.Title ? *S.Title : S.Input == "-" ? std::string() : BaseName(S.Input);
-    converter.SetHeadtags(S.Headtags);
-    if (IsAscii(title) || !DecodeUtf8(title) || !S.Options.Contains(toUseTitle)) {
-        converter.Title = title;
-    } else {
-        // The converter would write each byte of the UTF-8 title as a Latin-1
-        // entity; the tool writes the TITLE element itself, where the
-        // converter would: first in the head, before the head lines.
-        converter.SetOptions(S.Options - toUseTitle);
-        TStringList head;
-        head.Add("<TITLE>" + HtmlText(title, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}}) + "</TITLE>");
-        for (int i = 0; i < S.Headtags.Count(); ++i) head.Add(S.Headtags[i]);
-        converter.SetHeadtags(head);
-    }
-    converter.DefaultFontName = AttributeText(S.DefaultFontName);
-    converter.DefaultFontSize = S.DefaultFontSize;
-    converter.TabWidth = S.TabWidth;
-    converter.SetBodyOptions(S.BodyOptions);
-    converter.SetReplaceStrings(S.ReplaceStrings);
-    converter.MetaAuthor = AttributeText(S.MetaAuthor);
-    converter.MetaContentType = AttributeText(S.MetaContentType);
-    converter.MetaDescription = AttributeText(S.MetaDescription);
-    converter.MetaGenerator = AttributeText(S.MetaGenerator);
-    converter.MetaKeywords = AttributeText(S.MetaKeywords);
-    converter.FailIfFileExists = S.NoOverwrite;
-    if (S.Progress) converter.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
+    cli::TComponentSettings c;
+    c.Options = S.Options;
+    c.Title = S.Title ? *S.Title : S.Input == "-" ? std::string() : BaseName(S.Input);
+    c.DefaultFontName = S.DefaultFontName;
+    c.DefaultFontSize = S.DefaultFontSize;
+    c.TabWidth = S.TabWidth;
+    c.BodyOptions = S.BodyOptions;
+    c.Headtags = S.Headtags;
+    c.ReplaceStrings = S.ReplaceStrings;
+    c.MetaAuthor = S.MetaAuthor;
+    c.MetaContentType = S.MetaContentType;
+    c.MetaDescription = S.MetaDescription;
+    c.MetaGenerator = S.MetaGenerator;
+    c.MetaKeywords = S.MetaKeywords;
+    if (S.Progress) c.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
 
-    // The steps of ConvertRTFFile: refuse an existing file first, read and
-    // write with the string list's line rule; a NUL byte in the RTF is dropped.
+    // The steps of ConvertRTFFile: refuse an existing file first, then read,
+    // convert and write.
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
-    if (!S.TemplateFile.empty()) converter.Template = ReadFileBytes(S.TemplateFile);
-    std::string rtf = S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input);
-    const std::optional<TCutOffEscape> cutOff = FindCutOffEscape(rtf);
-    rtf = LineRuleTextWithoutNul(std::move(rtf));
-    std::string html;
-    try {
-        converter.ConvertRTFString(rtf, html);
-    } catch (const Exception& e) {
-        if (cutOff && e.Message() == cutOff->Message)
-            RaiseRangeError("the hex escape at offset " + std::to_string(cutOff->Offset) +
-                            " runs past the end of the file");
-        throw;
-    }
-    rtf = std::string();
+    if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
+    const std::string bytes = cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input));
     Bar.Finish();
-    const std::string bytes = LineRuleText(std::move(html));
     if (S.Output.empty())
         WriteStandardOutput(bytes);
     else

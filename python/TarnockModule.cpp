@@ -7,6 +7,7 @@
 // Each call converts on a converter of its own with the interpreter's lock
 // released, so Python threads convert in parallel. Failures raise
 // tarnock.Error with the converter's message; bad arguments raise ValueError.
+#include "ComponentSteps.h"
 #include "cTarnock.h"
 #ifdef TARNOCK_HAVE_HTML5
 #include "Html5.h"
@@ -24,12 +25,11 @@ using namespace tarnock;
 
 namespace {
 
-// What the tool uses unless -O replaces it; convert() starts from the same
-// settings, so that convert(rtf, title=NAME) gives the bytes `tarnock NAME`
-// writes.
-const TTarnockOptions kDefaultOptions = {toUseColors, toProcessFontFace, toProcessFontSize,
-                                         toWrapHTML,  toUseTitle,        toHyperlinks};
-constexpr const char* kDefaultContentType = "text/html;CHARSET=iso8859-1";
+// convert() starts from the tool's settings (cli::kDefaultOptions and the
+// default content type), so that convert(rtf, title=NAME) gives the bytes
+// `tarnock NAME` writes.
+using cli::kDefaultContentType;
+using cli::kDefaultOptions;
 
 // The bytes of any object with the buffer protocol (bytes, bytearray,
 // memoryview), copied while the interpreter's lock is held.
@@ -58,47 +58,15 @@ TStringList Lines(const std::vector<std::string>& Items) {
     return list;
 }
 
-// The component's settings, gathered while the lock is held.
-struct TComponentCall {
-    std::string Rtf;
-    TTarnockOptions Options;
-    std::string Title, Template, DefaultFont;
-    int32_t DefaultSize = 10, TabWidth = 0;
-    TStringList BodyOptions, HeadTags, ReplaceStrings;
-    std::string MetaAuthor, MetaContentType, MetaDescription, MetaGenerator, MetaKeywords;
-};
-
-// The steps of the tool and of ConvertRTFFile: the line rule on the way in and
-// on the way out, so the bytes are those a file would receive.
-std::string RunComponent(const TComponentCall& C) {
-    TTarnock converter;
-    converter.SetOptions(C.Options);
-    converter.Title = C.Title;
-    converter.Template = C.Template;
-    converter.DefaultFontName = C.DefaultFont;
-    converter.DefaultFontSize = C.DefaultSize;
-    converter.TabWidth = C.TabWidth;
-    converter.SetBodyOptions(C.BodyOptions);
-    converter.SetHeadtags(C.HeadTags);
-    converter.SetReplaceStrings(C.ReplaceStrings);
-    converter.MetaAuthor = C.MetaAuthor;
-    converter.MetaContentType = C.MetaContentType;
-    converter.MetaDescription = C.MetaDescription;
-    converter.MetaGenerator = C.MetaGenerator;
-    converter.MetaKeywords = C.MetaKeywords;
-    std::string html;
-    converter.ConvertRTFString(LineRuleText(C.Rtf), html);
-    return LineRuleText(std::move(html));
-}
-
 py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::string>>& Options,
                   const std::string& Title, const std::string& Template, const std::string& DefaultFont,
                   int32_t DefaultSize, int32_t TabWidth, const std::vector<std::string>& BodyOptions,
                   const std::vector<std::string>& HeadTags, const py::dict& Replace, const std::string& MetaAuthor,
                   const std::string& MetaContentType, const std::string& MetaDescription,
                   const std::string& MetaGenerator, const std::string& MetaKeywords) {
-    TComponentCall call;
-    call.Rtf = BufferBytes(Rtf);
+    // The settings are gathered while the lock is held.
+    cli::TComponentSettings call;
+    std::string rtf = BufferBytes(Rtf);
     call.Options = ParseOptions(Options);
     try {
         TTarnock().SetOptions(call.Options);  // refuses toPictures and toHTMLTables
@@ -107,11 +75,14 @@ py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::st
     }
     call.Title = Title;
     call.Template = Template;
-    call.DefaultFont = DefaultFont;
-    call.DefaultSize = DefaultSize;
+    call.DefaultFontName = DefaultFont;
+    call.DefaultFontSize = DefaultSize;
+    if (TabWidth > cli::kMaxTabWidth)
+        throw py::value_error("tab_width must be at most " + std::to_string(cli::kMaxTabWidth) + ", not " +
+                              std::to_string(TabWidth));
     call.TabWidth = TabWidth;
     call.BodyOptions = Lines(BodyOptions);
-    call.HeadTags = Lines(HeadTags);
+    call.Headtags = Lines(HeadTags);
     // In the dictionary's order: a replacement may act on an earlier one's result.
     for (const auto& [key, value] : Replace) {
         const auto name = key.cast<std::string>();
@@ -127,7 +98,8 @@ py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::st
     std::string html;
     {
         py::gil_scoped_release unlocked;
-        html = RunComponent(call);
+        // The tool's own steps, so that the bytes are those it writes.
+        html = cli::ConvertComponent(call, std::move(rtf));
     }
     return py::bytes(html);
 }

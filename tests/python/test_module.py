@@ -56,6 +56,18 @@ class Convert(unittest.TestCase):
         for kwargs, args in cases:
             with self.subTest(kwargs=kwargs):
                 self.assertEqual(tool_output(args, HELLO), tarnock.convert(rtf, **kwargs))
+        # The tool's own steps: NUL bytes dropped from the input, text beyond
+        # ASCII as character references, a quote kept inside its attribute.
+        rtf = b"{\\rtf1\\pard a\0b\\par\0}"
+        kwargs = {"options": ["usetitle", "wraphtml"], "title": "Caf\u00e9 <1>", "meta_author": 'Zo\u00eb "Q"',
+                  "default_font": "A\"B"}
+        args = ["-O", "usetitle,wraphtml", "--title", "Caf\u00e9 <1>", "--meta-author", 'Zo\u00eb "Q"',
+                "--default-font", "A\"B"]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "nul.rtf")
+            with open(path, "wb") as f:
+                f.write(rtf)
+            self.assertEqual(tool_output(args, path), tarnock.convert(rtf, **kwargs))
 
     def test_bytes_in_and_out(self):
         rtf = read(HELLO)
@@ -77,6 +89,7 @@ class Convert(unittest.TestCase):
         for rtf, message in [
             (b"hello", "Tarnock: RTF header is missing. Conversion aborted."),
             (b"{\\rtf1\\pard x \\'zz}", "'$zz' is not a valid integer value"),
+            (b"{\\rtf1\\pard x \\'", "Range check error: the hex escape at offset 15 runs past the end of the file"),
         ]:
             with self.subTest(rtf=rtf), self.assertRaises(tarnock.Error) as caught:
                 tarnock.convert(rtf)
@@ -85,6 +98,7 @@ class Convert(unittest.TestCase):
             ({"options": ["nosuch"]}, "unknown option name 'nosuch'"),
             ({"options": ["pictures"]}, "toPictures is unsupported"),
             ({"replace": {"": "x"}}, "a replacement needs a name without '=', not ''"),
+            ({"tab_width": 101}, "tab_width must be at most 100, not 101"),
         ]:
             with self.subTest(kwargs=kwargs), self.assertRaises(ValueError) as caught:
                 tarnock.convert(read(HELLO), **kwargs)
