@@ -82,6 +82,21 @@ void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
             ++i;
             continue;
         }
+        // Two- and three-byte letters of the common scripts, checked without
+        // decoding: no lead byte here can start an overlong form, a
+        // surrogate, a C1 control or a noncharacter (those need C2 followed
+        // by 80..9F, or E0, ED or EF).
+        if (what == kLead && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            const unsigned char c = s[i];
+            if (c >= 0xC3 && c < 0xE0) {
+                i += 2;
+                continue;
+            }
+            if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (s[i + 2] & 0xC0) == 0x80) {
+                i += 3;
+                continue;
+            }
+        }
         uint32_t code = 0;
         size_t len = 0;
         if (what == kLead && (len = SequenceAt(s + i, n - i, code)) != 0 && !IsParseError(code)) {

@@ -38,6 +38,7 @@ enum class TDest : uint8_t {
     BookmarkStart,      // \bkmkstart: a bookmark's name
     BookmarkEnd,        // \bkmkend
     Picture,            // \pict: properties and hex bytes
+    LevelText,          // \leveltext: a list level's marker, its numbers as bytes 0..8
 };
 
 // clang-format off
@@ -56,7 +57,7 @@ enum TWord : uint8_t {
     // lists
     wPntext, wListtext, wPn, wPnlvlblt, wPnlvlbody, wPnlvlcont, wPnlvl, wPndec, wPnucltr, wPnlcltr, wPnucrm,
     wPnlcrm, wPnstart, wLs, wIlvl, wListtable, wListoverridetable, wList, wListoverride, wListid, wListlevel,
-    wLevelnfc, wLevelstartat, wLfolevel,
+    wLevelnfc, wLevelstartat, wLfolevel, wLeveltext,
     // tables
     wTrowd, wCellx, wClmgf, wClmrg, wClvmgf, wClvmrg, wClcbpat, wTrleft, wTrql, wTrqc, wTrqr, wTrhdr,
     wNesttableprops, wCell, wNestcell, wRow, wNestrow,
@@ -144,7 +145,7 @@ const TWordEntry kWords[] = {
     {"docvar", wSkipDest}, {"wgrffmtfilter", wSkipDest}, {"pntxta", wSkipDest}, {"pntxtb", wSkipDest},
     {"protusertbl", wSkipDest}, {"fchars", wSkipDest}, {"lchars", wSkipDest}, {"objdata", wSkipDest},
     {"objclass", wSkipDest}, {"objname", wSkipDest}, {"private", wSkipDest}, {"background", wSkipDest},
-    {"leveltext", wSkipDest}, {"levelnumbers", wSkipDest}, {"listname", wSkipDest}, {"panose", wSkipDest},
+    {"leveltext", wLeveltext}, {"levelnumbers", wSkipDest}, {"listname", wSkipDest}, {"panose", wSkipDest},
     {"falt", wSkipDest}, {"fname", wSkipDest}, {"ftnsep", wSkipDest}, {"ftnsepc", wSkipDest},
     {"ftncn", wSkipDest}, {"aftnsep", wSkipDest}, {"aftnsepc", wSkipDest}, {"aftncn", wSkipDest},
     {"comment", wSkipDest}, {"buptim", wSkipDest}, {"printim", wSkipDest}, {"hlinkbase", wSkipDest},
@@ -374,6 +375,9 @@ struct TStyle {
 struct TLevelDef {
     int Nfc = -1;  // -1: not given
     int Start = -1;
+    // The level text shows one bullet-like character and no number: writers
+    // such as pandoc give bullets \levelnfc0 and let the text say what is shown.
+    bool BulletText = false;
 };
 
 struct TListDef {
@@ -387,7 +391,8 @@ struct TOverrideDef {
     std::vector<TLevelDef> Levels;  // \lfolevel: what they change
 };
 
-TListKind KindOfNfc(int Nfc) {
+TListKind KindOfNfc(int Nfc, bool BulletText) {
+    if (Nfc == 0 && BulletText) return TListKind::Bullet;
     switch (Nfc) {
         case 1: return TListKind::UpperRoman;
         case 2: return TListKind::LowerRoman;
@@ -397,6 +402,19 @@ TListKind KindOfNfc(int Nfc) {
         case 255: return TListKind::NoMarker;
         default: return TListKind::Decimal;  // arabic numbers and the many national forms of them
     }
+}
+
+// Whether a level text without a number is a bullet: one character that is not
+// an ASCII letter or digit ("o" is Word's hollow bullet), nor a space.
+bool IsBulletText(std::string_view Utf8) {
+    if (Utf8.empty()) return false;
+    const unsigned char lead = static_cast<unsigned char>(Utf8[0]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (Utf8.size() != length) return false;
+    if (length > 1) return true;
+    const char c = Utf8[0];
+    if (c == 'o') return true;
+    return c > ' ' && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
 // The kind of list that a list item's marker text ("1.", "a)", "·") shows.
@@ -555,6 +573,7 @@ private:
     std::string* CollectTarget(size_t& Limit);
     void CollectByte(unsigned char B);
     void CollectCodePoint(char32_t C);
+    void LevelTextByte(unsigned char B);
     void FlushCollect();
 
     // ---- blocks ----------------------------------------------------------
@@ -592,6 +611,7 @@ private:
     void FinishStyle();
     void FinishListTables();
     const TLevelDef* ListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind);
+    TLevelDef* CurrentLevelDef(TDest Dest);  // the level a \listtable or \lfolevel word changes
 
     std::string_view FSrc;
     size_t FPos = 0;
@@ -638,7 +658,10 @@ private:
     std::string* FCollectOut = nullptr;
     std::string FMarker;  // the current list item's marker text
     bool FHasMarker = false;
-    std::string FBookmark;  // the bookmark name being read
+    std::string FBookmark;            // the bookmark name being read
+    std::string FLevelText;           // a \leveltext's characters, without its length and numbers
+    int FLevelTextChars = 0;          // characters of it seen: the first is its length
+    bool FLevelTextNumbered = false;  // it shows a level's number (\'00..\'08)
     std::string FScratch;
 
     // Formats of held text: each distinct character state is resolved once
@@ -857,6 +880,13 @@ void TReader::CloseGroup() {
             break;
         case TDest::ListTable:
         case TDest::ListOverrideTable: FListMapsDirty = true; break;
+        case TDest::LevelText:
+            if (parent.Dest != TDest::LevelText) {
+                FlushCollect();
+                if (TLevelDef* l = CurrentLevelDef(parent.Dest))
+                    l->BulletText = !FLevelTextNumbered && IsBulletText(FLevelText);
+            }
+            break;
         case TDest::InfoText:
         case TDest::FieldInst: FlushCollect(); break;
         case TDest::BookmarkStart:
@@ -945,8 +975,19 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::BookmarkEnd:
             if (C >= 0x20 || C == '\t') CollectByte(C);
             break;
+        case TDest::LevelText: LevelTextByte(C); break;
         default: break;
     }
+}
+
+// A level text's first character is its length, bytes 0..8 stand for the
+// numbers of the levels, ";" ends it; the rest is what the marker shows.
+void TReader::LevelTextByte(unsigned char B) {
+    if (FLevelTextChars++ == 0) return;
+    if (B <= 8)
+        FLevelTextNumbered = true;
+    else if (B != ';')
+        CollectByte(B);
 }
 
 void TReader::PictureHex() {
@@ -1101,6 +1142,7 @@ void TReader::HexEscape() {
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: CollectByte(b); break;
+        case TDest::LevelText: LevelTextByte(b); break;
         default: break;
     }
 }
@@ -1378,6 +1420,16 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             if (dest == TDest::ListTable && !FLists.empty() && FLists.back().Levels.size() <= size_t(kMaxListLevel))
                 FLists.back().Levels.emplace_back();
             break;
+        case wLeveltext:
+            if (dest == TDest::ListTable || dest == TDest::ListOverrideTable) {
+                s.Dest = TDest::LevelText;
+                FLevelText.clear();
+                FLevelTextChars = 0;
+                FLevelTextNumbered = false;
+            } else {
+                s.Dest = TDest::Skip;
+            }
+            break;
         case wLfolevel:
             if (dest == TDest::ListOverrideTable && !FOverrides.empty() &&
                 FOverrides.back().Levels.size() <= size_t(kMaxListLevel))
@@ -1385,12 +1437,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             break;
         case wLevelnfc:
         case wLevelstartat: {
-            TLevelDef* level = nullptr;
-            if (dest == TDest::ListTable && !FLists.empty() && !FLists.back().Levels.empty())
-                level = &FLists.back().Levels.back();
-            if (dest == TDest::ListOverrideTable && !FOverrides.empty() && !FOverrides.back().Levels.empty())
-                level = &FOverrides.back().Levels.back();
-            if (level) (id == wLevelnfc ? level->Nfc : level->Start) = Param;
+            if (TLevelDef* level = CurrentLevelDef(dest)) (id == wLevelnfc ? level->Nfc : level->Start) = Param;
             break;
         }
         case wTrowd:
@@ -1847,6 +1894,7 @@ std::string* TReader::CollectTarget(size_t& Limit) {
     switch (s.Dest) {
         case TDest::StyleSheet: return &FCurStyleName;
         case TDest::Marker: return &FMarker;
+        case TDest::LevelText: return &FLevelText;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: return &FBookmark;
         case TDest::FieldInst:
@@ -2009,6 +2057,14 @@ void TReader::FinishListTables() {
     for (size_t i = 0; i < FOverrides.size(); ++i) FOverrideByLs.emplace(FOverrides[i].Ls, i);
 }
 
+TLevelDef* TReader::CurrentLevelDef(TDest Dest) {
+    if (Dest == TDest::ListTable && !FLists.empty() && !FLists.back().Levels.empty())
+        return &FLists.back().Levels.back();
+    if (Dest == TDest::ListOverrideTable && !FOverrides.empty() && !FOverrides.back().Levels.empty())
+        return &FOverrides.back().Levels.back();
+    return nullptr;
+}
+
 const TLevelDef* TReader::ListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind) {
     if (FListMapsDirty) FinishListTables();
     auto o = FOverrideByLs.find(Ls);
@@ -2025,13 +2081,17 @@ const TLevelDef* TReader::ListLevel(int Ls, int Level, int& ListId, int& Start, 
     }
     int nfc = level ? level->Nfc : -1;
     int start = level ? level->Start : -1;
+    bool bulletText = level && level->BulletText;
     if (size_t(Level) < over.Levels.size()) {
         const TLevelDef& l = over.Levels[Level];
-        if (l.Nfc >= 0) nfc = l.Nfc;
+        if (l.Nfc >= 0) {
+            nfc = l.Nfc;
+            bulletText = l.BulletText;
+        }
         if (l.Start >= 0) start = l.Start;
     }
     if (nfc < 0 && start < 0) return level;
-    if (nfc >= 0) Kind = KindOfNfc(nfc);
+    if (nfc >= 0) Kind = KindOfNfc(nfc, bulletText);
     if (start >= 0) Start = start;
     static const TLevelDef found;
     return &found;
