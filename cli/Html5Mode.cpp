@@ -15,6 +15,7 @@
 #include "Classes.h"
 #include "Html5.h"
 #include "SysUtils.h"
+#include "ToolIO.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -59,10 +60,6 @@ constexpr const char* kHelp =
     "\n"
     "The component's options (-O, --template, --default-font, ...) do not apply.\n"
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
-
-struct UsageError {
-    std::string Message;
-};
 
 struct Settings {
     std::string Input = "-";
@@ -177,48 +174,10 @@ Settings ParseArguments(int argc, char** argv) {
         }
     }
     // As in the component's mode: one INPUT, or many with -d.
-    const auto& inputs = s.Batch.Inputs;
-    if (s.Batch.OutDir.empty()) {
-        if (inputs.size() > 1)
-            throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
-        if (s.Batch.Recursive || s.Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
-        if (!inputs.empty()) s.Input = inputs[0];
-    } else if (!s.Output.empty()) {
-        throw UsageError{"-o and -d cannot go together"};
-    }
+    CheckInputs(s.Batch, s.Input, s.Output);
     s.Batch.Progress = s.Progress;
     return s;
 }
-
-std::string ReadStandardInput() {
-    std::string bytes;
-    char buf[1 << 16];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, got);
-    if (std::ferror(stdin)) throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
-    return bytes;
-}
-
-// A bar on standard error, redrawn in place when the share done changes.
-class ProgressBar {
-public:
-    void Show(int Percent) {
-        if (Percent == FLast) return;
-        FLast = Percent;
-        constexpr int kWidth = 40;
-        const int filled = Percent <= 0 ? 0 : Percent >= 100 ? kWidth : Percent * kWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(kWidth - filled), ' ').c_str(), Percent);
-        std::fflush(stderr);
-    }
-    void Finish() {
-        if (FLast >= 0) std::fputc('\n', stderr);
-        FLast = -1;
-    }
-
-private:
-    int FLast = -1;
-};
 
 // An unnamed temporary file that collects the page for a named output file;
 // it disappears when closed, whatever happens to the process.

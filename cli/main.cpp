@@ -12,6 +12,7 @@
 #include "Batch.h"
 #include "ComponentSteps.h"
 #include "Html5Mode.h"
+#include "ToolIO.h"
 #include "cTarnock.h"
 
 #include <cerrno>
@@ -27,6 +28,10 @@
 namespace {
 
 using namespace tarnock;
+using cli::ProgressBar;
+using cli::ReadStandardInput;
+using cli::UsageError;
+using cli::WriteStandardOutput;
 
 constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
@@ -76,11 +81,6 @@ constexpr const char* kHelp =
     "toUseCSS, toUsePar, toUseTemplate, toEmbeddedHTML.\n"
     "\n"
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
-
-// Bad usage: reported with a hint to --help, exit status 2.
-struct UsageError {
-    std::string Message;
-};
 
 // Everything the command line asks for.
 struct Settings {
@@ -269,53 +269,10 @@ Settings ParseArguments(int argc, char** argv) {
             }
         }
     }
-    const auto& inputs = s.Batch.Inputs;
-    if (s.Batch.OutDir.empty()) {
-        if (inputs.size() > 1)
-            throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
-        if (s.Batch.Recursive || s.Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
-        if (!inputs.empty()) s.Input = inputs[0];
-    } else if (!s.Output.empty()) {
-        throw UsageError{"-o and -d cannot go together"};
-    }
+    cli::CheckInputs(s.Batch, s.Input, s.Output);
     s.Batch.Progress = s.Progress;
     return s;
 }
-
-std::string ReadStandardInput() {
-    std::string bytes;
-    char buf[1 << 16];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, got);
-    if (std::ferror(stdin)) throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
-    return bytes;
-}
-
-void WriteStandardOutput(const std::string& Bytes) {
-    if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size() || std::fflush(stdout) != 0)
-        throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
-}
-
-// A bar on standard error, redrawn in place as the converter reports.
-class ProgressBar {
-public:
-    void Show(int32_t Percent) {
-        constexpr int kWidth = 40;
-        const int filled = Percent <= 0 ? 0 : Percent >= 100 ? kWidth : int(Percent) * kWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(kWidth - filled), ' ').c_str(), int(Percent));
-        std::fflush(stderr);
-        FDrawn = true;
-    }
-    // Ends the bar's line, so that what follows starts on a line of its own.
-    void Finish() {
-        if (FDrawn) std::fputc('\n', stderr);
-        FDrawn = false;
-    }
-
-private:
-    bool FDrawn = false;
-};
 
 std::string BaseName(const std::string& Path) {
     const size_t slash = Path.find_last_of('/');
