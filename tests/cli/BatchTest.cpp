@@ -2,19 +2,15 @@
 // and folders, failures that do not stop the batch, name clashes refused
 // before anything is written, and each output byte for byte what the
 // single-file call writes, with one thread or two.
+#include "RunTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace tarnock::test;
@@ -26,39 +22,9 @@ const std::string kSample = std::string(TARNOCK_SOURCE_DIR) + "/examples/sample.
 const std::string kDamaged = "{\\rtf1\\pard\\f0 text before the fault \\'zz y}";
 const std::string kHint = "Try 'tarnock --help' for more information.\n";
 
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
-
 // Runs the tool in Dir with the arguments; standard input is empty.
-Result RunTool(const std::vector<std::string>& Args, const std::string& Dir) {
-    TempDir io;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
-    std::vector<std::string> args = {TARNOCK_CLI};
-    args.insert(args.end(), Args.begin(), Args.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) {
-        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
-        return r;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.Out = ReadFile(io / "stdout");
-    r.Err = ReadFile(io / "stderr");
-    return r;
+Result RunIn(const std::vector<std::string>& Args, const std::string& Dir) {
+    return RunTool(RunSpec{Args, "", "", Dir});
 }
 
 // Every file under Root by relative path, with its bytes.
@@ -74,7 +40,7 @@ std::map<std::string, std::string> Tree(const fs::path& Root) {
 std::string SingleFileBytes(const std::string& Input, std::vector<std::string> Args, const std::string& Dir) {
     TempDir out;
     Args.insert(Args.end(), {Input, "-o", out / "single.html"});
-    const Result r = RunTool(Args, Dir);
+    const Result r = RunIn(Args, Dir);
     return r.Status == 0 ? ReadFile(out / "single.html") : "(failed: " + r.Err + ")";
 }
 
@@ -102,7 +68,7 @@ TEST(CliBatch, NestedFoldersWithDamagedFilesKeepGoing) {
     MakeFile(dir.Path() / "in/sub/notes.txt", "not RTF, not converted");
     MakeFile(dir.Path() / "loose/not-rtf.txt", ReadFile(kHello));  // named on the command line: converted
     const Result r =
-        RunTool({"-d", "out", "-r", "in", "loose/not-rtf.txt", "missing.rtf", "-j", "2"}, dir.Path().string());
+        RunIn({"-d", "out", "-r", "in", "loose/not-rtf.txt", "missing.rtf", "-j", "2"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("", r.Out);
     EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value\n")) << r.Err;
@@ -142,7 +108,7 @@ TEST(CliBatch, OneThreadAndTwoGiveTheSingleFileBytes) {
             std::vector<std::string> args = options;
             const std::string out = "out" + std::to_string(threads);
             args.insert(args.end(), {"-j", std::to_string(threads), "-d", out, "-r", corpus.string()});
-            const Result r = RunTool(args, dir.Path().string());
+            const Result r = RunIn(args, dir.Path().string());
             EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: ")) << r.Err;
             byThreads[threads - 1] = Tree(dir.Path() / out);
         }
@@ -183,7 +149,7 @@ TEST(CliBatch, BadUsageWritesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
-        const Result r = RunTool(c.Args, dir.Path().string());
+        const Result r = RunIn(c.Args, dir.Path().string());
         EXPECT_EQ(2, r.Status);
         EXPECT_EQ("tarnock: " + c.Message + "\n" + kHint, r.Err);
         EXPECT_EQ("", r.Out);
@@ -197,7 +163,7 @@ TEST(CliBatch, NoOverwriteKeepsExistingFilesAndConvertsTheRest) {
     MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "b.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "out/a.html", "old content");
-    const Result r = RunTool({"--no-overwrite", "-d", "out", "a.rtf", "b.rtf"}, dir.Path().string());
+    const Result r = RunIn({"--no-overwrite", "-d", "out", "a.rtf", "b.rtf"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_TRUE(Contains(r.Err, "tarnock: a.rtf: File exists\n")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
@@ -206,7 +172,7 @@ TEST(CliBatch, NoOverwriteKeepsExistingFilesAndConvertsTheRest) {
     EXPECT_EQ(2u, Tree(dir.Path() / "out").size());
 
     // Without the flag an existing file is replaced.
-    const Result again = RunTool({"-d", "out", "a.rtf"}, dir.Path().string());
+    const Result again = RunIn({"-d", "out", "a.rtf"}, dir.Path().string());
     EXPECT_EQ(0, again.Status) << again.Err;
     EXPECT_EQ(SingleFileBytes("a.rtf", {}, dir.Path().string()), ReadFile(dir / "out/a.html"));
 }
@@ -218,13 +184,13 @@ TEST(CliBatch, UnwritableOutputFolder) {
     MakeFile(dir.Path() / "blocked", "a file where a folder should be");
 
     // The output folder cannot be made: no file is tried.
-    Result r = RunTool({"-d", "blocked/out", "-r", "in"}, dir.Path().string());
+    Result r = RunIn({"-d", "blocked/out", "-r", "in"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("tarnock: Cannot create folder \"blocked/out\". Not a directory\n", r.Err);
 
     // A sub-folder cannot be made: that file fails, the others go on.
     MakeFile(dir.Path() / "out/sub", "a file where a folder should be");
-    r = RunTool({"-d", "out", "-r", "in"}, dir.Path().string());
+    r = RunIn({"-d", "out", "-r", "in"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/b.rtf: Cannot create folder \"out/sub\". ")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
@@ -234,7 +200,7 @@ TEST(CliBatch, UnwritableOutputFolder) {
     if (::geteuid() != 0) {
         fs::create_directories(dir.Path() / "locked");
         fs::permissions(dir.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-        r = RunTool({"-d", "locked", "in/a.rtf"}, dir.Path().string());
+        r = RunIn({"-d", "locked", "in/a.rtf"}, dir.Path().string());
         fs::permissions(dir.Path() / "locked", fs::perms::owner_all);
         EXPECT_EQ(1, r.Status);
         EXPECT_TRUE(Contains(r.Err, "tarnock: in/a.rtf: Cannot create file \"locked/a.html\". Permission denied\n"))
@@ -247,7 +213,7 @@ TEST(CliBatch, OneProgressBarForTheBatch) {
     TempDir dir;
     MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "b.rtf", kDamaged);
-    const Result r = RunTool({"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"}, dir.Path().string());
+    const Result r = RunIn({"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;

@@ -2,19 +2,14 @@
 // files are replaced only when complete, and the component's options, unknown
 // flags and bad input give the tool's messages and exit statuses.
 #include "Html5.h"
+#include "RunTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace tarnock;
 using namespace tarnock::test;
@@ -25,39 +20,6 @@ const std::string kRtf =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\info{\\title Caf\\'e9}}\\deflang2057 "
     "Plain {\\b bold} text.\\par\\pard\\qc {\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt a "
     "link}}\\par}";
-
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-Result RunTool(std::vector<std::string> Args, const std::string& Stdin = "") {
-    TempDir io;
-    WriteFile(io / "stdin", Stdin);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (io / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Args.insert(Args.begin(), TARNOCK_CLI);
-    std::vector<char*> argv;
-    for (auto& a : Args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, TARNOCK_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) {
-        ADD_FAILURE() << "cannot start " << TARNOCK_CLI;
-        return r;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.Out = ReadFile(io / "stdout");
-    r.Err = ReadFile(io / "stderr");
-    return r;
-}
 
 TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     TempDir dir;
