@@ -79,8 +79,12 @@ class Html5Folder(unittest.TestCase):
 
 class Table(unittest.TestCase):
     def documents(self):
-        docs = [("hello", open(os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "hello.rtf"), "rb").read()),
-                ("damaged", DAMAGED), ("plain", b"not RTF")]
+        with open(os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "hello.rtf"), "rb") as f:
+            hello = f.read()
+        # Enough documents of the project's own for several partitions when
+        # the shared corpus is absent.
+        docs = [("hello", hello), ("damaged", DAMAGED), ("plain", b"not RTF"),
+                ("bold", b"{\\rtf1\\ansi Some {\\b bold} text.\\par}")]
         for path in sorted(glob.glob(os.path.join(CORPUS, "*.rtf")))[:8]:
             with open(path, "rb") as f:
                 docs.append((os.path.basename(path), f.read()))
