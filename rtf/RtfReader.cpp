@@ -13,9 +13,6 @@ namespace tarnock::rtf {
 
 namespace {
 
-// Letters of a control word beyond this many still belong to it, but such a
-// word is unknown.
-constexpr size_t kMaxWordLength = 32;
 // Digits of a parameter beyond this many are read and dropped.
 constexpr int kMaxParamDigits = 10;
 
@@ -164,23 +161,56 @@ struct TWordInfo {
     uint8_t Arg = 0;
 };
 
-// Control words are looked up in an open-addressed table keyed by the name's
-// bytes as three machine words: a word costs a few multiplications and
-// compares, not a string hash and a node walk.
+// Control words are looked up in open-addressed tables keyed by the name's
+// bytes read as machine words: a word costs a multiplication and a compare or
+// two, not a string hash and a node walk. Nearly all the words a document
+// repeats ("\par", "\b0", "\fs20", "\cf1") have at most eight letters, so those
+// have a table of their own keyed by a single machine word; longer names (up
+// to kLongest letters) are keyed by three.
 class TWordTable {
 public:
+    static constexpr size_t kShortest = 8;  // names up to this long are keyed by one word
+    // Letters of a control word beyond this many still belong to it, but such
+    // a word is unknown.
     static constexpr size_t kLongest = 24;
 
     TWordTable() {
         for (const auto& e : kWords) {
-            const TKey key = KeyOf(e.Name);
-            size_t i = Hash(key) & kMask;
-            while (FSlots[i].Used) i = (i + 1) & kMask;
-            FSlots[i] = TSlot{key, TWordInfo{e.Id, e.Arg}, true};
+            const std::string_view name = e.Name;
+            const TWordInfo info{e.Id, e.Arg};
+            if (name.size() <= kShortest) {
+                const uint64_t key = ShortKeyOf(name);
+                size_t i = ShortHash(key);
+                while (FShort[i].Key != 0) i = (i + 1) & kShortMask;
+                FShort[i] = TShortSlot{key, info};
+            } else {
+                const TKey key = KeyOf(name);
+                size_t i = Hash(key) & kMask;
+                while (FSlots[i].Used) i = (i + 1) & kMask;
+                FSlots[i] = TSlot{key, info, true};
+            }
         }
     }
-    TWordInfo Find(std::string_view Name) const {
-        if (Name.empty() || Name.size() > kLongest) return {};
+
+    // Name's word, read straight from the input when it goes on at least
+    // eight bytes past the name's start (Limit: the input's end), the bytes
+    // past the name masked off; Name is 1..kShortest letters.
+    static uint64_t ShortKeyIn(std::string_view Name, const char* Limit) {
+        if (std::endian::native != std::endian::little || Limit - Name.data() < 8)
+            return ShortKeyOf(Name);  // the mask below keeps the first bytes on little-endian machines only
+        uint64_t k;
+        std::memcpy(&k, Name.data(), sizeof k);
+        return Name.size() == 8 ? k : k & ((1ull << (8 * Name.size())) - 1);
+    }
+    TWordInfo FindShort(uint64_t Key) const {
+        for (size_t i = ShortHash(Key); FShort[i].Key != 0; i = (i + 1) & kShortMask)
+            if (FShort[i].Key == Key) return FShort[i].Info;
+        return {};
+    }
+
+    // Names longer than kShortest.
+    TWordInfo FindLong(std::string_view Name) const {
+        if (Name.size() > kLongest) return {};
         const TKey key = KeyOf(Name);
         for (size_t i = Hash(key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
             if (FSlots[i].Key == key) return FSlots[i].Info;
@@ -188,48 +218,31 @@ public:
     }
 
 private:
-    static constexpr size_t kMask = 1023;
+    // The short table: a key of 0 marks a free slot (no name is empty).
+    static constexpr int kShortBits = 10;
+    static constexpr size_t kShortMask = (size_t(1) << kShortBits) - 1;
+    struct TShortSlot {
+        uint64_t Key = 0;
+        TWordInfo Info;
+    };
+    static uint64_t ShortKeyOf(std::string_view Name) {
+        uint64_t k = 0;
+        std::memcpy(&k, Name.data(), Name.size());
+        return k;
+    }
+    static size_t ShortHash(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> (64 - kShortBits)); }
+
+    // The long table.
+    static constexpr size_t kMask = 255;
     struct TKey {
         uint64_t W[3] = {0, 0, 0};
         bool operator==(const TKey& O) const { return ((W[0] ^ O.W[0]) | (W[1] ^ O.W[1]) | (W[2] ^ O.W[2])) == 0; }
     };
     static TKey KeyOf(std::string_view Name) {
         TKey k;
-        std::memcpy(k.W, Name.data(), std::min(Name.size(), kLongest));
+        std::memcpy(k.W, Name.data(), Name.size());
         return k;
     }
-
-public:
-    // The same key, read as three whole words when the input goes on long
-    // enough past the name (Limit: the end of the input), the bytes past the
-    // name masked off.
-    static TKey KeyIn(std::string_view Name, const char* Limit) {
-        const size_t n = Name.size();
-        if (n == 0 || n > kLongest) return {};
-        if (std::endian::native != std::endian::little || Limit - Name.data() < std::ptrdiff_t(kLongest))
-            return KeyOf(Name);  // the masks below keep the first bytes on little-endian machines only
-        TKey k;
-        std::memcpy(k.W, Name.data(), sizeof k.W);
-        auto mask = [](size_t Bytes) { return Bytes >= 8 ? ~0ull : (1ull << (8 * Bytes)) - 1; };
-        if (n <= 8) {
-            k.W[0] &= mask(n);
-            k.W[1] = k.W[2] = 0;
-        } else if (n <= 16) {
-            k.W[1] &= mask(n - 8);
-            k.W[2] = 0;
-        } else {
-            k.W[2] &= mask(n - 16);
-        }
-        return k;
-    }
-    TWordInfo Find(const TKey& Key, size_t Length) const {
-        if (Length == 0 || Length > kLongest) return {};
-        for (size_t i = Hash(Key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
-            if (FSlots[i].Key == Key) return FSlots[i].Info;
-        return {};
-    }
-
-private:
     static size_t Hash(const TKey& K) {
         const uint64_t h = K.W[0] * 0x9E3779B97F4A7C15ull ^ K.W[1] * 0xC2B2AE3D27D4EB4Full ^ K.W[2];
         return size_t(h >> 40);
@@ -239,6 +252,8 @@ private:
         TWordInfo Info;
         bool Used = false;
     };
+
+    std::array<TShortSlot, kShortMask + 1> FShort{};
     std::array<TSlot, kMask + 1> FSlots{};
 };
 
@@ -247,8 +262,12 @@ const TWordTable& Words() {
     return table;
 }
 
-TWordInfo LookUp(std::string_view Name, const char* Limit) {
-    return Words().Find(TWordTable::KeyIn(Name, Limit), Name.size());
+// Name: the control word's letters; Limit: the end of the input it lies in.
+// Names longer than kLongest letters are unknown.
+TWordInfo LookUp(const TWordTable& Words, std::string_view Name, const char* Limit) {
+    if (Name.empty()) return {};
+    if (Name.size() <= TWordTable::kShortest) return Words.FindShort(TWordTable::ShortKeyIn(Name, Limit));
+    return Words.FindLong(Name);
 }
 
 // Byte classes of the text loop: which bytes a run of plain text may hold.
@@ -616,6 +635,7 @@ private:
     std::string_view FSrc;
     size_t FPos = 0;
     THandler& FHandler;
+    const TWordTable& FWords = Words();  // fetched once: a function's static costs a guard check per call
     TReadInfo FInfo;
 
     // The state stack, one entry per open group (the first is outside all).
@@ -1065,26 +1085,30 @@ void TReader::ControlSymbolOrWord() {
         }
         return;
     }
-    size_t begin = FPos;
-    while (FPos < n && kLetter[static_cast<unsigned char>(FSrc[FPos])]) ++FPos;
-    std::string_view name(FSrc.data() + begin, FPos - begin);
+    // The word's letters and parameter, scanned in a local index that the
+    // compiler keeps in a register.
+    const char* p = FSrc.data();
+    const size_t begin = FPos;
+    size_t i = begin;
+    while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+    std::string_view name(p + begin, i - begin);
     long long param = 0;
     bool negative = false;
-    if (FPos < n && FSrc[FPos] == '-' && FPos + 1 < n && IsDigit(FSrc[FPos + 1])) {
+    if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
         negative = true;
-        ++FPos;
+        ++i;
     }
     int digits = 0;
-    while (FPos < n && IsDigit(FSrc[FPos])) {
-        if (digits < kMaxParamDigits) param = param * 10 + (FSrc[FPos] - '0');
+    while (i < n && IsDigit(p[i])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
         ++digits;
-        ++FPos;
+        ++i;
     }
     if (negative) param = -param;
-    if (FPos < n && FSrc[FPos] == ' ') ++FPos;  // the delimiting space belongs to the word
+    if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
+    FPos = i;
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    if (name.size() > kMaxWordLength) name = std::string_view();
-    const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    const TWordInfo info = LookUp(FWords, name, p + n);
     if (FCollectOut) FlushCollect();
     if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
     Word(info, digits > 0, value);
