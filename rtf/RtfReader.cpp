@@ -9,6 +9,10 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnock::rtf {
 
 namespace {
@@ -289,6 +293,38 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<uint8_t, 256> kClass = MakeClasses();
 
+// Where the plain text that goes on at From ends (at most N): the first byte
+// from From on whose class is not cPlain.
+inline size_t PlainEnd(const unsigned char* P, size_t From, size_t N) {
+    size_t i = From;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte that may end plain text is a control
+    // byte or one of 0x80..0xFF (both below 0x20 when compared as signed
+    // bytes), DEL, or a brace or backslash. A tab is among the control bytes
+    // but is plain: it is stepped over and the scan goes on.
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), open = _mm_set1_epi8('{'),
+                  close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= N) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, backslash)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        if (mask == 0) {
+            i += 16;
+            continue;
+        }
+        i += size_t(std::countr_zero(mask));
+        if (kClass[P[i]] != cPlain) return i;
+        ++i;  // a tab
+    }
+#endif
+    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
+    while (i + 4 <= N && (kClass[P[i]] | kClass[P[i + 1]] | kClass[P[i + 2]] | kClass[P[i + 3]]) == 0) i += 4;
+    while (i < N && kClass[P[i]] == cPlain) ++i;
+    return i;
+}
+
 constexpr std::array<int8_t, 256> MakeHex() {
     std::array<int8_t, 256> t{};
     for (int c = 0; c < 256; ++c) t[c] = -1;
@@ -559,7 +595,7 @@ private:
     // ---- input -----------------------------------------------------------
     void ControlSymbolOrWord();
     void Word(TWordInfo Info, bool HasParam, int Param);
-    bool CharWord(TWordInfo Info, bool HasParam, int Param);
+    bool FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param);
     void HexEscape();
     void OpenGroup();
     void CloseGroup();
@@ -843,9 +879,7 @@ void TReader::PlainRun() {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     size_t begin = FPos;
     size_t i = FPos + 1;
-    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
-    while (i + 4 <= n && (kClass[p[i]] | kClass[p[i + 1]] | kClass[p[i + 2]] | kClass[p[i + 3]]) == 0) i += 4;
-    while (i < n && kClass[p[i]] == cPlain) ++i;
+    i = PlainEnd(p, i, n);
     FPos = i;
     if (!FBytes.empty()) {
         if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
@@ -1110,26 +1144,34 @@ void TReader::ControlSymbolOrWord() {
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     const TWordInfo info = LookUp(FWords, name, p + n);
     if (FCollectOut) FlushCollect();
-    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
+    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate) {
+        TState& s = Top();
+        if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    }
     Word(info, digits > 0, value);
 }
 
-// The character words that documents repeat most, without the general
-// word's checks; false for anything else.
-bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
-    TState& s = Top();
-    if (s.Dest != TDest::Normal) return false;
-    TCharState& ch = s.Char;
+// The words that documents repeat most: character and paragraph format, and
+// words this reader does not know. They mean the same in every destination
+// (but \\f in the font table), so when nothing waits to be decoded or
+// dropped they take effect here, without the general word's checks. False
+// for any other word. Inlined into the word loop: a call costs more than
+// most of these words.
+[[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    TCharState& ch = S.Char;
+    TParaState& pa = S.Para;
     const bool on = !HasParam || Param != 0;
-    // Writers repeat words that change nothing ("\f0\fs20" on every
+    // Writers repeat words that change nothing ("\\f0\\fs20" on every
     // paragraph): only a change costs the group its resolved format.
-    auto set = [&s](auto& Field, auto Value) {
+    auto set = [&S](auto& Field, auto Value) {
         if (Field != Value) {
             Field = Value;
-            s.FormatGen = 0;
+            S.FormatGen = 0;
         }
     };
+    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (Info.Id) {
+        case wUnknown: break;
         case wB: set(ch.Bold, on); break;
         case wI: set(ch.Italic, on); break;
         case wUl: set(ch.Underline, on); break;
@@ -1137,7 +1179,28 @@ bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
         case wStrike: set(ch.Strike, on); break;
         case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
         case wCf: set(ch.Color, std::max(Param, 0)); break;
-        case wF: set(ch.Font, Param); break;
+        case wHighlight: set(ch.Highlight, std::max(Param, 0)); break;
+        case wCb: set(ch.Back, std::max(Param, 0)); break;
+        case wSub: set(ch.Vertical, on ? TVertical::Sub : TVertical::Normal); break;
+        case wSuper: set(ch.Vertical, on ? TVertical::Super : TVertical::Normal); break;
+        case wNosupersub: set(ch.Vertical, TVertical::Normal); break;
+        case wV: set(ch.Hidden, on); break;
+        case wCaps: set(ch.Caps, on); break;
+        case wScaps: set(ch.SmallCaps, on); break;
+        case wF:
+            if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
+            set(ch.Font, Param);
+            break;
+        case wPard: pa = TParaState{}; break;
+        case wQl: pa.Align = TAlign::Left; break;
+        case wQr: pa.Align = TAlign::Right; break;
+        case wQc: pa.Align = TAlign::Center; break;
+        case wQj: pa.Align = TAlign::Justify; break;
+        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
+        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
+        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
+        case wSb: pa.SpaceBefore = twips(0); break;
+        case wSa: pa.SpaceAfter = twips(0); break;
         default: return false;
     }
     return true;
@@ -1215,14 +1278,11 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
     if (id != wU) FlushSurrogate();
     TCharState& ch = s.Char;
     TParaState& pa = s.Para;
-    const bool on = !HasParam || Param != 0;
     const TDest dest = s.Dest;
     TTableRow& row = s.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = s.NestProps ? FNestCell : FTopCell;
     auto charChanged = [&s] { s.FormatGen = 0; };
-    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (id) {
-        case wUnknown: break;
         case wAnsi: FDocCp = 1252; break;
         case wMac: FDocCp = 10000; break;
         case wPc: FDocCp = 437; break;
@@ -1275,66 +1335,6 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             FNextColor.Blue = uint8_t(std::clamp(Param, 0, 255));
             FNextColorSet = true;
             break;
-        case wFs:
-            ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize;
-            charChanged();
-            break;
-        case wCf:
-            ch.Color = std::max(Param, 0);
-            charChanged();
-            break;
-        case wHighlight:
-            ch.Highlight = std::max(Param, 0);
-            charChanged();
-            break;
-        case wCb:
-            ch.Back = std::max(Param, 0);
-            charChanged();
-            break;
-        case wB:
-            ch.Bold = on;
-            charChanged();
-            break;
-        case wI:
-            ch.Italic = on;
-            charChanged();
-            break;
-        case wUl:
-            ch.Underline = on;
-            charChanged();
-            break;
-        case wUlnone:
-            ch.Underline = false;
-            charChanged();
-            break;
-        case wStrike:
-            ch.Strike = on;
-            charChanged();
-            break;
-        case wSub:
-            ch.Vertical = on ? TVertical::Sub : TVertical::Normal;
-            charChanged();
-            break;
-        case wSuper:
-            ch.Vertical = on ? TVertical::Super : TVertical::Normal;
-            charChanged();
-            break;
-        case wNosupersub:
-            ch.Vertical = TVertical::Normal;
-            charChanged();
-            break;
-        case wV:
-            ch.Hidden = on;
-            charChanged();
-            break;
-        case wCaps:
-            ch.Caps = on;
-            charChanged();
-            break;
-        case wScaps:
-            ch.SmallCaps = on;
-            charChanged();
-            break;
         case wLang:
             ch.Lang = std::max(Param, 0);
             if (!FFirstLang && dest == TDest::Normal) FFirstLang = ch.Lang;
@@ -1344,16 +1344,6 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             ch = TCharState{};
             charChanged();
             break;
-        case wPard: pa = TParaState{}; break;
-        case wQl: pa.Align = TAlign::Left; break;
-        case wQr: pa.Align = TAlign::Right; break;
-        case wQc: pa.Align = TAlign::Center; break;
-        case wQj: pa.Align = TAlign::Justify; break;
-        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
-        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
-        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
-        case wSb: pa.SpaceBefore = twips(0); break;
-        case wSa: pa.SpaceAfter = twips(0); break;
         case wS:
             if (dest == TDest::StyleSheet) {
                 FCurStyle = std::max(Param, 0);
@@ -1718,6 +1708,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case wUd: s.Dest = TDest::Normal; break;
         case wBin: break;
         case wSkipDest: s.Dest = TDest::Skip; break;
+        default: FrequentWord(s, info, HasParam, Param); break;
     }
 }
 
