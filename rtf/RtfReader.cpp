@@ -593,6 +593,7 @@ private:
     TState& Top() { return FStack.back(); }
 
     // ---- input -----------------------------------------------------------
+    void Scan();
     void ControlSymbolOrWord();
     void Word(TWordInfo Info, bool HasParam, int Param);
     bool FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param);
@@ -748,17 +749,37 @@ private:
         size_t size() const { return Length; }
         const char* data() const { return Buffer.data(); }
         void clear() { Length = 0; }
-        void append(const char* P, size_t N) {
-            if (Length + N > Buffer.size()) Buffer.resize(std::max(Buffer.size() * 2, Length + N));
+        // Inlined where it is used: pieces are a few bytes, and a call costs
+        // more than copying them.
+        [[gnu::always_inline]] void append(const char* P, size_t N) {
+            if (Length + N > Buffer.size()) Grow(N);
             char* d = Buffer.data() + Length;
-            if (N <= 8) {
-                for (size_t i = 0; i < N; ++i) d[i] = P[i];
-            } else {
+            // Up to 16 bytes: the first and the last word of the piece, which
+            // may overlap, cover every length between without a loop or a call.
+            if (N >= 8 && N <= 16) {
+                std::memcpy(d, P, 8);
+                std::memcpy(d + N - 8, P + N - 8, 8);
+            } else if (N >= 4 && N < 8) {
+                std::memcpy(d, P, 4);
+                std::memcpy(d + N - 4, P + N - 4, 4);
+            } else if (N > 0 && N < 4) {
+                d[0] = P[0];
+                d[N / 2] = P[N / 2];
+                d[N - 1] = P[N - 1];
+            } else if (N > 16) {
                 std::memcpy(d, P, N);
             }
             Length += N;
         }
-        void append(std::string_view S) { append(S.data(), S.size()); }
+        [[gnu::always_inline]] void append(std::string_view S) { append(S.data(), S.size()); }
+        // One character of a code page's table: its four bytes are copied
+        // whole, Length of them kept.
+        [[gnu::always_inline]] void append(const std::array<char, 4>& Utf8, size_t Length_) {
+            if (Length + 4 > Buffer.size()) Grow(4);
+            std::memcpy(Buffer.data() + Length, Utf8.data(), 4);
+            Length += Length_;
+        }
+        [[gnu::noinline]] void Grow(size_t N) { Buffer.resize(std::max(Buffer.size() * 2, Length + N)); }
     } FArena;
     // The code page whose ready-made UTF-8 FByteTable holds (null: none).
     int FByteTableCp = -1;
@@ -804,11 +825,11 @@ private:
 
 // ---- main loop -----------------------------------------------------------------
 
-TReadInfo TReader::Run() {
-    size_t start = FSrc.find_first_not_of(" \t\r\n");
-    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+// The main loop: dispatches on each token's first byte until the input or the
+// document's group ends.
+void TReader::Scan() {
     const size_t n = FSrc.size();
-    while (FPos < n && !FDone) {
+    while (FPos < n) {
         unsigned char c = FSrc[FPos];
         switch (c) {
             case '{':
@@ -818,6 +839,7 @@ TReadInfo TReader::Run() {
             case '}':
                 ++FPos;
                 CloseGroup();
+                if (FDone) return;  // the document's group has closed
                 break;
             case '\\':
                 ++FPos;
@@ -842,6 +864,12 @@ TReadInfo TReader::Run() {
             }
         }
     }
+}
+
+TReadInfo TReader::Run() {
+    size_t start = FSrc.find_first_not_of(" \t\r\n");
+    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+    Scan();
     // The end, reached or not: everything still open ends here.
     FlushBytes();
     FlushSurrogate();
@@ -1985,7 +2013,7 @@ void TReader::OpenParagraph() {
         // Between a row's cells, text belongs to the row's next cell even
         // where the document forgot \intbl: only \row ends a row.
         while (depth < kMaxTableDepth && FLevels[size_t(depth)].Row && !FLevels[size_t(depth)].Cell) ++depth;
-        EnsureDepth(depth);
+        if (depth > 0 || FOpenLevels > 0) EnsureDepth(depth);  // else no table is open, and none opens
     }
     c.Depth = depth;
     c.Open = true;
