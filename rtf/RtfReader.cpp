@@ -554,6 +554,29 @@ struct TRecord {
     size_t Length = 0;
 };
 
+// The held events in order. Runs are appended in the hot loop, so the append
+// is inlined, and only a full list calls out to grow.
+class TRecordList {
+public:
+    [[gnu::always_inline]] void push_back(const TRecord& R) {
+        if (FSize == FItems.size()) Grow();
+        FItems[FSize++] = R;
+    }
+    TRecord& back() { return FItems[FSize - 1]; }
+    TRecord& operator[](size_t I) { return FItems[I]; }
+    TRecord* begin() { return FItems.data(); }
+    TRecord* end() { return FItems.data() + FSize; }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    void clear() { FSize = 0; }
+
+private:
+    static constexpr size_t kFirstSize = 256;
+    [[gnu::noinline]] void Grow() { FItems.resize(std::max(kFirstSize, FItems.size() * 2)); }
+    std::vector<TRecord> FItems;
+    size_t FSize = 0;
+};
+
 // One level of table nesting (index 0: depth 1) as the reader has opened it.
 struct TLevel {
     bool Table = false, Row = false, Cell = false;
@@ -584,7 +607,6 @@ public:
     TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
         FStack.reserve(64);
         FStack.emplace_back();
-        FRecords.reserve(256);
     }
 
     TReadInfo Run();
@@ -621,6 +643,7 @@ private:
         return t.FormatGen == FFormatGen ? t.Format : LookUpFormat();
     }
     uint32_t LookUpFormat();
+    uint32_t NewFormat(size_t Slot);
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
     int CurrentCodePage();
@@ -740,7 +763,7 @@ private:
     int FCpValue = 0;
 
     // Held events and what they refer to.
-    std::vector<TRecord> FRecords;
+    TRecordList FRecords;
     // Decoded text of held runs, bookmark names: appended to in small pieces
     // in the hot loop, so without std::string's checks on each append.
     struct TArena {
@@ -1742,24 +1765,32 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
 
 // ---- text --------------------------------------------------------------------------
 
-uint32_t TReader::LookUpFormat() {
+// Inlined into the text paths: a format is looked up after every change, and
+// most look-ups find it.
+[[gnu::always_inline]] inline uint32_t TReader::LookUpFormat() {
     TState& t = Top();
+    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    const TFormatSlot& slot = FFormatOf[i];
+    t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
+    t.FormatGen = FFormatGen;
+    return t.Format;
+}
+
+// The current state has no format yet: resolves it into FFormats and the free
+// slot I of the look-up table.
+uint32_t TReader::NewFormat(size_t I) {
+    const TCharState& state = Top().Char;
     if (FSlotsUsed >= kMaxFormats) {
         // The look-up table starts afresh; held runs keep their FFormats entries.
         ++FFormatGen;
         FSlotsUsed = 0;
+        I = TCharStateHash{}(state) & (kFormatSlots - 1);  // every slot is free now
     }
-    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
-    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
-    TFormatSlot& slot = FFormatOf[i];
-    if (slot.Gen != FFormatGen) {
-        slot = TFormatSlot{t.Char, uint32_t(FFormats.size()), FFormatGen};
-        FFormats.push_back(Resolve(t.Char));
-        ++FSlotsUsed;
-    }
-    t.Format = slot.Format;
-    t.FormatGen = FFormatGen;
-    return t.Format;
+    FFormatOf[I] = TFormatSlot{state, uint32_t(FFormats.size()), FFormatGen};
+    FFormats.push_back(Resolve(state));
+    ++FSlotsUsed;
+    return FFormatOf[I].Format;
 }
 
 void TReader::TablesChanged() {
@@ -2201,8 +2232,7 @@ void TReader::CellMark(bool Nested) {
         // Text before \intbl: the paragraph moves into the cell that \cell ends.
         const size_t before = FRecords.size();
         EnsureDepth(depth);
-        std::rotate(FRecords.begin() + std::ptrdiff_t(c.Record), FRecords.begin() + std::ptrdiff_t(before),
-                    FRecords.end());
+        std::rotate(FRecords.begin() + c.Record, FRecords.begin() + before, FRecords.end());
         c.Depth = depth;
     }
     if (c.Open && c.Depth != depth) CloseParagraph();

@@ -224,6 +224,31 @@ TEST(RtfReader, DeepNestingIsBounded) {
     EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
 }
 
+TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
+    // Three rounds of 3000 sizes, bold, plain and bold again: 6000 distinct
+    // formats in one held paragraph, so the reader's format table starts
+    // afresh while earlier runs still wait for their format, and the third
+    // round asks again for formats found before that.
+    constexpr int kSizes = 3000;
+    const bool bold[] = {true, false, true};
+    std::string rtf = "{\\rtf1 ";
+    for (int round = 0; round < 3; ++round)
+        for (int size = 1; size <= kSizes; ++size)
+            rtf += "\\fs" + std::to_string(size) + (bold[round] ? "\\b " : "\\b0 ") + std::to_string(round) + "." +
+                   std::to_string(size) + ";";
+    rtf += "}";
+    auto r = Read(rtf);
+    ASSERT_EQ(1u, r.Paras.size());
+    const auto& runs = r.Paras[0].Runs;
+    ASSERT_EQ(size_t(3 * kSizes), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int round = int(i) / kSizes, size = int(i) % kSizes + 1;
+        ASSERT_EQ(std::to_string(round) + "." + std::to_string(size) + ";", runs[i].Text);
+        ASSERT_EQ(size, runs[i].Format.FontSize) << runs[i].Text;
+        ASSERT_EQ(bold[round], runs[i].Format.Bold) << runs[i].Text;
+    }
+}
+
 TEST(RtfReader, RunsOfUnknownWordsAndEscapesStayLinear) {
     std::string rtf = "{\\rtf1 ";
     for (int i = 0; i < 200000; ++i) rtf += "\\zzunknown\\'41";
