@@ -554,6 +554,14 @@ struct TRecord {
     size_t Length = 0;
 };
 
+// The UTF-8 of one character of a code page's table (codepage::TByteTable):
+// four bytes, of which the first Length are the character.
+struct TCharBytes {
+    const std::array<char, 4>& Bytes;
+    size_t Length;
+    size_t size() const { return Length; }
+};
+
 // The held events in order. Runs are appended in the hot loop, so the append
 // is inlined, and only a full list calls out to grow.
 class TRecordList {
@@ -630,7 +638,9 @@ private:
     // ---- text ------------------------------------------------------------
     bool Visible() const { return FStack.back().Dest == TDest::Normal; }
     void TextSlice(size_t Begin, size_t End);
-    void ArenaText(std::string_view Utf8);
+    template <class TPiece>
+    void ArenaText(const TPiece& Utf8);
+    void ArenaText(std::string_view Utf8) { ArenaText<std::string_view>(Utf8); }
     void CodePoint(char32_t C);
     void Special(std::string_view Utf8);
     void AddByte(unsigned char B);
@@ -796,11 +806,11 @@ private:
         }
         [[gnu::always_inline]] void append(std::string_view S) { append(S.data(), S.size()); }
         // One character of a code page's table: its four bytes are copied
-        // whole, Length of them kept.
-        [[gnu::always_inline]] void append(const std::array<char, 4>& Utf8, size_t Length_) {
+        // whole, as many as it has kept.
+        [[gnu::always_inline]] void append(const TCharBytes& C) {
             if (Length + 4 > Buffer.size()) Grow(4);
-            std::memcpy(Buffer.data() + Length, Utf8.data(), 4);
-            Length += Length_;
+            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
+            Length += C.Length;
         }
         [[gnu::noinline]] void Grow(size_t N) { Buffer.resize(std::max(Buffer.size() * 2, Length + N)); }
     } FArena;
@@ -1827,8 +1837,11 @@ void TReader::TextSlice(size_t Begin, size_t End) {
     if (FRecords.size() > kMaxHeldEvents) Flush();
 }
 
-void TReader::ArenaText(std::string_view Utf8) {
-    if (Utf8.empty()) return;
+// Text decoded into the arena: Utf8 is a view, or one character of a code
+// page's table (a TCharBytes, which the arena copies as its four bytes whole).
+template <class TPiece>
+void TReader::ArenaText(const TPiece& Utf8) {
+    if (Utf8.size() == 0) return;
     if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
@@ -1894,7 +1907,7 @@ void TReader::AddByte(unsigned char B) {
         FByteTableCp = cp;
     }
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
-        ArenaText(std::string_view(FByteTable->Bytes[B].data(), FByteTable->Length[B]));
+        ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
