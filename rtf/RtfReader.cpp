@@ -306,9 +306,9 @@ inline size_t PlainEnd(const unsigned char* P, size_t From, size_t N) {
                   close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
     while (i + 16 <= N) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, backslash)));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                                       _mm_cmpeq_epi8(v, backslash)));
         const unsigned mask = unsigned(_mm_movemask_epi8(stop));
         if (mask == 0) {
             i += 16;
