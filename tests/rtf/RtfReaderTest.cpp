@@ -224,6 +224,23 @@ TEST(RtfReader, DeepNestingIsBounded) {
     EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
 }
 
+TEST(RtfReader, OneOddByteAnywhereInLongPlainText) {
+    // Plain text is scanned in blocks: a byte that is kept, decoded or
+    // dropped must be found at every place in and across the blocks.
+    struct TOdd {
+        char Byte;
+        const char* Text;  // what it reads as
+    };
+    const TOdd odds[] = {{'\t', "\t"}, {'\x7F', ""}, {'\x01', ""}, {'\r', ""}, {'\n', ""}, {'\xE9', "\u00E9"}};
+    const std::string line = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+    for (const TOdd& odd : odds)
+        for (size_t at = 0; at <= line.size(); ++at) {
+            const std::string rtf = "{\\rtf1\\ansi " + line.substr(0, at) + odd.Byte + line.substr(at) + "}";
+            EXPECT_EQ(line.substr(0, at) + odd.Text + line.substr(at), Read(rtf).PlainText())
+                << "byte " << int(static_cast<unsigned char>(odd.Byte)) << " at " << at;
+        }
+}
+
 TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
     // Three rounds of 3000 sizes, bold, plain and bold again: 6000 distinct
     // formats in one held paragraph, so the reader's format table starts
