@@ -196,15 +196,16 @@ public:
         }
     }
 
-    // Name's word, read straight from the input when it goes on at least
-    // eight bytes past the name's start (Limit: the input's end), the bytes
-    // past the name masked off; Name is 1..kShortest letters.
-    static uint64_t ShortKeyIn(std::string_view Name, const char* Limit) {
-        if (std::endian::native != std::endian::little || Limit - Name.data() < 8)
-            return ShortKeyOf(Name);  // the mask below keeps the first bytes on little-endian machines only
-        uint64_t k;
-        std::memcpy(&k, Name.data(), sizeof k);
-        return Name.size() == 8 ? k : k & ((1ull << (8 * Name.size())) - 1);
+    // The key of a name of Length (1..kShortest) letters from the eight
+    // bytes that start with it, read as one little-endian word: the bytes
+    // past the name masked off.
+    static uint64_t ShortKey(uint64_t Head, size_t Length) {
+        return Length == 8 ? Head : Head & ((1ull << (8 * Length)) - 1);
+    }
+    static uint64_t ShortKeyOf(std::string_view Name) {
+        uint64_t k = 0;
+        std::memcpy(&k, Name.data(), Name.size());
+        return k;
     }
     TWordInfo FindShort(uint64_t Key) const {
         for (size_t i = ShortHash(Key); FShort[i].Key != 0; i = (i + 1) & kShortMask)
@@ -229,11 +230,6 @@ private:
         uint64_t Key = 0;
         TWordInfo Info;
     };
-    static uint64_t ShortKeyOf(std::string_view Name) {
-        uint64_t k = 0;
-        std::memcpy(&k, Name.data(), Name.size());
-        return k;
-    }
     static size_t ShortHash(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> (64 - kShortBits)); }
 
     // The long table.
@@ -266,12 +262,26 @@ const TWordTable& Words() {
     return table;
 }
 
-// Name: the control word's letters; Limit: the end of the input it lies in.
-// Names longer than kLongest letters are unknown.
-TWordInfo LookUp(const TWordTable& Words, std::string_view Name, const char* Limit) {
+// Name: the control word's letters. Names longer than kLongest letters are
+// unknown.
+TWordInfo LookUp(const TWordTable& Words, std::string_view Name) {
     if (Name.empty()) return {};
-    if (Name.size() <= TWordTable::kShortest) return Words.FindShort(TWordTable::ShortKeyIn(Name, Limit));
+    if (Name.size() <= TWordTable::kShortest) return Words.FindShort(TWordTable::ShortKeyOf(Name));
     return Words.FindLong(Name);
+}
+
+// How many ASCII letters start the eight bytes W (read little-endian, so that
+// its lowest byte is the first): 8 when all are letters. Eight bytes are
+// tested at once: with 0x20 or-ed in, a letter is a byte 0x61..0x7A whose own
+// high bit was clear. Adding 0x1F to a byte (its high bit cleared first, so
+// that no sum carries into the next byte) sets its high bit when it is at
+// least 0x61, adding 0x05 when it is at least 0x7B.
+inline size_t LeadingLetters(uint64_t W) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low = (W | 0x20 * kOnes) & ~kHigh;
+    const uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~W & kHigh;
+    const uint64_t others = ~letters & kHigh;
+    return others ? size_t(std::countr_zero(others)) / 8 : 8;
 }
 
 // Byte classes of the text loop: which bytes a run of plain text may hold.
@@ -1181,11 +1191,21 @@ void TReader::ControlSymbolOrWord() {
         return;
     }
     // The word's letters and parameter, scanned in a local index that the
-    // compiler keeps in a register.
+    // compiler keeps in a register. Where the input has eight bytes from the
+    // word's start (and the machine is little-endian), they are read as one
+    // machine word: the letters are counted in it, and a name of up to eight
+    // letters is its own key in the word table.
     const char* p = FSrc.data();
     const size_t begin = FPos;
     size_t i = begin;
-    while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+    uint64_t head = 0;
+    const bool haveHead = std::endian::native == std::endian::little && n - begin >= sizeof head;
+    if (haveHead) {
+        std::memcpy(&head, p + begin, sizeof head);
+        i += LeadingLetters(head);
+    }
+    if (!haveHead || i - begin == sizeof head)
+        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
     std::string_view name(p + begin, i - begin);
     long long param = 0;
     bool negative = false;
@@ -1203,7 +1223,9 @@ void TReader::ControlSymbolOrWord() {
     if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
     FPos = i;
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    const TWordInfo info = LookUp(FWords, name, p + n);
+    const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
+                               ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
+                               : LookUp(FWords, name);
     if (FCollectOut) FlushCollect();
     if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate) {
         TState& s = Top();

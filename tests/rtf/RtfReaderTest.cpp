@@ -241,6 +241,24 @@ TEST(RtfReader, OneOddByteAnywhereInLongPlainText) {
         }
 }
 
+TEST(RtfReader, AControlWordEndsAtItsFirstNonLetter) {
+    // Words of 1 to 10 letters (A, Z, a and z, the letters' edges) followed by
+    // the bytes around the letters' ranges, which are text; the word itself
+    // is unknown and gives nothing.
+    struct TAfter {
+        char Byte;
+        const char* Text;  // what it reads as
+    };
+    const TAfter afters[] = {{'@', "@"},         {'[', "["},         {'`', "`"},         {':', ":"},
+                             {'\xC1', "\u00C1"}, {'\xDA', "\u00DA"}, {'\xE1', "\u00E1"}, {'\xFA', "\u00FA"}};
+    const std::string letters = "AZazAZazAZ";
+    for (const TAfter& after : afters)
+        for (size_t length = 1; length <= letters.size(); ++length) {
+            const std::string rtf = "{\\rtf1\\ansi a\\" + letters.substr(0, length) + after.Byte + "end of it}";
+            EXPECT_EQ(std::string("a") + after.Text + "end of it", Read(rtf).PlainText()) << rtf;
+        }
+}
+
 TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
     // Three rounds of 3000 sizes, bold, plain and bold again: 6000 distinct
     // formats in one held paragraph, so the reader's format table starts
