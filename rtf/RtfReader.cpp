@@ -1921,7 +1921,9 @@ void TReader::CodePoint(char32_t C) {
     ArenaText(FScratch);
 }
 
-void TReader::AddByte(unsigned char B) {
+// Inlined into the \\'xx path: one call per escaped byte costs more than most
+// of what it does.
+[[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
     int cp = CurrentCodePage();
     if (cp != FByteTableCp) {
