@@ -1236,7 +1236,7 @@ void TReader::ControlSymbolOrWord() {
 
 // The words that documents repeat most: character and paragraph format, and
 // words this reader does not know. They mean the same in every destination
-// (but \\f in the font table), so when nothing waits to be decoded or
+// (but \f in the font table), so when nothing waits to be decoded or
 // dropped they take effect here, without the general word's checks. False
 // for any other word. Inlined into the word loop: a call costs more than
 // most of these words.
@@ -1244,7 +1244,7 @@ void TReader::ControlSymbolOrWord() {
     TCharState& ch = S.Char;
     TParaState& pa = S.Para;
     const bool on = !HasParam || Param != 0;
-    // Writers repeat words that change nothing ("\\f0\\fs20" on every
+    // Writers repeat words that change nothing ("\f0\fs20" on every
     // paragraph): only a change costs the group its resolved format.
     auto set = [&S](auto& Field, auto Value) {
         if (Field != Value) {
@@ -1921,7 +1921,7 @@ void TReader::CodePoint(char32_t C) {
     ArenaText(FScratch);
 }
 
-// Inlined into the \\'xx path: one call per escaped byte costs more than most
+// Inlined into the \'xx path: one call per escaped byte costs more than most
 // of what it does.
 [[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
