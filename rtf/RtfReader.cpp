@@ -9,13 +9,14 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnock::rtf {
 
 namespace {
 
-// Letters of a control word beyond this many still belong to it, but such a
-// word is unknown.
-constexpr size_t kMaxWordLength = 32;
 // Digits of a parameter beyond this many are read and dropped.
 constexpr int kMaxParamDigits = 10;
 
@@ -164,23 +165,57 @@ struct TWordInfo {
     uint8_t Arg = 0;
 };
 
-// Control words are looked up in an open-addressed table keyed by the name's
-// bytes as three machine words: a word costs a few multiplications and
-// compares, not a string hash and a node walk.
+// Control words are looked up in open-addressed tables keyed by the name's
+// bytes read as machine words: a word costs a multiplication and a compare or
+// two, not a string hash and a node walk. Nearly all the words a document
+// repeats ("\par", "\b0", "\fs20", "\cf1") have at most eight letters, so those
+// have a table of their own keyed by a single machine word; longer names (up
+// to kLongest letters) are keyed by three.
 class TWordTable {
 public:
+    static constexpr size_t kShortest = 8;  // names up to this long are keyed by one word
+    // Letters of a control word beyond this many still belong to it, but such
+    // a word is unknown.
     static constexpr size_t kLongest = 24;
 
     TWordTable() {
         for (const auto& e : kWords) {
-            const TKey key = KeyOf(e.Name);
-            size_t i = Hash(key) & kMask;
-            while (FSlots[i].Used) i = (i + 1) & kMask;
-            FSlots[i] = TSlot{key, TWordInfo{e.Id, e.Arg}, true};
+            const std::string_view name = e.Name;
+            const TWordInfo info{e.Id, e.Arg};
+            if (name.size() <= kShortest) {
+                const uint64_t key = ShortKeyOf(name);
+                size_t i = ShortHash(key);
+                while (FShort[i].Key != 0) i = (i + 1) & kShortMask;
+                FShort[i] = TShortSlot{key, info};
+            } else {
+                const TKey key = KeyOf(name);
+                size_t i = Hash(key) & kMask;
+                while (FSlots[i].Used) i = (i + 1) & kMask;
+                FSlots[i] = TSlot{key, info, true};
+            }
         }
     }
-    TWordInfo Find(std::string_view Name) const {
-        if (Name.empty() || Name.size() > kLongest) return {};
+
+    // The key of a name of Length (1..kShortest) letters from the eight
+    // bytes that start with it, read as one little-endian word: the bytes
+    // past the name masked off.
+    static uint64_t ShortKey(uint64_t Head, size_t Length) {
+        return Length == 8 ? Head : Head & ((1ull << (8 * Length)) - 1);
+    }
+    static uint64_t ShortKeyOf(std::string_view Name) {
+        uint64_t k = 0;
+        std::memcpy(&k, Name.data(), Name.size());
+        return k;
+    }
+    TWordInfo FindShort(uint64_t Key) const {
+        for (size_t i = ShortHash(Key); FShort[i].Key != 0; i = (i + 1) & kShortMask)
+            if (FShort[i].Key == Key) return FShort[i].Info;
+        return {};
+    }
+
+    // Names longer than kShortest.
+    TWordInfo FindLong(std::string_view Name) const {
+        if (Name.size() > kLongest) return {};
         const TKey key = KeyOf(Name);
         for (size_t i = Hash(key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
             if (FSlots[i].Key == key) return FSlots[i].Info;
@@ -188,48 +223,26 @@ public:
     }
 
 private:
-    static constexpr size_t kMask = 1023;
+    // The short table: a key of 0 marks a free slot (no name is empty).
+    static constexpr int kShortBits = 10;
+    static constexpr size_t kShortMask = (size_t(1) << kShortBits) - 1;
+    struct TShortSlot {
+        uint64_t Key = 0;
+        TWordInfo Info;
+    };
+    static size_t ShortHash(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> (64 - kShortBits)); }
+
+    // The long table.
+    static constexpr size_t kMask = 255;
     struct TKey {
         uint64_t W[3] = {0, 0, 0};
         bool operator==(const TKey& O) const { return ((W[0] ^ O.W[0]) | (W[1] ^ O.W[1]) | (W[2] ^ O.W[2])) == 0; }
     };
     static TKey KeyOf(std::string_view Name) {
         TKey k;
-        std::memcpy(k.W, Name.data(), std::min(Name.size(), kLongest));
+        std::memcpy(k.W, Name.data(), Name.size());
         return k;
     }
-
-public:
-    // The same key, read as three whole words when the input goes on long
-    // enough past the name (Limit: the end of the input), the bytes past the
-    // name masked off.
-    static TKey KeyIn(std::string_view Name, const char* Limit) {
-        const size_t n = Name.size();
-        if (n == 0 || n > kLongest) return {};
-        if (std::endian::native != std::endian::little || Limit - Name.data() < std::ptrdiff_t(kLongest))
-            return KeyOf(Name);  // the masks below keep the first bytes on little-endian machines only
-        TKey k;
-        std::memcpy(k.W, Name.data(), sizeof k.W);
-        auto mask = [](size_t Bytes) { return Bytes >= 8 ? ~0ull : (1ull << (8 * Bytes)) - 1; };
-        if (n <= 8) {
-            k.W[0] &= mask(n);
-            k.W[1] = k.W[2] = 0;
-        } else if (n <= 16) {
-            k.W[1] &= mask(n - 8);
-            k.W[2] = 0;
-        } else {
-            k.W[2] &= mask(n - 16);
-        }
-        return k;
-    }
-    TWordInfo Find(const TKey& Key, size_t Length) const {
-        if (Length == 0 || Length > kLongest) return {};
-        for (size_t i = Hash(Key) & kMask; FSlots[i].Used; i = (i + 1) & kMask)
-            if (FSlots[i].Key == Key) return FSlots[i].Info;
-        return {};
-    }
-
-private:
     static size_t Hash(const TKey& K) {
         const uint64_t h = K.W[0] * 0x9E3779B97F4A7C15ull ^ K.W[1] * 0xC2B2AE3D27D4EB4Full ^ K.W[2];
         return size_t(h >> 40);
@@ -239,6 +252,8 @@ private:
         TWordInfo Info;
         bool Used = false;
     };
+
+    std::array<TShortSlot, kShortMask + 1> FShort{};
     std::array<TSlot, kMask + 1> FSlots{};
 };
 
@@ -247,8 +262,26 @@ const TWordTable& Words() {
     return table;
 }
 
-TWordInfo LookUp(std::string_view Name, const char* Limit) {
-    return Words().Find(TWordTable::KeyIn(Name, Limit), Name.size());
+// Name: the control word's letters. Names longer than kLongest letters are
+// unknown.
+TWordInfo LookUp(const TWordTable& Words, std::string_view Name) {
+    if (Name.empty()) return {};
+    if (Name.size() <= TWordTable::kShortest) return Words.FindShort(TWordTable::ShortKeyOf(Name));
+    return Words.FindLong(Name);
+}
+
+// How many ASCII letters start the eight bytes W (read little-endian, so that
+// its lowest byte is the first): 8 when all are letters. Eight bytes are
+// tested at once: with 0x20 or-ed in, a letter is a byte 0x61..0x7A whose own
+// high bit was clear. Adding 0x1F to a byte (its high bit cleared first, so
+// that no sum carries into the next byte) sets its high bit when it is at
+// least 0x61, adding 0x05 when it is at least 0x7B.
+inline size_t LeadingLetters(uint64_t W) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low = (W | 0x20 * kOnes) & ~kHigh;
+    const uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~W & kHigh;
+    const uint64_t others = ~letters & kHigh;
+    return others ? size_t(std::countr_zero(others)) / 8 : 8;
 }
 
 // Byte classes of the text loop: which bytes a run of plain text may hold.
@@ -269,6 +302,38 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     return t;
 }
 constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+// Where the plain text that goes on at From ends (at most N): the first byte
+// from From on whose class is not cPlain.
+inline size_t PlainEnd(const unsigned char* P, size_t From, size_t N) {
+    size_t i = From;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte that may end plain text is a control
+    // byte or one of 0x80..0xFF (both below 0x20 when compared as signed
+    // bytes), DEL, or a brace or backslash. A tab is among the control bytes
+    // but is plain: it is stepped over and the scan goes on.
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), open = _mm_set1_epi8('{'),
+                  close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= N) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                                       _mm_cmpeq_epi8(v, backslash)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        if (mask == 0) {
+            i += 16;
+            continue;
+        }
+        i += size_t(std::countr_zero(mask));
+        if (kClass[P[i]] != cPlain) return i;
+        ++i;  // a tab
+    }
+#endif
+    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
+    while (i + 4 <= N && (kClass[P[i]] | kClass[P[i + 1]] | kClass[P[i + 2]] | kClass[P[i + 3]]) == 0) i += 4;
+    while (i < N && kClass[P[i]] == cPlain) ++i;
+    return i;
+}
 
 constexpr std::array<int8_t, 256> MakeHex() {
     std::array<int8_t, 256> t{};
@@ -499,6 +564,37 @@ struct TRecord {
     size_t Length = 0;
 };
 
+// The UTF-8 of one character of a code page's table (codepage::TByteTable):
+// four bytes, of which the first Length are the character.
+struct TCharBytes {
+    const std::array<char, 4>& Bytes;
+    size_t Length;
+    size_t size() const { return Length; }
+};
+
+// The held events in order. Runs are appended in the hot loop, so the append
+// is inlined, and only a full list calls out to grow.
+class TRecordList {
+public:
+    [[gnu::always_inline]] void push_back(const TRecord& R) {
+        if (FSize == FItems.size()) Grow();
+        FItems[FSize++] = R;
+    }
+    TRecord& back() { return FItems[FSize - 1]; }
+    TRecord& operator[](size_t I) { return FItems[I]; }
+    TRecord* begin() { return FItems.data(); }
+    TRecord* end() { return FItems.data() + FSize; }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    void clear() { FSize = 0; }
+
+private:
+    static constexpr size_t kFirstSize = 256;
+    [[gnu::noinline]] void Grow() { FItems.resize(std::max(kFirstSize, FItems.size() * 2)); }
+    std::vector<TRecord> FItems;
+    size_t FSize = 0;
+};
+
 // One level of table nesting (index 0: depth 1) as the reader has opened it.
 struct TLevel {
     bool Table = false, Row = false, Cell = false;
@@ -529,7 +625,6 @@ public:
     TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
         FStack.reserve(64);
         FStack.emplace_back();
-        FRecords.reserve(256);
     }
 
     TReadInfo Run();
@@ -538,9 +633,10 @@ private:
     TState& Top() { return FStack.back(); }
 
     // ---- input -----------------------------------------------------------
+    void Scan();
     void ControlSymbolOrWord();
     void Word(TWordInfo Info, bool HasParam, int Param);
-    bool CharWord(TWordInfo Info, bool HasParam, int Param);
+    bool FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param);
     void HexEscape();
     void OpenGroup();
     void CloseGroup();
@@ -552,7 +648,9 @@ private:
     // ---- text ------------------------------------------------------------
     bool Visible() const { return FStack.back().Dest == TDest::Normal; }
     void TextSlice(size_t Begin, size_t End);
-    void ArenaText(std::string_view Utf8);
+    template <class TPiece>
+    void ArenaText(const TPiece& Utf8);
+    void ArenaText(std::string_view Utf8) { ArenaText<std::string_view>(Utf8); }
     void CodePoint(char32_t C);
     void Special(std::string_view Utf8);
     void AddByte(unsigned char B);
@@ -565,6 +663,7 @@ private:
         return t.FormatGen == FFormatGen ? t.Format : LookUpFormat();
     }
     uint32_t LookUpFormat();
+    uint32_t NewFormat(size_t Slot);
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
     int CurrentCodePage();
@@ -616,6 +715,7 @@ private:
     std::string_view FSrc;
     size_t FPos = 0;
     THandler& FHandler;
+    const TWordTable& FWords = Words();  // fetched once: a function's static costs a guard check per call
     TReadInfo FInfo;
 
     // The state stack, one entry per open group (the first is outside all).
@@ -683,7 +783,7 @@ private:
     int FCpValue = 0;
 
     // Held events and what they refer to.
-    std::vector<TRecord> FRecords;
+    TRecordList FRecords;
     // Decoded text of held runs, bookmark names: appended to in small pieces
     // in the hot loop, so without std::string's checks on each append.
     struct TArena {
@@ -692,17 +792,37 @@ private:
         size_t size() const { return Length; }
         const char* data() const { return Buffer.data(); }
         void clear() { Length = 0; }
-        void append(const char* P, size_t N) {
-            if (Length + N > Buffer.size()) Buffer.resize(std::max(Buffer.size() * 2, Length + N));
+        // Inlined where it is used: pieces are a few bytes, and a call costs
+        // more than copying them.
+        [[gnu::always_inline]] void append(const char* P, size_t N) {
+            if (Length + N > Buffer.size()) Grow(N);
             char* d = Buffer.data() + Length;
-            if (N <= 8) {
-                for (size_t i = 0; i < N; ++i) d[i] = P[i];
-            } else {
+            // Up to 16 bytes: the first and the last word of the piece, which
+            // may overlap, cover every length between without a loop or a call.
+            if (N >= 8 && N <= 16) {
+                std::memcpy(d, P, 8);
+                std::memcpy(d + N - 8, P + N - 8, 8);
+            } else if (N >= 4 && N < 8) {
+                std::memcpy(d, P, 4);
+                std::memcpy(d + N - 4, P + N - 4, 4);
+            } else if (N > 0 && N < 4) {
+                d[0] = P[0];
+                d[N / 2] = P[N / 2];
+                d[N - 1] = P[N - 1];
+            } else if (N > 16) {
                 std::memcpy(d, P, N);
             }
             Length += N;
         }
-        void append(std::string_view S) { append(S.data(), S.size()); }
+        [[gnu::always_inline]] void append(std::string_view S) { append(S.data(), S.size()); }
+        // One character of a code page's table: its four bytes are copied
+        // whole, as many as it has kept.
+        [[gnu::always_inline]] void append(const TCharBytes& C) {
+            if (Length + 4 > Buffer.size()) Grow(4);
+            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
+            Length += C.Length;
+        }
+        [[gnu::noinline]] void Grow(size_t N) { Buffer.resize(std::max(Buffer.size() * 2, Length + N)); }
     } FArena;
     // The code page whose ready-made UTF-8 FByteTable holds (null: none).
     int FByteTableCp = -1;
@@ -748,11 +868,11 @@ private:
 
 // ---- main loop -----------------------------------------------------------------
 
-TReadInfo TReader::Run() {
-    size_t start = FSrc.find_first_not_of(" \t\r\n");
-    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+// The main loop: dispatches on each token's first byte until the input or the
+// document's group ends.
+void TReader::Scan() {
     const size_t n = FSrc.size();
-    while (FPos < n && !FDone) {
+    while (FPos < n) {
         unsigned char c = FSrc[FPos];
         switch (c) {
             case '{':
@@ -762,6 +882,7 @@ TReadInfo TReader::Run() {
             case '}':
                 ++FPos;
                 CloseGroup();
+                if (FDone) return;  // the document's group has closed
                 break;
             case '\\':
                 ++FPos;
@@ -786,6 +907,12 @@ TReadInfo TReader::Run() {
             }
         }
     }
+}
+
+TReadInfo TReader::Run() {
+    size_t start = FSrc.find_first_not_of(" \t\r\n");
+    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+    Scan();
     // The end, reached or not: everything still open ends here.
     FlushBytes();
     FlushSurrogate();
@@ -823,9 +950,7 @@ void TReader::PlainRun() {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     size_t begin = FPos;
     size_t i = FPos + 1;
-    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
-    while (i + 4 <= n && (kClass[p[i]] | kClass[p[i + 1]] | kClass[p[i + 2]] | kClass[p[i + 3]]) == 0) i += 4;
-    while (i < n && kClass[p[i]] == cPlain) ++i;
+    i = PlainEnd(p, i, n);
     FPos = i;
     if (!FBytes.empty()) {
         if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
@@ -1065,47 +1190,71 @@ void TReader::ControlSymbolOrWord() {
         }
         return;
     }
-    size_t begin = FPos;
-    while (FPos < n && kLetter[static_cast<unsigned char>(FSrc[FPos])]) ++FPos;
-    std::string_view name(FSrc.data() + begin, FPos - begin);
+    // The word's letters and parameter, scanned in a local index that the
+    // compiler keeps in a register. Where the input has eight bytes from the
+    // word's start (and the machine is little-endian), they are read as one
+    // machine word: the letters are counted in it, and a name of up to eight
+    // letters is its own key in the word table.
+    const char* p = FSrc.data();
+    const size_t begin = FPos;
+    size_t i = begin;
+    uint64_t head = 0;
+    const bool haveHead = std::endian::native == std::endian::little && n - begin >= sizeof head;
+    if (haveHead) {
+        std::memcpy(&head, p + begin, sizeof head);
+        i += LeadingLetters(head);
+    }
+    if (!haveHead || i - begin == sizeof head)
+        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+    std::string_view name(p + begin, i - begin);
     long long param = 0;
     bool negative = false;
-    if (FPos < n && FSrc[FPos] == '-' && FPos + 1 < n && IsDigit(FSrc[FPos + 1])) {
+    if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
         negative = true;
-        ++FPos;
+        ++i;
     }
     int digits = 0;
-    while (FPos < n && IsDigit(FSrc[FPos])) {
-        if (digits < kMaxParamDigits) param = param * 10 + (FSrc[FPos] - '0');
+    while (i < n && IsDigit(p[i])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
         ++digits;
-        ++FPos;
+        ++i;
     }
     if (negative) param = -param;
-    if (FPos < n && FSrc[FPos] == ' ') ++FPos;  // the delimiting space belongs to the word
+    if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
+    FPos = i;
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    if (name.size() > kMaxWordLength) name = std::string_view();
-    const TWordInfo info = LookUp(name, FSrc.data() + FSrc.size());
+    const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
+                               ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
+                               : LookUp(FWords, name);
     if (FCollectOut) FlushCollect();
-    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate && CharWord(info, digits > 0, value)) return;
+    if (!FStar && FSkip == 0 && FBytes.empty() && !FHighSurrogate) {
+        TState& s = Top();
+        if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    }
     Word(info, digits > 0, value);
 }
 
-// The character words that documents repeat most, without the general
-// word's checks; false for anything else.
-bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
-    TState& s = Top();
-    if (s.Dest != TDest::Normal) return false;
-    TCharState& ch = s.Char;
+// The words that documents repeat most: character and paragraph format, and
+// words this reader does not know. They mean the same in every destination
+// (but \f in the font table), so when nothing waits to be decoded or
+// dropped they take effect here, without the general word's checks. False
+// for any other word. Inlined into the word loop: a call costs more than
+// most of these words.
+[[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    TCharState& ch = S.Char;
+    TParaState& pa = S.Para;
     const bool on = !HasParam || Param != 0;
     // Writers repeat words that change nothing ("\f0\fs20" on every
     // paragraph): only a change costs the group its resolved format.
-    auto set = [&s](auto& Field, auto Value) {
+    auto set = [&S](auto& Field, auto Value) {
         if (Field != Value) {
             Field = Value;
-            s.FormatGen = 0;
+            S.FormatGen = 0;
         }
     };
+    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (Info.Id) {
+        case wUnknown: break;
         case wB: set(ch.Bold, on); break;
         case wI: set(ch.Italic, on); break;
         case wUl: set(ch.Underline, on); break;
@@ -1113,7 +1262,28 @@ bool TReader::CharWord(TWordInfo Info, bool HasParam, int Param) {
         case wStrike: set(ch.Strike, on); break;
         case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
         case wCf: set(ch.Color, std::max(Param, 0)); break;
-        case wF: set(ch.Font, Param); break;
+        case wHighlight: set(ch.Highlight, std::max(Param, 0)); break;
+        case wCb: set(ch.Back, std::max(Param, 0)); break;
+        case wSub: set(ch.Vertical, on ? TVertical::Sub : TVertical::Normal); break;
+        case wSuper: set(ch.Vertical, on ? TVertical::Super : TVertical::Normal); break;
+        case wNosupersub: set(ch.Vertical, TVertical::Normal); break;
+        case wV: set(ch.Hidden, on); break;
+        case wCaps: set(ch.Caps, on); break;
+        case wScaps: set(ch.SmallCaps, on); break;
+        case wF:
+            if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
+            set(ch.Font, Param);
+            break;
+        case wPard: pa = TParaState{}; break;
+        case wQl: pa.Align = TAlign::Left; break;
+        case wQr: pa.Align = TAlign::Right; break;
+        case wQc: pa.Align = TAlign::Center; break;
+        case wQj: pa.Align = TAlign::Justify; break;
+        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
+        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
+        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
+        case wSb: pa.SpaceBefore = twips(0); break;
+        case wSa: pa.SpaceAfter = twips(0); break;
         default: return false;
     }
     return true;
@@ -1191,14 +1361,11 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
     if (id != wU) FlushSurrogate();
     TCharState& ch = s.Char;
     TParaState& pa = s.Para;
-    const bool on = !HasParam || Param != 0;
     const TDest dest = s.Dest;
     TTableRow& row = s.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = s.NestProps ? FNestCell : FTopCell;
     auto charChanged = [&s] { s.FormatGen = 0; };
-    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (id) {
-        case wUnknown: break;
         case wAnsi: FDocCp = 1252; break;
         case wMac: FDocCp = 10000; break;
         case wPc: FDocCp = 437; break;
@@ -1251,66 +1418,6 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             FNextColor.Blue = uint8_t(std::clamp(Param, 0, 255));
             FNextColorSet = true;
             break;
-        case wFs:
-            ch.Size = (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize;
-            charChanged();
-            break;
-        case wCf:
-            ch.Color = std::max(Param, 0);
-            charChanged();
-            break;
-        case wHighlight:
-            ch.Highlight = std::max(Param, 0);
-            charChanged();
-            break;
-        case wCb:
-            ch.Back = std::max(Param, 0);
-            charChanged();
-            break;
-        case wB:
-            ch.Bold = on;
-            charChanged();
-            break;
-        case wI:
-            ch.Italic = on;
-            charChanged();
-            break;
-        case wUl:
-            ch.Underline = on;
-            charChanged();
-            break;
-        case wUlnone:
-            ch.Underline = false;
-            charChanged();
-            break;
-        case wStrike:
-            ch.Strike = on;
-            charChanged();
-            break;
-        case wSub:
-            ch.Vertical = on ? TVertical::Sub : TVertical::Normal;
-            charChanged();
-            break;
-        case wSuper:
-            ch.Vertical = on ? TVertical::Super : TVertical::Normal;
-            charChanged();
-            break;
-        case wNosupersub:
-            ch.Vertical = TVertical::Normal;
-            charChanged();
-            break;
-        case wV:
-            ch.Hidden = on;
-            charChanged();
-            break;
-        case wCaps:
-            ch.Caps = on;
-            charChanged();
-            break;
-        case wScaps:
-            ch.SmallCaps = on;
-            charChanged();
-            break;
         case wLang:
             ch.Lang = std::max(Param, 0);
             if (!FFirstLang && dest == TDest::Normal) FFirstLang = ch.Lang;
@@ -1320,16 +1427,6 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             ch = TCharState{};
             charChanged();
             break;
-        case wPard: pa = TParaState{}; break;
-        case wQl: pa.Align = TAlign::Left; break;
-        case wQr: pa.Align = TAlign::Right; break;
-        case wQc: pa.Align = TAlign::Center; break;
-        case wQj: pa.Align = TAlign::Justify; break;
-        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
-        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
-        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
-        case wSb: pa.SpaceBefore = twips(0); break;
-        case wSa: pa.SpaceAfter = twips(0); break;
         case wS:
             if (dest == TDest::StyleSheet) {
                 FCurStyle = std::max(Param, 0);
@@ -1694,29 +1791,38 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case wUd: s.Dest = TDest::Normal; break;
         case wBin: break;
         case wSkipDest: s.Dest = TDest::Skip; break;
+        default: FrequentWord(s, info, HasParam, Param); break;
     }
 }
 
 // ---- text --------------------------------------------------------------------------
 
-uint32_t TReader::LookUpFormat() {
+// Inlined into the text paths: a format is looked up after every change, and
+// most look-ups find it.
+[[gnu::always_inline]] inline uint32_t TReader::LookUpFormat() {
     TState& t = Top();
+    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    const TFormatSlot& slot = FFormatOf[i];
+    t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
+    t.FormatGen = FFormatGen;
+    return t.Format;
+}
+
+// The current state has no format yet: resolves it into FFormats and the free
+// slot I of the look-up table.
+uint32_t TReader::NewFormat(size_t I) {
+    const TCharState& state = Top().Char;
     if (FSlotsUsed >= kMaxFormats) {
         // The look-up table starts afresh; held runs keep their FFormats entries.
         ++FFormatGen;
         FSlotsUsed = 0;
+        I = TCharStateHash{}(state) & (kFormatSlots - 1);  // every slot is free now
     }
-    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
-    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
-    TFormatSlot& slot = FFormatOf[i];
-    if (slot.Gen != FFormatGen) {
-        slot = TFormatSlot{t.Char, uint32_t(FFormats.size()), FFormatGen};
-        FFormats.push_back(Resolve(t.Char));
-        ++FSlotsUsed;
-    }
-    t.Format = slot.Format;
-    t.FormatGen = FFormatGen;
-    return t.Format;
+    FFormatOf[I] = TFormatSlot{state, uint32_t(FFormats.size()), FFormatGen};
+    FFormats.push_back(Resolve(state));
+    ++FSlotsUsed;
+    return FFormatOf[I].Format;
 }
 
 void TReader::TablesChanged() {
@@ -1753,8 +1859,11 @@ void TReader::TextSlice(size_t Begin, size_t End) {
     if (FRecords.size() > kMaxHeldEvents) Flush();
 }
 
-void TReader::ArenaText(std::string_view Utf8) {
-    if (Utf8.empty()) return;
+// Text decoded into the arena: Utf8 is a view, or one character of a code
+// page's table (a TCharBytes, which the arena copies as its four bytes whole).
+template <class TPiece>
+void TReader::ArenaText(const TPiece& Utf8) {
+    if (Utf8.size() == 0) return;
     if (!Para().Open) OpenParagraph();
     const uint32_t format = CurrentFormat();
     FShppictShown = false;
@@ -1812,7 +1921,9 @@ void TReader::CodePoint(char32_t C) {
     ArenaText(FScratch);
 }
 
-void TReader::AddByte(unsigned char B) {
+// Inlined into the \'xx path: one call per escaped byte costs more than most
+// of what it does.
+[[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
     int cp = CurrentCodePage();
     if (cp != FByteTableCp) {
@@ -1820,7 +1931,7 @@ void TReader::AddByte(unsigned char B) {
         FByteTableCp = cp;
     }
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
-        ArenaText(std::string_view(FByteTable->Bytes[B].data(), FByteTable->Length[B]));
+        ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
@@ -1970,7 +2081,7 @@ void TReader::OpenParagraph() {
         // Between a row's cells, text belongs to the row's next cell even
         // where the document forgot \intbl: only \row ends a row.
         while (depth < kMaxTableDepth && FLevels[size_t(depth)].Row && !FLevels[size_t(depth)].Cell) ++depth;
-        EnsureDepth(depth);
+        if (depth > 0 || FOpenLevels > 0) EnsureDepth(depth);  // else no table is open, and none opens
     }
     c.Depth = depth;
     c.Open = true;
@@ -2158,8 +2269,7 @@ void TReader::CellMark(bool Nested) {
         // Text before \intbl: the paragraph moves into the cell that \cell ends.
         const size_t before = FRecords.size();
         EnsureDepth(depth);
-        std::rotate(FRecords.begin() + std::ptrdiff_t(c.Record), FRecords.begin() + std::ptrdiff_t(before),
-                    FRecords.end());
+        std::rotate(FRecords.begin() + c.Record, FRecords.begin() + before, FRecords.end());
         c.Depth = depth;
     }
     if (c.Open && c.Depth != depth) CloseParagraph();

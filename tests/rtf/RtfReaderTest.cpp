@@ -224,6 +224,66 @@ TEST(RtfReader, DeepNestingIsBounded) {
     EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
 }
 
+TEST(RtfReader, OneOddByteAnywhereInLongPlainText) {
+    // Plain text is scanned in blocks: a byte that is kept, decoded or
+    // dropped must be found at every place in and across the blocks.
+    struct TOdd {
+        char Byte;
+        const char* Text;  // what it reads as
+    };
+    const TOdd odds[] = {{'\t', "\t"}, {'\x7F', ""}, {'\x01', ""}, {'\r', ""}, {'\n', ""}, {'\xE9', "\u00E9"}};
+    const std::string line = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+    for (const TOdd& odd : odds)
+        for (size_t at = 0; at <= line.size(); ++at) {
+            const std::string rtf = "{\\rtf1\\ansi " + line.substr(0, at) + odd.Byte + line.substr(at) + "}";
+            EXPECT_EQ(line.substr(0, at) + odd.Text + line.substr(at), Read(rtf).PlainText())
+                << "byte " << int(static_cast<unsigned char>(odd.Byte)) << " at " << at;
+        }
+}
+
+TEST(RtfReader, AControlWordEndsAtItsFirstNonLetter) {
+    // Words of 1 to 10 letters (A, Z, a and z, the letters' edges) followed by
+    // the bytes around the letters' ranges, which are text; the word itself
+    // is unknown and gives nothing.
+    struct TAfter {
+        char Byte;
+        const char* Text;  // what it reads as
+    };
+    const TAfter afters[] = {{'@', "@"},         {'[', "["},         {'`', "`"},         {':', ":"},
+                             {'\xC1', "\u00C1"}, {'\xDA', "\u00DA"}, {'\xE1', "\u00E1"}, {'\xFA', "\u00FA"}};
+    const std::string letters = "AZazAZazAZ";
+    for (const TAfter& after : afters)
+        for (size_t length = 1; length <= letters.size(); ++length) {
+            const std::string rtf = "{\\rtf1\\ansi a\\" + letters.substr(0, length) + after.Byte + "end of it}";
+            EXPECT_EQ(std::string("a") + after.Text + "end of it", Read(rtf).PlainText()) << rtf;
+        }
+}
+
+TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
+    // Three rounds of 3000 sizes, bold, plain and bold again: 6000 distinct
+    // formats in one held paragraph, so the reader's format table starts
+    // afresh while earlier runs still wait for their format, and the third
+    // round asks again for formats found before that.
+    constexpr int kSizes = 3000;
+    const bool bold[] = {true, false, true};
+    std::string rtf = "{\\rtf1 ";
+    for (int round = 0; round < 3; ++round)
+        for (int size = 1; size <= kSizes; ++size)
+            rtf += "\\fs" + std::to_string(size) + (bold[round] ? "\\b " : "\\b0 ") + std::to_string(round) + "." +
+                   std::to_string(size) + ";";
+    rtf += "}";
+    auto r = Read(rtf);
+    ASSERT_EQ(1u, r.Paras.size());
+    const auto& runs = r.Paras[0].Runs;
+    ASSERT_EQ(size_t(3 * kSizes), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int round = int(i) / kSizes, size = int(i) % kSizes + 1;
+        ASSERT_EQ(std::to_string(round) + "." + std::to_string(size) + ";", runs[i].Text);
+        ASSERT_EQ(size, runs[i].Format.FontSize) << runs[i].Text;
+        ASSERT_EQ(bold[round], runs[i].Format.Bold) << runs[i].Text;
+    }
+}
+
 TEST(RtfReader, RunsOfUnknownWordsAndEscapesStayLinear) {
     std::string rtf = "{\\rtf1 ";
     for (int i = 0; i < 200000; ++i) rtf += "\\zzunknown\\'41";
