@@ -501,6 +501,29 @@ TListKind KindOfMarker(std::string_view Marker) {
     return (first >= 'a') ? TListKind::LowerAlpha : TListKind::UpperAlpha;
 }
 
+// How a numbered item's marker text ("1.", "a)", "(iv)", "2") sets the number
+// off: by the first character before the number and the first one after it,
+// spaces and tabs left aside. Anything unusual reads as the common period.
+TListPunct PunctOfMarker(std::string_view Marker) {
+    auto isMark = [](char c) { return c != ' ' && c != '\t'; };
+    auto isNumber = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    size_t b = 0;
+    while (b < Marker.size() && !isMark(Marker[b])) ++b;
+    size_t n = b;
+    while (n < Marker.size() && !isNumber(Marker[n])) ++n;
+    size_t e = n;
+    while (e < Marker.size() && isNumber(Marker[e])) ++e;
+    if (n == e) return TListPunct::Period;  // no number in it
+    size_t a = e;
+    while (a < Marker.size() && !isMark(Marker[a])) ++a;
+    const char before = n > b ? Marker[b] : 0;
+    const char after = a < Marker.size() ? Marker[a] : 0;
+    if (before == '(' && after == ')') return TListPunct::Parentheses;
+    if (before == 0 && after == ')') return TListPunct::Parenthesis;
+    if (before == 0 && after == 0) return TListPunct::Bare;
+    return TListPunct::Period;
+}
+
 // "heading 3" in any letter case: 3; else 0.
 int HeadingOfStyleName(std::string_view Name) {
     constexpr std::string_view prefix = "heading ";
@@ -2152,6 +2175,8 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.List = KindOfMarker(FMarker);
         f.ListId = kPnSimpleListId;
     }
+    const bool numbered = f.List != TListKind::None && f.List != TListKind::Bullet && f.List != TListKind::NoMarker;
+    if (numbered && FHasMarker) f.ListPunct = PunctOfMarker(FMarker);
     if (f.List == TListKind::None) {
         f.ListLevel = 0;
         f.ListId = 0;

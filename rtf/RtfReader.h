@@ -135,6 +135,10 @@ enum class TAlign : uint8_t { Left, Right, Center, Justify };
 // NoMarker: a list item whose level shows neither number nor bullet
 // (\levelnfc 255).
 enum class TListKind : uint8_t { None, Bullet, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman, NoMarker };
+// How a numbered list item's marker sets its number off, as the item's marker
+// text (\listtext, \pntext) shows it: "1." Period, "1)" Parenthesis, "(1)"
+// Parentheses, "1" Bare. Period where the marker text says nothing else.
+enum class TListPunct : uint8_t { Period, Parenthesis, Parentheses, Bare };
 
 // ListId of the paragraphs of older documents that number with a \pn group:
 // they name no list, so all simple ones (\pnlvlblt, \pnlvlbody) share one id
@@ -155,6 +159,7 @@ struct TParaFormat {
     int ListLevel = 0;  // 0 for the outermost level, at most kMaxListLevel
     int ListId = 0;     // the list the item belongs to: \ls N gives N (> 0); \pn items kPn...ListId
     int ListStart = 1;  // the number of the level's first item (\levelstartat, \pnstart)
+    TListPunct ListPunct = TListPunct::Period;  // numbered kinds only; Period for the others
     // Style sheet and outline.
     int Style = 0;          // \s: the paragraph style's number (0: Normal)
     std::string StyleName;  // its name in the style sheet, UTF-8; empty when the sheet has none

@@ -41,6 +41,11 @@ inline const char* KindName(rtf::TListKind K) {
     return names[int(K)];
 }
 
+inline const char* PunctName(rtf::TListPunct P) {
+    static const char* const names[] = {"period", "parenthesis", "parentheses", "bare"};
+    return names[int(P)];
+}
+
 struct TEventDump : rtf::THandler {
     std::string Out;
 
@@ -83,6 +88,7 @@ struct TEventDump : rtf::THandler {
         if (F.List != rtf::TListKind::None)
             s += std::string(" list=") + KindName(F.List) + " id=" + std::to_string(F.ListId) +
                  " level=" + std::to_string(F.ListLevel) + " start=" + std::to_string(F.ListStart);
+        if (F.ListPunct != rtf::TListPunct::Period) s += std::string(" punct=") + PunctName(F.ListPunct);
         if (F.TableDepth) s += " depth=" + std::to_string(F.TableDepth);
         if (F.Align == rtf::TAlign::Center) s += " center";
         if (F.Align == rtf::TAlign::Right) s += " right";
