@@ -35,6 +35,21 @@ QTextListFormat::Style ToQtList(rtf::TListKind Kind) {
     }
 }
 
+// The number's prefix and suffix Qt draws around it, by rtf::TListPunct.
+struct TQtPunct {
+    const char* Prefix;
+    const char* Suffix;
+};
+constexpr TQtPunct kQtPunct[] = {{"", "."}, {"", ")"}, {"(", ")"}, {"", ""}};
+
+rtf::TListPunct FromQtPunct(const QTextListFormat& Format) {
+    for (int i = 0; i < int(std::size(kQtPunct)); ++i)
+        if (Format.numberPrefix() == QLatin1String(kQtPunct[i].Prefix) &&
+            Format.numberSuffix() == QLatin1String(kQtPunct[i].Suffix))
+            return rtf::TListPunct(i);
+    return rtf::TListPunct::Period;
+}
+
 rtf::TListKind FromQtList(QTextListFormat::Style Style) {
     switch (Style) {
         case QTextListFormat::ListDecimal: return rtf::TListKind::Decimal;
@@ -200,12 +215,14 @@ private:
         FCursor.setBlockFormat(b);
         for (int i = level + 1; i < 9; ++i) FLists[i] = nullptr;
         QTextList*& list = FLists[level];
-        if (list && list->format().style() == ToQtList(P.List)) {
+        if (list && list->format().style() == ToQtList(P.List) && FromQtPunct(list->format()) == P.ListPunct) {
             list->add(FCursor.block());
         } else {
             QTextListFormat lf;
             lf.setStyle(ToQtList(P.List));
             lf.setIndent(level + 1);
+            lf.setNumberPrefix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Prefix));
+            lf.setNumberSuffix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Suffix));
             list = FCursor.createList(lf);
         }
     }
@@ -266,6 +283,7 @@ rtf::TParaFormat FromQt(const QTextBlock& Block, qreal IndentWidth) {
     if (QTextList* list = Block.textList()) {
         const QTextListFormat lf = list->format();
         p.List = FromQtList(lf.style());
+        if (p.List != rtf::TListKind::Bullet) p.ListPunct = FromQtPunct(lf);
         p.ListLevel = std::clamp(lf.indent() - 1, 0, 8);
         const qreal listIndent = IndentWidth * std::max(lf.indent(), 1);
         const int left = ToTwips(b.leftMargin() + listIndent);

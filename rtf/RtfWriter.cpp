@@ -188,9 +188,18 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
             break;
         default: number = std::to_string(FListNumber); break;
     }
-    FBody += "{\\pntext\\f" + std::to_string(font) + " " + number + ".\\tab}";
-    if (Full)
-        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style + "{\\pntxta.}}";
+    // The text before and after the number, as the item's marker shows it,
+    // by TListPunct.
+    static constexpr const char* kBefore[] = {"", "", "(", ""};
+    static constexpr const char* kAfter[] = {".", ")", ")", ""};
+    const char* before = kBefore[int(P.ListPunct)];
+    const char* after = kAfter[int(P.ListPunct)];
+    FBody += "{\\pntext\\f" + std::to_string(font) + " " + before + number + after + "\\tab}";
+    if (Full) {
+        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style;
+        if (*before) FBody += std::string("{\\pntxtb") + before + "}";
+        FBody += std::string("{\\pntxta") + after + "}}";
+    }
     FNeedSpace = false;
 }
 

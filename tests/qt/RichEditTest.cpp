@@ -82,6 +82,22 @@ TEST(RichEdit, SavesRtfThatReadsBackTheSame) {
     EXPECT_EQ(rtf, again.RTF()) << "writing is stable";
 }
 
+// A list whose numbers read "1)" or "(a)" shows them so, and saving keeps them.
+TEST(RichEdit, ListNumbersKeepTheirPunctuation) {
+    TRichEdit edit;
+    Load(edit,
+         "{\\rtf1\\ansi\\pard{\\pntext 1)\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta)}}one\\par"
+         "\\pard{\\pntext (a)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxtb(}{\\pntxta)}}alpha\\par}");
+    const QTextDocument& doc = *edit.document();
+    ASSERT_TRUE(BlockOf(doc, "one").textList());
+    ASSERT_TRUE(BlockOf(doc, "alpha").textList());
+    EXPECT_EQ(QStringLiteral("1)"), BlockOf(doc, "one").textList()->itemText(BlockOf(doc, "one")));
+    EXPECT_EQ(QStringLiteral("(a)"), BlockOf(doc, "alpha").textList()->itemText(BlockOf(doc, "alpha")));
+    const std::string rtf = Save(edit);
+    EXPECT_NE(std::string::npos, rtf.find(" 1)\\tab}")) << rtf;
+    EXPECT_NE(std::string::npos, rtf.find(" (a)\\tab}")) << rtf;
+}
+
 TEST(RichEdit, TextPositionsCountALineBreakAsTwo) {
     TRichEdit edit;
     Load(edit, kSample);

@@ -116,7 +116,7 @@ rtf::TCharFormat Normalised(rtf::TCharFormat F) {
 }
 
 // Paragraph formats as the writer keeps them: alignment, indents, spacing,
-// list kind and level.
+// list kind, level and marker punctuation.
 rtf::TParaFormat Normalised(const rtf::TParaFormat& P) {
     rtf::TParaFormat f;
     f.Align = P.Align;
@@ -127,6 +127,7 @@ rtf::TParaFormat Normalised(const rtf::TParaFormat& P) {
     f.SpaceAfter = P.SpaceAfter;
     f.List = P.List;
     f.ListLevel = P.ListLevel;
+    f.ListPunct = P.ListPunct;
     return f;
 }
 
@@ -158,6 +159,8 @@ TEST(RtfWriter, ReadingWhatItWroteGivesTheSameDocument) {
         R"(\pard{\pntext\f0\'B7\tab}{\*\pn\pnlvlblt\pnf0\pnindent0{\pntxtb\'B7}}\fi-360\li720 b1\par)"
         R"({\pntext\f0\'B7\tab}b2\par)"
         R"(\pard{\pntext 1.\tab}{\*\pn\pnlvlbody\pnindent0\pnstart1\pnlcrm{\pntxta.}}\fi-360\li720 r1\par)"
+        R"(\pard{\pntext 1)\tab}{\*\pn\pnlvlbody\pndec{\pntxta)}}p1\par)"
+        R"(\pard{\pntext (a)\tab}{\*\pn\pnlvlbody\pnlcltr{\pntxtb(}{\pntxta)}}p2\par)"
         R"(\pard\f2 \'c4\'e0 a\{b\}c\\\par\par last})";
     TRecorder first = Read(rtf, true);
     rtf::TWriter writer;
