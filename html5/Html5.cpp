@@ -12,9 +12,9 @@
 // classes the body uses, and the body's font is that of the first body text. The
 // string form inserts the head in front of the body at the end; the sink
 // form with a style sheet reads the document twice, first only to collect
-// the classes (the reader is fast, and nothing of the first pass is kept but
-// the classes), and writes the head as soon as the body's font is known in
-// the second.
+// the classes (nothing of the first pass is kept but the classes), and writes
+// the head as soon as the body's font is known in the second. The body-first
+// form reads it once: the body streams, and the head is made at the end.
 #include "Html5.h"
 
 #include "Output.h"
@@ -258,8 +258,10 @@ void AppendBase64(TBuffer& Out, std::string_view Bytes) {
 class TWriter final : public rtf::THandler {
 public:
     // How the writer works: as the single pass of the string form, as the
-    // pass that only collects classes, or as the pass that streams.
-    enum class TPass { Whole, Collect, Stream };
+    // pass that only collects classes, as the pass that streams after the
+    // head, or as the single pass that streams the body and leaves the head
+    // to the caller.
+    enum class TPass { Whole, Collect, Stream, BodyFirst };
 
     TWriter(std::string_view Rtf, const TOptions& Options, TOutput& Out, TStyleRegistry& Styles, TPass Pass,
             int ProgressFrom, int ProgressTo)
@@ -269,6 +271,7 @@ public:
           FStyles(Styles),
           FCollecting(Pass == TPass::Collect),
           FHeadEarly(Pass == TPass::Stream),
+          FHeadLast(Pass == TPass::BodyFirst),
           FProgressFrom(ProgressFrom),
           FProgressTo(ProgressTo) {
         FContainers.emplace_back();
@@ -277,7 +280,12 @@ public:
 
     // The head, in front of everything written so far: once the body's font
     // is known when streaming, else at the end.
-    void WriteHead();
+    void WriteHead() {
+        FHeadWritten = true;
+        FOut.Buffer().insert(0, Head());
+    }
+    // The head as the document read so far makes it.
+    std::string Head() const;
 
     // ---- the reader's events -------------------------------------------------
     void DocumentInfo(const rtf::TDocumentInfo& Info) override {
@@ -660,7 +668,7 @@ public:
     void Finish() {
         if (FOptions.Progress && FLastPercent < FProgressTo && !FOptions.Progress(FProgressTo))
             throw Error("the conversion was stopped");
-        if (!FHeadWritten) WriteHead();
+        if (!FHeadWritten && !FHeadLast) WriteHead();
         if (!FOptions.Fragment) FOut.Raw("</body>\n</html>\n");
     }
 
@@ -938,7 +946,7 @@ private:
     }
 
     void MaybeFlush() {
-        if (FDest == &FOut.Buffer() && FTables.empty() && FHeadWritten) FOut.FlushIfFull();
+        if (FDest == &FOut.Buffer() && FTables.empty() && (FHeadWritten || FHeadLast)) FOut.FlushIfFull();
     }
 
     // Reports the share of the input read, judged by where the text handed
@@ -961,6 +969,7 @@ private:
     TStyleRegistry& FStyles;
     const bool FCollecting;  // first of two passes: only the style sheet is kept
     const bool FHeadEarly;   // sink form: the head goes out as soon as the body's font is known
+    const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
 
@@ -1007,8 +1016,7 @@ private:
     TBuffer FFootnotes, FEndnotes;
 };
 
-void TWriter::WriteHead() {
-    FHeadWritten = true;
+std::string TWriter::Head() const {
     std::string h;
     if (!FOptions.Fragment) {
         const std::string_view lang = rtf::LanguageTag(FInfo.Language);
@@ -1060,7 +1068,7 @@ void TWriter::WriteHead() {
         }
         h.append(">\n");
     }
-    FOut.Buffer().insert(0, h);
+    return h;
 }
 
 // The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
@@ -1113,6 +1121,18 @@ void Convert(std::string_view Text, const TOptions& Options, const TSink& Sink) 
     rtf::Read(Rtf, writer);
     writer.Finish();
     out.Flush();
+}
+
+std::string ConvertBodyFirst(std::string_view Text, const TOptions& Options, const TSink& Sink) {
+    std::string holder;
+    const std::string_view Rtf = DocumentOf(Text, holder);
+    TStyleRegistry styles;
+    TOutput out(&Sink);
+    TWriter writer(Rtf, Options, out, styles, TWriter::TPass::BodyFirst, 0, 100);
+    rtf::Read(Rtf, writer);
+    writer.Finish();
+    out.Flush();
+    return writer.Head();
 }
 
 }  // namespace tarnock::html5
