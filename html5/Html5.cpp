@@ -101,59 +101,78 @@ struct TInline {
 // format's elements builds its declarations and looks up its class.
 constexpr size_t kFormatCache = 64;
 
+// What of a format chooses its inline elements, packed into two words so
+// that formats compare in a few instructions (a document changes format
+// every few dozen bytes); the font name's bytes are compared apart. A colour
+// that is not set is left out, as it is not written.
+struct TLook {
+    uint64_t Fields = 0;  // size, bold ... small capitals, highlight
+    uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
+    bool operator==(const TLook&) const = default;
+};
+
+constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
+    return Set ? uint64_t(C.Red) << 16 | uint64_t(C.Green) << 8 | C.Blue : 0;
+}
+
+// The font name's length as far as the look keeps it; longer names still
+// compare in full.
+constexpr size_t kLookFontLength = 0xFFF;
+
+TLook LookOf(const TCharFormat& F, bool InHeading) {
+    const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
+                           uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
+                           uint64_t(F.SmallCaps) << 7;
+    TLook k;
+    k.Fields = uint64_t(uint32_t(F.FontSize)) | flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
+    k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
+               uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
+               uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
+    return k;
+}
+
 struct TFormatEntry {
+    TLook Look;
     TCharFormat Format;
-    bool InHeading = false;  // bold says nothing in a heading
     bool Valid = false;
     std::vector<const TInline*> Inlines;  // outermost first
 };
 
 // Whether N bytes are equal; short ones (font names) by two overlapping
-// 8-byte words, without a call.
+// words, without a call.
 bool SameBytes(const char* A, const char* B, size_t N) {
-    if (N < 8) {
-        for (size_t i = 0; i < N; ++i)
-            if (A[i] != B[i]) return false;
-        return true;
-    }
     if (N > 16) return std::memcmp(A, B, N) == 0;
-    uint64_t a1, a2, b1, b2;
-    std::memcpy(&a1, A, 8);
-    std::memcpy(&b1, B, 8);
-    std::memcpy(&a2, A + N - 8, 8);
-    std::memcpy(&b2, B + N - 8, 8);
-    return a1 == b1 && a2 == b2;
+    if (N >= 8) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 8);
+        std::memcpy(&b1, B, 8);
+        std::memcpy(&a2, A + N - 8, 8);
+        std::memcpy(&b2, B + N - 8, 8);
+        return a1 == b1 && a2 == b2;
+    }
+    if (N >= 4) {
+        uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 4);
+        std::memcpy(&b1, B, 4);
+        std::memcpy(&a2, A + N - 4, 4);
+        std::memcpy(&b2, B + N - 4, 4);
+        return a1 == b1 && a2 == b2;
+    }
+    for (size_t i = 0; i < N; ++i)
+        if (A[i] != B[i]) return false;
+    return true;
 }
 
-// Whether two formats look the same in HTML: the fields that choose elements
-// and declarations, the cheap ones first.
-bool SameLook(const TCharFormat& A, const TCharFormat& B) {
-    if (A.FontName.size() != B.FontName.size()) return false;
-    return A.FontSize == B.FontSize && A.Bold == B.Bold && A.Italic == B.Italic && A.Underline == B.Underline &&
-           A.Strike == B.Strike && A.Vertical == B.Vertical && A.HasColor == B.HasColor &&
-           (!A.HasColor || A.Color == B.Color) && A.HasHighlight == B.HasHighlight &&
-           (!A.HasHighlight || A.Highlight == B.Highlight) && A.HasBackground == B.HasBackground &&
-           (!A.HasBackground || A.Background == B.Background) && A.Caps == B.Caps && A.SmallCaps == B.SmallCaps &&
-           SameBytes(A.FontName.data(), B.FontName.data(), A.FontName.size());
+bool SameFont(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && SameBytes(A.data(), B.data(), A.size());
 }
 
-// The cache slot of a format: a hash of the fields SameLook compares (of the
-// font name only its length and first letter).
-size_t FormatSlot(const TCharFormat& F, bool InHeading) {
-    uint32_t h = uint32_t(F.FontSize) * 0x9E3779B1u;
-    h ^= uint32_t(F.Bold) | uint32_t(F.Italic) << 1 | uint32_t(F.Underline) << 2 | uint32_t(F.Strike) << 3 |
-         uint32_t(F.Vertical) << 4 | uint32_t(F.HasColor) << 6 | uint32_t(F.HasHighlight) << 7 |
-         uint32_t(F.HasBackground) << 8 | uint32_t(F.Caps) << 9 | uint32_t(F.SmallCaps) << 10 |
-         uint32_t(InHeading) << 11;
-    if (F.HasColor) h += (uint32_t(F.Color.Red) << 16 | uint32_t(F.Color.Green) << 8 | F.Color.Blue) * 0x85EBCA77u;
-    if (F.HasHighlight) h += (uint32_t(F.Highlight.Red) << 16 | uint32_t(F.Highlight.Green) << 8 | F.Highlight.Blue);
-    if (F.HasBackground)
-        h += (uint32_t(F.Background.Red) << 16 | uint32_t(F.Background.Green) << 8 | F.Background.Blue) * 3;
-    h += uint32_t(F.FontName.size()) * 0xC2B2AE3Du + (F.FontName.empty() ? 0 : uint8_t(F.FontName[0]));
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 13;
-    return h % kFormatCache;
+// The cache slot of a look: a hash of its words and the font name's first
+// letter.
+size_t FormatSlot(const TLook& K, const std::string& FontName) {
+    uint64_t h = (K.Fields * 0x9E3779B97F4A7C15u) ^ (K.Colors * 0xC2B2AE3D27D4EB4Fu);
+    h += FontName.empty() ? 0 : uint8_t(FontName[0]) * 0x165667B19E3779F9u;
+    return size_t(h >> 40) % kFormatCache;
 }
 
 // A list open in a container: <ul> or <ol>, and whether an <li> is open in it.
@@ -816,11 +835,11 @@ private:
     }
 
     // The cache entry of a format, worked out on a miss.
-    const TFormatEntry& Lookup(const TCharFormat& F, bool InHeading) {
-        TFormatEntry& e = FCache[FormatSlot(F, InHeading)];
-        if (e.Valid && e.InHeading == InHeading && SameLook(F, e.Format)) return e;
+    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading) {
+        TFormatEntry& e = FCache[FormatSlot(Look, F.FontName)];
+        if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
+        e.Look = Look;
         e.Format = F;
-        e.InHeading = InHeading;
         e.Valid = true;
         DesiredInlines(F, InHeading, e.Inlines);
         return e;
@@ -830,8 +849,10 @@ private:
     // outer part stays, the rest is closed and opened again.
     void SyncInlines(const TCharFormat& F) {
         const bool heading = FPara.HeadingLevel > 0;
-        if (FInlinesSynced && FCurrent && FCurrent->InHeading == heading && SameLook(F, FCurrent->Format)) return;
-        FCurrent = &Lookup(F, heading);
+        const TLook look = LookOf(F, heading);
+        if (FInlinesSynced && FCurrent && FCurrent->Look == look && SameFont(F.FontName, FCurrent->Format.FontName))
+            return;
+        FCurrent = &Lookup(F, look, heading);
         FInlinesSynced = true;
         if (FCollecting) return;
         const auto& want = FCurrent->Inlines;
