@@ -131,16 +131,36 @@ TLook LookOf(const TCharFormat& F, bool InHeading) {
     return k;
 }
 
+// Inline elements in nesting order, outermost first: those a format asks for,
+// or those open. A format asks for at most one of each kind (span, mark,
+// strong, em, u, s, and sub or sup), so they fit in place, without the heap.
+class TInlineList {
+public:
+    static constexpr size_t kCapacity = 8;
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const TInline* operator[](size_t I) const { return FItems[I]; }
+    const TInline* back() const { return FItems[FSize - 1]; }
+    void push_back(const TInline* Item) { FItems[FSize++] = Item; }
+    void pop_back() { --FSize; }
+    void resize(size_t Size) { FSize = Size; }  // never longer
+    void clear() { FSize = 0; }
+
+private:
+    std::array<const TInline*, kCapacity> FItems{};
+    size_t FSize = 0;
+};
+
 struct TFormatEntry {
     TLook Look;
     TCharFormat Format;
     bool Valid = false;
-    std::vector<const TInline*> Inlines;  // outermost first
+    TInlineList Inlines;
 };
 
 // Whether N bytes are equal; short ones (font names) by two overlapping
 // words, without a call.
-bool SameBytes(const char* A, const char* B, size_t N) {
+inline bool SameBytes(const char* A, const char* B, size_t N) {
     if (N > 16) return std::memcmp(A, B, N) == 0;
     if (N >= 8) {
         uint64_t a1, a2, b1, b2;
@@ -170,10 +190,40 @@ bool SameFont(const std::string& A, const std::string& B) {
 // The cache slot of a look: a hash of its words and the font name's first
 // letter.
 size_t FormatSlot(const TLook& K, const std::string& FontName) {
-    uint64_t h = (K.Fields * 0x9E3779B97F4A7C15u) ^ (K.Colors * 0xC2B2AE3D27D4EB4Fu);
-    h += FontName.empty() ? 0 : uint8_t(FontName[0]) * 0x165667B19E3779F9u;
-    return size_t(h >> 40) % kFormatCache;
+    const uint64_t first = uint8_t(*FontName.c_str());  // NUL for an empty name
+    return size_t(((K.Fields ^ (K.Colors + first) * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >> 40) % kFormatCache;
 }
+
+// What shapes the start tag of a paragraph that is no list item: its
+// heading level, alignment and (outside tables) indents. A document uses a
+// handful; each one's tag is made once.
+struct TParaLook {
+    int Level = 0;  // heading level up to kMaxHeading; 0 or less: a paragraph
+    rtf::TAlign Align = rtf::TAlign::Left;
+    int Left = 0, Right = 0, First = 0;
+    bool operator==(const TParaLook&) const = default;
+};
+
+struct TParaTag {
+    TParaLook Look;
+    bool Valid = false;
+    bool Bare = false;  // "<p>" with no attributes
+    std::string Open;   // "<p>", "<h2 class=\"s4\">"
+};
+
+// Paragraph tags remembered, in a table indexed by a hash of the look.
+constexpr size_t kParaTagCache = 16;
+
+size_t ParaSlot(const TParaLook& L) {
+    const uint64_t h = (uint64_t(uint32_t(L.Left)) << 32 | uint32_t(L.First)) * 0x9E3779B97F4A7C15u ^
+                       (uint64_t(uint32_t(L.Right)) << 8 | uint64_t(uint8_t(L.Align)) << 4 | uint32_t(L.Level & 15)) *
+                           0xC2B2AE3D27D4EB4Fu;
+    return size_t(h >> 40) % kParaTagCache;
+}
+
+// End tags of paragraphs and headings, by heading level.
+constexpr std::string_view kParaClose[kMaxHeading + 1] = {"</p>\n",  "</h1>\n", "</h2>\n", "</h3>\n",
+                                                          "</h4>\n", "</h5>\n", "</h6>\n"};
 
 // A list open in a container: <ul> or <ol>, and whether an <li> is open in it.
 struct TListFrame {
@@ -327,40 +377,19 @@ public:
         if (F.List != rtf::TListKind::None) {
             OpenListItem(c, F);
             FParaStart = d.size();
-            FParaClose.clear();
+            FParaClose = {};
             return;
         }
         CloseLists(c);
         FParaStart = d.size();
-        const int level = std::min(F.HeadingLevel, kMaxHeading);
-        const char* tag = level > 0 ? "h0" : "p";
-        std::string name = tag;
-        if (level > 0) name[1] = char('0' + level);
-        d.push_back('<');
-        d.append(name);
-        const size_t bare = d.size();
-        std::string css;
-        switch (F.Align) {
-            case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
-            case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
-            case rtf::TAlign::Justify: AppendDeclaration(css, "text-align", "justify"); break;
-            default: break;
-        }
-        if (F.TableDepth == 0) {
-            if (F.LeftIndent > 0) AppendDeclaration(css, "margin-left", TwipsAsPoints(F.LeftIndent));
-            if (F.RightIndent > 0) AppendDeclaration(css, "margin-right", TwipsAsPoints(F.RightIndent));
-            if (F.FirstIndent != 0 && F.LeftIndent + F.FirstIndent >= 0)
-                AppendDeclaration(css, "text-indent", TwipsAsPoints(F.FirstIndent));
-        }
-        StyleAttribute(d, css);
-        const bool isBare = d.size() == bare && level == 0;
-        d.push_back('>');
-        FParaClose = "</" + name + ">\n";
+        const TParaTag& tag = ParaTagOf(F);
+        d.append(tag.Open);
+        FParaClose = kParaClose[tag.Look.Level > 0 ? tag.Look.Level : 0];
         if (!FTables.empty() && FDest == &FOut.Buffer()) {
             TTable& t = FTables.back();
             if (t.CellParagraphs == 0) {
                 t.FirstParagraph = FParaStart;
-                t.FirstBare = isBare;
+                t.FirstBare = tag.Bare;
             }
         }
         if (FNoteFirstParagraph) {
@@ -609,8 +638,8 @@ public:
             FParaHasContent = true;
         }
         // The referring paragraph's state waits while the note is written.
-        FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart,         FParaClose,
-                            FLinkOpen, FLinkDepth,   FFieldDepth,     std::move(FInlines)};
+        FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart, FParaClose,
+                            FLinkOpen, FLinkDepth,   FFieldDepth,     FInlines};
         FInlines.clear();
         FInlinesSynced = false;
         FInParagraph = false;
@@ -651,11 +680,11 @@ public:
         FInParagraph = FSaved.InParagraph;
         FParaHasContent = FSaved.HasContent;
         FParaStart = FSaved.Start;
-        FParaClose = std::move(FSaved.Close);
+        FParaClose = FSaved.Close;
         FLinkOpen = FSaved.LinkOpen;
         FLinkDepth = FSaved.LinkDepth;
         FFieldDepth = FSaved.FieldDepth;
-        FInlines = std::move(FSaved.Inlines);
+        FInlines = FSaved.Inlines;
         FInlinesSynced = false;
     }
 
@@ -696,10 +725,10 @@ private:
         TParaFormat Para;
         bool InParagraph = false, HasContent = false;
         size_t Start = 0;
-        std::string Close;
+        std::string_view Close;
         bool LinkOpen = false;
         int LinkDepth = 0, FieldDepth = 0;
-        std::vector<const TInline*> Inlines;
+        TInlineList Inlines;
     };
 
     std::string NoteId(bool Reference) const {
@@ -751,6 +780,43 @@ private:
         if (!FInParagraph) ParagraphStart(TParaFormat{});
     }
 
+    // The start tag of a paragraph that is no list item, made on a miss.
+    const TParaTag& ParaTagOf(const TParaFormat& F) {
+        TParaLook look;
+        look.Level = std::min(F.HeadingLevel, kMaxHeading);
+        look.Align = F.Align;
+        if (F.TableDepth == 0) {  // a cell's paragraphs leave the indents to the table
+            look.Left = F.LeftIndent;
+            look.Right = F.RightIndent;
+            look.First = F.FirstIndent;
+        }
+        TParaTag& tag = FParaTags[ParaSlot(look)];
+        if (tag.Valid && tag.Look == look) return tag;
+        tag.Look = look;
+        tag.Valid = true;
+        std::string css;
+        switch (look.Align) {
+            case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
+            case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
+            case rtf::TAlign::Justify: AppendDeclaration(css, "text-align", "justify"); break;
+            default: break;
+        }
+        if (look.Left > 0) AppendDeclaration(css, "margin-left", TwipsAsPoints(look.Left));
+        if (look.Right > 0) AppendDeclaration(css, "margin-right", TwipsAsPoints(look.Right));
+        if (look.First != 0 && look.Left + look.First >= 0)
+            AppendDeclaration(css, "text-indent", TwipsAsPoints(look.First));
+        tag.Open = "<";
+        if (look.Level > 0)
+            tag.Open.append({'h', char('0' + look.Level)});
+        else
+            tag.Open.push_back('p');
+        const size_t bare = tag.Open.size();
+        StyleAttribute(tag.Open, css);
+        tag.Bare = tag.Open.size() == bare && look.Level == 0;
+        tag.Open.push_back('>');
+        return tag;
+    }
+
     // Ends the open cell of the innermost table, if any.
     void EndCell() {
         TTable& t = FTables.back();
@@ -794,7 +860,7 @@ private:
     }
 
     // The inline elements a format asks for, outermost first.
-    void DesiredInlines(const TCharFormat& F, bool InHeading, std::vector<const TInline*>& Out) {
+    void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out) {
         Out.clear();
         if (FOptions.Styles != TStyles::None) {
             std::string css;
@@ -834,10 +900,13 @@ private:
         if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
     }
 
-    // The cache entry of a format, worked out on a miss.
-    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading) {
+    // The cache entry of a format, worked out on a miss (which may reuse the
+    // entry FCurrent points to: it then says so through Refilled).
+    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled) {
         TFormatEntry& e = FCache[FormatSlot(Look, F.FontName)];
+        Refilled = false;
         if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
+        Refilled = true;
         e.Look = Look;
         e.Format = F;
         e.Valid = true;
@@ -849,21 +918,20 @@ private:
     // outer part stays, the rest is closed and opened again.
     void SyncInlines(const TCharFormat& F) {
         const bool heading = FPara.HeadingLevel > 0;
-        const TLook look = LookOf(F, heading);
-        if (FInlinesSynced && FCurrent && FCurrent->Look == look && SameFont(F.FontName, FCurrent->Format.FontName))
-            return;
-        FCurrent = &Lookup(F, look, heading);
+        bool refilled = false;
+        const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
+        if (FInlinesSynced && &entry == FCurrent && !refilled) return;
+        FCurrent = &entry;
         FInlinesSynced = true;
         if (FCollecting) return;
-        const auto& want = FCurrent->Inlines;
+        const TInlineList& want = FCurrent->Inlines;
+        const size_t open = FInlines.size(), wanted = want.size();
         size_t keep = 0;
-        while (keep < FInlines.size() && keep < want.size() && FInlines[keep] == want[keep]) ++keep;
+        while (keep < open && keep < wanted && FInlines[keep] == want[keep]) ++keep;
         TBuffer& d = *FDest;
-        while (FInlines.size() > keep) {
-            d.append(FInlines.back()->Close);
-            FInlines.pop_back();
-        }
-        for (size_t i = keep; i < want.size(); ++i) {
+        for (size_t i = open; i > keep; --i) d.append(FInlines[i - 1]->Close);
+        FInlines.resize(keep);
+        for (size_t i = keep; i < wanted; ++i) {
             d.append(want[i]->Open);
             FInlines.push_back(want[i]);
         }
@@ -1012,11 +1080,12 @@ private:
     bool FInParagraph = false;
     bool FParaHasContent = false;
     size_t FParaStart = 0;
-    std::string FParaClose;  // "</p>\n"; empty for a list item
+    std::string_view FParaClose;  // "</p>\n"; empty for a list item
+    std::array<TParaTag, kParaTagCache> FParaTags;
 
     // Inline elements: those open, the formats met lately, and every
     // distinct element made (in a deque: its addresses stay put).
-    std::vector<const TInline*> FInlines;
+    TInlineList FInlines;
     bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
     std::array<TFormatEntry, kFormatCache> FCache;
     const TFormatEntry* FCurrent = nullptr;

@@ -78,8 +78,8 @@ bool IsParseError(uint32_t Code) {
     return (Code >= 0x80 && Code <= 0x9F) || (Code >= 0xFDD0 && Code <= 0xFDEF) || (Code & 0xFFFE) == 0xFFFE;
 }
 
-template <class TOut>
-void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
+template <bool InAttribute, class TOut>
+void Escape(TOut& Out, std::string_view Utf8) {
     const auto& table = InAttribute ? kAttributeTable : kTextTable;
     const auto* s = reinterpret_cast<const unsigned char*>(Utf8.data());
     const size_t n = Utf8.size();
@@ -106,7 +106,7 @@ void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
             i += len;  // valid: stays in the run
             continue;
         }
-        Out.append(Utf8.substr(run, i - run));
+        Out.append(std::string_view(Utf8.data() + run, i - run));
         switch (what) {
             case kAmp: Out.append("&amp;"); break;
             case kLess: Out.append("&lt;"); break;
@@ -136,13 +136,23 @@ void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
         ++i;
         run = i;
     }
-    Out.append(Utf8.substr(run));
+    Out.append(std::string_view(Utf8.data() + run, n - run));
 }
 
 }  // namespace
 
-void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
-void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) {
+    if (InAttribute)
+        Escape<true>(Out, Utf8);
+    else
+        Escape<false>(Out, Utf8);
+}
+void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
+    if (InAttribute)
+        Escape<true>(Out, Utf8);
+    else
+        Escape<false>(Out, Utf8);
+}
 
 void TBuffer::Grow(size_t Bytes) {
     // Doubling keeps appends amortised constant.
