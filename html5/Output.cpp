@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnock::html5 {
 namespace {
@@ -78,6 +82,26 @@ bool IsParseError(uint32_t Code) {
     return (Code >= 0x80 && Code <= 0x9F) || (Code >= 0xFDD0 && Code <= 0xFDEF) || (Code & 0xFFFE) == 0xFFFE;
 }
 
+#if defined(__SSE2__)
+// The offset of the first of 16 bytes at S that is not plain ASCII text to
+// copy (16 when there is none): a signed compare with 0x20 finds the control
+// characters and every byte of 0x80 or more at once. Tab and line feed are
+// found too and passed by the caller's table.
+template <bool InAttribute>
+unsigned FirstSpecial16(const unsigned char* S) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+    __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    if (InAttribute) {
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    }
+    return unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(special)) | 0x10000u));
+}
+#endif
+
 template <bool InAttribute, class TOut>
 void Escape(TOut& Out, std::string_view Utf8) {
     const auto& table = InAttribute ? kAttributeTable : kTextTable;
@@ -86,8 +110,16 @@ void Escape(TOut& Out, std::string_view Utf8) {
     size_t run = 0;  // start of the bytes not yet appended
     size_t i = 0;
     for (;;) {
-        // Most text is ASCII that stays as it is: four bytes a step while none
-        // of them needs a look of its own (kCopy is 0), then byte by byte.
+        // Most text is ASCII that stays as it is: sixteen bytes a step where
+        // SSE2 is there, else four while none of them needs a look of its own
+        // (kCopy is 0), then byte by byte.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const unsigned at = FirstSpecial16<InAttribute>(s + i);
+            i += at;
+            if (at < 16) break;
+        }
+#endif
         while (i + 4 <= n && (table[s[i]] | table[s[i + 1]] | table[s[i + 2]] | table[s[i + 3]]) == kCopy) i += 4;
         while (i < n && table[s[i]] == kCopy) ++i;
         if (i >= n) break;
