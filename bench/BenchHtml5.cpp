@@ -1,8 +1,8 @@
 // tarnock_bench_html5: the HTML5 converter's figures next to the baseline
 // scanner of the same run: median MB/s of html5::Convert in process (the
 // string form) and of `tarnock --html5` end to end with its peak memory, for
-// each RTF file given; unrtf's speed on the first (smallest) file; and the
-// targets.
+// each RTF file given; unrtf's speed on the first (smallest) file and on the
+// last but one; and the targets.
 //
 //   tarnock_bench_html5 [--runs N] [--tool PATH] [--unrtf PATH] [--only SERIES] FILE...
 //
@@ -165,21 +165,24 @@ int main(int argc, char** argv) {
         results.push_back(r);
     }
 
-    double unrtfMBps = 0;
+    // unrtf is slow (about 1 MB/s): one run on the smallest file after a
+    // warm-up, and one on the middle one (about 10 s at 10 MB), where the
+    // tool's figure is no longer mostly its start and the fsync of its write.
+    std::vector<std::pair<const TResult*, double>> unrtfMBps;
     if (!unrtf.empty() && only.empty()) {
-        // unrtf is slow: one run on the smallest file after a warm-up.
-        const TResult& small = results.front();
-        RunChild({unrtf, "--html", small.File});
-        const TChildRun t = RunChild({unrtf, "--html", small.File});
-        if (t.Status == 0) {
-            unrtfMBps = MBPerSecond(small.Bytes, t.Seconds);
-            std::cout << "== unrtf --html on " << small.File << "\n";
-            Row("unrtf", unrtfMBps, 0);
+        std::vector<const TResult*> on = {&results.front()};
+        if (results.size() >= 2) on.push_back(&results[results.size() - 2]);
+        RunChild({unrtf, "--html", on.front()->File});
+        for (const TResult* r : on) {
+            const TChildRun t = RunChild({unrtf, "--html", r->File});
+            if (t.Status != 0) continue;
+            unrtfMBps.emplace_back(r, MBPerSecond(r->Bytes, t.Seconds));
+            std::cout << "== unrtf --html on " << r->File << "\n";
+            Row("unrtf", unrtfMBps.back().second, 0);
         }
     }
 
     if (!only.empty() || results.size() < 2) return 0;
-    const TResult& small = results.front();
     const TResult& large = results.back();
     const TResult& middle = results[results.size() - 2];
     auto mb = [](const TResult& R) { return std::to_string(int(std::lround(R.Bytes / kMegabyte))) + " MB"; };
@@ -187,8 +190,11 @@ int main(int argc, char** argv) {
     for (const TResult* r : {&middle, &large})
         if (r->Tool > 0 && r->Baseline > 0)
             targets.push_back({"tool --html5 at " + mb(*r) + " / baseline", r->Tool / r->Baseline, 0.25, false});
-    if (unrtfMBps > 0 && small.Tool > 0)
-        targets.push_back({"tool --html5 at " + mb(small) + " / unrtf", small.Tool / unrtfMBps, 100, false});
+    for (const auto& [r, speed] : unrtfMBps)
+        if (speed > 0 && r->Tool > 0)
+            targets.push_back(
+                {"tool --html5 / unrtf at " + mb(*r) + (r == &results.front() ? " (start, fsync dominate)" : ""),
+                 r->Tool / speed, 100, false});
     if (middle.Tool > 0 && large.Tool > 0)
         targets.push_back(
             {"tool --html5 MB/s at " + mb(large) + " / at " + mb(middle), large.Tool / middle.Tool, 0.8, false});
