@@ -41,9 +41,9 @@ struct TChildRun {
     int Status = 0;
 };
 
-// Runs a program as a child with its standard output on /dev/null (or on
-// Out) and takes wall time and peak memory from the kernel's accounting.
-TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out = "/dev/null") {
+// Runs a program as a child with its standard output on /dev/null and takes
+// wall time and peak memory from the kernel's accounting.
+TChildRun RunChild(const std::vector<std::string>& Argv) {
     std::vector<char*> args;
     for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,8 +51,10 @@ TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
-        if (FILE* f = std::fopen(Out.c_str(), "w")) dup2(fileno(f), STDOUT_FILENO);
-        if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), STDERR_FILENO);
+        if (FILE* devnull = std::fopen("/dev/null", "w")) {
+            dup2(fileno(devnull), STDOUT_FILENO);
+            dup2(fileno(devnull), STDERR_FILENO);
+        }
         execv(args[0], args.data());
         _exit(127);
     }
@@ -65,6 +67,89 @@ TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out 
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+
+// Whole reads and writes on a pipe; false when the other end is gone.
+bool PipeWrite(int Fd, const void* Data, size_t Size) {
+    const char* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::write(Fd, p, Size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= size_t(n);
+    }
+    return true;
+}
+bool PipeRead(int Fd, void* Data, size_t Size) {
+    char* p = static_cast<char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::read(Fd, p, Size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= size_t(n);
+    }
+    return true;
+}
+
+// Starts the children from a small process forked before any document is
+// read: a child's peak memory (ru_maxrss) counts the pages of the process it
+// was forked from, which here would be the documents and the converted pages.
+class TSpawner {
+public:
+    TSpawner() {
+        if (::pipe(FRequest) != 0 || ::pipe(FReply) != 0) throw std::runtime_error("pipe failed");
+        FPid = fork();
+        if (FPid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (FPid == 0) {
+            ::close(FRequest[1]);
+            ::close(FReply[0]);
+            Serve();
+            _exit(0);
+        }
+        ::close(FRequest[0]);
+        ::close(FReply[1]);
+    }
+    ~TSpawner() {
+        ::close(FRequest[1]);
+        ::close(FReply[0]);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    TSpawner(const TSpawner&) = delete;
+    TSpawner& operator=(const TSpawner&) = delete;
+
+    TChildRun Run(const std::vector<std::string>& Argv) {
+        const uint32_t count = uint32_t(Argv.size());
+        bool sent = PipeWrite(FRequest[1], &count, sizeof count);
+        for (const auto& a : Argv) {
+            const uint32_t size = uint32_t(a.size());
+            sent = sent && PipeWrite(FRequest[1], &size, sizeof size) && PipeWrite(FRequest[1], a.data(), a.size());
+        }
+        TChildRun r;
+        if (!sent || !PipeRead(FReply[0], &r, sizeof r)) throw std::runtime_error("the spawner went away");
+        return r;
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            uint32_t count = 0;
+            if (!PipeRead(FRequest[0], &count, sizeof count)) return;
+            std::vector<std::string> argv(count);
+            for (auto& a : argv) {
+                uint32_t size = 0;
+                if (!PipeRead(FRequest[0], &size, sizeof size)) return;
+                a.resize(size);
+                if (!PipeRead(FRequest[0], a.data(), size)) return;
+            }
+            const TChildRun r = RunChild(argv);
+            if (!PipeWrite(FReply[1], &r, sizeof r)) return;
+        }
+    }
+
+    int FRequest[2] = {-1, -1}, FReply[2] = {-1, -1};
+    pid_t FPid = -1;
+};
 
 struct TResult {
     std::string File;
@@ -117,6 +202,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto wanted = [&](const char* Series) { return only.empty() || only == Series; };
+    TSpawner spawner;
 
     std::vector<TResult> results;
     for (const auto& file : files) {
@@ -141,10 +227,10 @@ int main(int argc, char** argv) {
         if (wanted("tool") && !tool.empty()) {
             const std::string out = file + ".html";
             const std::vector<std::string> args = {tool, "--html5", file, "-o", out};
-            RunChild(args);  // warm-up
+            spawner.Run(args);  // warm-up
             std::vector<double> seconds;
             for (int i = 0; i < n; ++i) {
-                const TChildRun t = RunChild(args);
+                const TChildRun t = spawner.Run(args);
                 if (t.Status != 0) {
                     std::cout << "  tarnock --html5 failed with exit status " << t.Status << "\n";
                     seconds.clear();
@@ -172,9 +258,9 @@ int main(int argc, char** argv) {
     if (!unrtf.empty() && only.empty()) {
         std::vector<const TResult*> on = {&results.front()};
         if (results.size() >= 2) on.push_back(&results[results.size() - 2]);
-        RunChild({unrtf, "--html", on.front()->File});
+        spawner.Run({unrtf, "--html", on.front()->File});
         for (const TResult* r : on) {
-            const TChildRun t = RunChild({unrtf, "--html", r->File});
+            const TChildRun t = spawner.Run({unrtf, "--html", r->File});
             if (t.Status != 0) continue;
             unrtfMBps.emplace_back(r, MBPerSecond(r->Bytes, t.Seconds));
             std::cout << "== unrtf --html on " << r->File << "\n";
