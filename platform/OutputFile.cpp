@@ -35,9 +35,11 @@ constexpr int kPendingFileSlots = 16;
 struct TPendingFile {
     std::atomic<bool> Claimed{false};  // a writer owns the slot
     std::atomic<bool> Ready{false};    // Path names a temporary file to remove
-    char Path[PATH_MAX];
+    char Path[PATH_MAX] = {};
 };
-TPendingFile g_pendingFiles[kPendingFileSlots];
+// Zero from the start, with no code run to make it: a program that writes no
+// file never touches its pages.
+constinit TPendingFile g_pendingFiles[kPendingFileSlots];
 
 std::atomic<bool> g_unnamedAllowed{true};
 
