@@ -6,10 +6,10 @@
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
 // when complete, 0 / 1 / 2 for success, failure and bad usage. The page is
-// streamed: it goes to standard output as it is made, and for a file its body
-// goes into an unnamed temporary file first and is copied behind the head
-// once the head is known, so the whole page is never held in memory and the
-// document is read once.
+// streamed: it goes to a pipe or terminal on standard output as it is made,
+// and for a file (also one on standard output) its body goes into an unnamed
+// temporary file first and is copied behind the head once the head is known,
+// so the whole page is never held in memory and the document is read once.
 #include "Html5Mode.h"
 
 #include "Batch.h"
@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "ToolIO.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -224,7 +225,9 @@ void Convert(Settings& S, ProgressBar& Bar) {
         rtf = TInputBytes::FromFile(S.Input);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
-    if (S.Output.empty()) {
+    struct stat out {};
+    const bool stdoutIsFile = S.Output.empty() && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
+    if (S.Output.empty() && !stdoutIsFile) {
         html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
             if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size())
                 throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
@@ -234,14 +237,18 @@ void Convert(Settings& S, ProgressBar& Bar) {
             throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
         return;
     }
-    // A file can take its head last: the document is read once, the body
-    // goes to the spool as it is made, and the kernel copies it behind the
-    // head into the output.
+    // A file can take its head last (nobody reads it while it is made): the
+    // document is read once, the body goes to the spool as it is made, and
+    // the kernel copies it behind the head into the output.
     TSpool spool;
     const std::string head =
         html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
     Bar.Finish();
-    WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
+    if (!stdoutIsFile) {
+        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
+    } else if (std::fflush(stdout) != 0 || !WriteHeadAndRest(STDOUT_FILENO, head, spool.Descriptor())) {
+        throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+    }
 }
 
 int Usage(const std::string& Message) {

@@ -349,6 +349,8 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Head, int
     WriteContent(FileName, TContent{Head, Rest}, NoReplace);
 }
 
+bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest) { return WriteAll(Fd, TContent{Head, Rest}, false); }
+
 void InstallTemporaryFileCleanup() {
     struct sigaction action {};
     action.sa_handler = RemovePendingFilesAndExit;
