@@ -1,8 +1,8 @@
 // tarnock_bench_html5: the HTML5 converter's figures next to the baseline
 // scanner of the same run: median MB/s of html5::Convert in process (the
 // string form) and of `tarnock --html5` end to end with its peak memory, for
-// each RTF file given; unrtf's speed on the first (smallest) file; and the
-// targets.
+// each RTF file given; unrtf's speed on the first (smallest) file and on the
+// last but one; and the targets.
 //
 //   tarnock_bench_html5 [--runs N] [--tool PATH] [--unrtf PATH] [--only SERIES] FILE...
 //
@@ -41,9 +41,9 @@ struct TChildRun {
     int Status = 0;
 };
 
-// Runs a program as a child with its standard output on /dev/null (or on
-// Out) and takes wall time and peak memory from the kernel's accounting.
-TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out = "/dev/null") {
+// Runs a program as a child with its standard output on /dev/null and takes
+// wall time and peak memory from the kernel's accounting.
+TChildRun RunChild(const std::vector<std::string>& Argv) {
     std::vector<char*> args;
     for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,8 +51,10 @@ TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
-        if (FILE* f = std::fopen(Out.c_str(), "w")) dup2(fileno(f), STDOUT_FILENO);
-        if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), STDERR_FILENO);
+        if (FILE* devnull = std::fopen("/dev/null", "w")) {
+            dup2(fileno(devnull), STDOUT_FILENO);
+            dup2(fileno(devnull), STDERR_FILENO);
+        }
         execv(args[0], args.data());
         _exit(127);
     }
@@ -65,6 +67,89 @@ TChildRun RunChild(const std::vector<std::string>& Argv, const std::string& Out 
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+
+// Whole reads and writes on a pipe; false when the other end is gone.
+bool PipeWrite(int Fd, const void* Data, size_t Size) {
+    const char* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::write(Fd, p, Size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= size_t(n);
+    }
+    return true;
+}
+bool PipeRead(int Fd, void* Data, size_t Size) {
+    char* p = static_cast<char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::read(Fd, p, Size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        Size -= size_t(n);
+    }
+    return true;
+}
+
+// Starts the children from a small process forked before any document is
+// read: a child's peak memory (ru_maxrss) counts the pages of the process it
+// was forked from, which here would be the documents and the converted pages.
+class TSpawner {
+public:
+    TSpawner() {
+        if (::pipe(FRequest) != 0 || ::pipe(FReply) != 0) throw std::runtime_error("pipe failed");
+        FPid = fork();
+        if (FPid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (FPid == 0) {
+            ::close(FRequest[1]);
+            ::close(FReply[0]);
+            Serve();
+            _exit(0);
+        }
+        ::close(FRequest[0]);
+        ::close(FReply[1]);
+    }
+    ~TSpawner() {
+        ::close(FRequest[1]);
+        ::close(FReply[0]);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    TSpawner(const TSpawner&) = delete;
+    TSpawner& operator=(const TSpawner&) = delete;
+
+    TChildRun Run(const std::vector<std::string>& Argv) {
+        const uint32_t count = uint32_t(Argv.size());
+        bool sent = PipeWrite(FRequest[1], &count, sizeof count);
+        for (const auto& a : Argv) {
+            const uint32_t size = uint32_t(a.size());
+            sent = sent && PipeWrite(FRequest[1], &size, sizeof size) && PipeWrite(FRequest[1], a.data(), a.size());
+        }
+        TChildRun r;
+        if (!sent || !PipeRead(FReply[0], &r, sizeof r)) throw std::runtime_error("the spawner went away");
+        return r;
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            uint32_t count = 0;
+            if (!PipeRead(FRequest[0], &count, sizeof count)) return;
+            std::vector<std::string> argv(count);
+            for (auto& a : argv) {
+                uint32_t size = 0;
+                if (!PipeRead(FRequest[0], &size, sizeof size)) return;
+                a.resize(size);
+                if (!PipeRead(FRequest[0], a.data(), size)) return;
+            }
+            const TChildRun r = RunChild(argv);
+            if (!PipeWrite(FReply[1], &r, sizeof r)) return;
+        }
+    }
+
+    int FRequest[2] = {-1, -1}, FReply[2] = {-1, -1};
+    pid_t FPid = -1;
+};
 
 struct TResult {
     std::string File;
@@ -117,6 +202,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto wanted = [&](const char* Series) { return only.empty() || only == Series; };
+    TSpawner spawner;
 
     std::vector<TResult> results;
     for (const auto& file : files) {
@@ -141,10 +227,10 @@ int main(int argc, char** argv) {
         if (wanted("tool") && !tool.empty()) {
             const std::string out = file + ".html";
             const std::vector<std::string> args = {tool, "--html5", file, "-o", out};
-            RunChild(args);  // warm-up
+            spawner.Run(args);  // warm-up
             std::vector<double> seconds;
             for (int i = 0; i < n; ++i) {
-                const TChildRun t = RunChild(args);
+                const TChildRun t = spawner.Run(args);
                 if (t.Status != 0) {
                     std::cout << "  tarnock --html5 failed with exit status " << t.Status << "\n";
                     seconds.clear();
@@ -165,21 +251,24 @@ int main(int argc, char** argv) {
         results.push_back(r);
     }
 
-    double unrtfMBps = 0;
+    // unrtf is slow (about 1 MB/s): one run on the smallest file after a
+    // warm-up, and one on the middle one (about 10 s at 10 MB), where the
+    // tool's figure is no longer mostly its start and the fsync of its write.
+    std::vector<std::pair<const TResult*, double>> unrtfMBps;
     if (!unrtf.empty() && only.empty()) {
-        // unrtf is slow: one run on the smallest file after a warm-up.
-        const TResult& small = results.front();
-        RunChild({unrtf, "--html", small.File});
-        const TChildRun t = RunChild({unrtf, "--html", small.File});
-        if (t.Status == 0) {
-            unrtfMBps = MBPerSecond(small.Bytes, t.Seconds);
-            std::cout << "== unrtf --html on " << small.File << "\n";
-            Row("unrtf", unrtfMBps, 0);
+        std::vector<const TResult*> on = {&results.front()};
+        if (results.size() >= 2) on.push_back(&results[results.size() - 2]);
+        spawner.Run({unrtf, "--html", on.front()->File});
+        for (const TResult* r : on) {
+            const TChildRun t = spawner.Run({unrtf, "--html", r->File});
+            if (t.Status != 0) continue;
+            unrtfMBps.emplace_back(r, MBPerSecond(r->Bytes, t.Seconds));
+            std::cout << "== unrtf --html on " << r->File << "\n";
+            Row("unrtf", unrtfMBps.back().second, 0);
         }
     }
 
     if (!only.empty() || results.size() < 2) return 0;
-    const TResult& small = results.front();
     const TResult& large = results.back();
     const TResult& middle = results[results.size() - 2];
     auto mb = [](const TResult& R) { return std::to_string(int(std::lround(R.Bytes / kMegabyte))) + " MB"; };
@@ -187,8 +276,11 @@ int main(int argc, char** argv) {
     for (const TResult* r : {&middle, &large})
         if (r->Tool > 0 && r->Baseline > 0)
             targets.push_back({"tool --html5 at " + mb(*r) + " / baseline", r->Tool / r->Baseline, 0.25, false});
-    if (unrtfMBps > 0 && small.Tool > 0)
-        targets.push_back({"tool --html5 at " + mb(small) + " / unrtf", small.Tool / unrtfMBps, 100, false});
+    for (const auto& [r, speed] : unrtfMBps)
+        if (speed > 0 && r->Tool > 0)
+            targets.push_back(
+                {"tool --html5 / unrtf at " + mb(*r) + (r == &results.front() ? " (start, fsync dominate)" : ""),
+                 r->Tool / speed, 100, false});
     if (middle.Tool > 0 && large.Tool > 0)
         targets.push_back(
             {"tool --html5 MB/s at " + mb(large) + " / at " + mb(middle), large.Tool / middle.Tool, 0.8, false});

@@ -6,19 +6,22 @@
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
 // when complete, 0 / 1 / 2 for success, failure and bad usage. The page is
-// streamed: it goes to standard output as it is made, and for a file into an
-// unnamed temporary file first, so the whole page is never held in memory
-// next to the whole input.
+// streamed: it goes to a pipe or terminal on standard output as it is made,
+// and for a file (also one on standard output) its body goes into an unnamed
+// temporary file first and is copied behind the head once the head is known,
+// so the whole page is never held in memory and the document is read once.
 #include "Html5Mode.h"
 
 #include "Batch.h"
 #include "Classes.h"
 #include "Html5.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "SysUtils.h"
 #include "ToolIO.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -179,45 +182,35 @@ Settings ParseArguments(int argc, char** argv) {
     return s;
 }
 
-// An unnamed temporary file that collects the page for a named output file;
-// it disappears when closed, whatever happens to the process.
+// An unnamed temporary file that collects the body of the page for a named
+// output file; it disappears when closed, whatever happens to the process.
 class TSpool {
 public:
     TSpool() : FFile(std::tmpfile()) {
         if (!FFile) Fail(errno);
     }
-    ~TSpool() {
-        if (FMap) ::munmap(FMap, FSize);
-        if (FFile) std::fclose(FFile);
-    }
+    ~TSpool() { std::fclose(FFile); }
     TSpool(const TSpool&) = delete;
     TSpool& operator=(const TSpool&) = delete;
 
+    // The converter's chunks are large: written straight to the file,
+    // without the stream's buffer.
     void Write(std::string_view Chunk) {
-        if (std::fwrite(Chunk.data(), 1, Chunk.size(), FFile) != Chunk.size()) Fail(errno);
+        size_t done = 0;
+        while (done < Chunk.size()) {
+            const ssize_t put = ::write(fileno(FFile), Chunk.data() + done, Chunk.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) Fail(errno);
+            done += size_t(put);
+        }
     }
-    // Everything written, mapped into memory (pages are read in as they are
-    // used, and can be dropped again by the system).
-    std::string_view Bytes() {
-        if (std::fflush(FFile) != 0) Fail(errno);
-        struct stat st {};
-        if (::fstat(fileno(FFile), &st) != 0) Fail(errno);
-        FSize = size_t(st.st_size);
-        if (FSize == 0) return {};
-        void* map = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, fileno(FFile), 0);
-        if (map == MAP_FAILED) Fail(errno);
-        FMap = map;
-        ::madvise(FMap, FSize, MADV_SEQUENTIAL);
-        return {static_cast<const char*>(FMap), FSize};
-    }
+    int Descriptor() const { return fileno(FFile); }
 
 private:
     [[noreturn]] static void Fail(int Err) {
         throw Exception(std::string("Cannot write temporary file. ") + std::strerror(Err));
     }
     std::FILE* FFile;
-    void* FMap = nullptr;
-    size_t FSize = 0;
 };
 
 void Convert(Settings& S, ProgressBar& Bar) {
@@ -227,8 +220,14 @@ void Convert(Settings& S, ProgressBar& Bar) {
             Bar.Show(Percent);
             return true;
         };
-    std::string rtf = S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input);
-    if (S.Output.empty()) {
+    TInputBytes rtf;
+    if (S.Input != "-")
+        rtf = TInputBytes::FromFile(S.Input);
+    else if (!rtf.ReadAll(STDIN_FILENO))
+        throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    struct stat out {};
+    const bool stdoutIsFile = S.Output.empty() && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
+    if (S.Output.empty() && !stdoutIsFile) {
         html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
             if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size())
                 throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
@@ -238,11 +237,18 @@ void Convert(Settings& S, ProgressBar& Bar) {
             throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
         return;
     }
+    // A file can take its head last (nobody reads it while it is made): the
+    // document is read once, the body goes to the spool as it is made, and
+    // the kernel copies it behind the head into the output.
     TSpool spool;
-    html5::Convert(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
+    const std::string head =
+        html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
     Bar.Finish();
-    std::string().swap(rtf);  // the input's memory is free before the page is mapped
-    WriteFileAtomically(S.Output, spool.Bytes(), S.NoOverwrite);
+    if (!stdoutIsFile) {
+        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
+    } else if (std::fflush(stdout) != 0 || !WriteHeadAndRest(STDOUT_FILENO, head, spool.Descriptor())) {
+        throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+    }
 }
 
 int Usage(const std::string& Message) {

@@ -49,6 +49,10 @@ void Html5Entry(const uint8_t* Data, size_t Size) {
     std::string chunked;
     html5::Convert(input, options, [&](std::string_view Chunk) { chunked.append(Chunk); });
     if (chunked != whole) Broken("sink form", "other bytes than the string form");
+    std::string body;
+    const std::string head =
+        html5::ConvertBodyFirst(input, options, [&](std::string_view Chunk) { body.append(Chunk); });
+    if (head + body != whole) Broken("body-first form", "other bytes than the string form");
     if (!html5::IsValidUtf8(whole)) Broken("UTF-8", "the output is not valid UTF-8");
     const std::string unclosed = test::UnclosedElements(whole);
     if (!unclosed.empty()) Broken("elements", unclosed);

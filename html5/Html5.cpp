@@ -12,9 +12,9 @@
 // classes the body uses, and the body's font is that of the first body text. The
 // string form inserts the head in front of the body at the end; the sink
 // form with a style sheet reads the document twice, first only to collect
-// the classes (the reader is fast, and nothing of the first pass is kept but
-// the classes), and writes the head as soon as the body's font is known in
-// the second.
+// the classes (nothing of the first pass is kept but the classes), and writes
+// the head as soon as the body's font is known in the second. The body-first
+// form reads it once: the body streams, and the head is made at the end.
 #include "Html5.h"
 
 #include "Output.h"
@@ -101,60 +101,129 @@ struct TInline {
 // format's elements builds its declarations and looks up its class.
 constexpr size_t kFormatCache = 64;
 
+// What of a format chooses its inline elements, packed into two words so
+// that formats compare in a few instructions (a document changes format
+// every few dozen bytes); the font name's bytes are compared apart. A colour
+// that is not set is left out, as it is not written.
+struct TLook {
+    uint64_t Fields = 0;  // size, bold ... small capitals, highlight
+    uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
+    bool operator==(const TLook&) const = default;
+};
+
+constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
+    return Set ? uint64_t(C.Red) << 16 | uint64_t(C.Green) << 8 | C.Blue : 0;
+}
+
+// The font name's length as far as the look keeps it; longer names still
+// compare in full.
+constexpr size_t kLookFontLength = 0xFFF;
+
+TLook LookOf(const TCharFormat& F, bool InHeading) {
+    const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
+                           uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
+                           uint64_t(F.SmallCaps) << 7;
+    TLook k;
+    k.Fields = uint64_t(uint32_t(F.FontSize)) | flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
+    k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
+               uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
+               uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
+    return k;
+}
+
+// Inline elements in nesting order, outermost first: those a format asks for,
+// or those open. A format asks for at most one of each kind (span, mark,
+// strong, em, u, s, and sub or sup), so they fit in place, without the heap.
+class TInlineList {
+public:
+    static constexpr size_t kCapacity = 8;
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const TInline* operator[](size_t I) const { return FItems[I]; }
+    const TInline* back() const { return FItems[FSize - 1]; }
+    void push_back(const TInline* Item) { FItems[FSize++] = Item; }
+    void pop_back() { --FSize; }
+    void resize(size_t Size) { FSize = Size; }  // never longer
+    void clear() { FSize = 0; }
+
+private:
+    std::array<const TInline*, kCapacity> FItems{};
+    size_t FSize = 0;
+};
+
 struct TFormatEntry {
+    TLook Look;
     TCharFormat Format;
-    bool InHeading = false;  // bold says nothing in a heading
     bool Valid = false;
-    std::vector<const TInline*> Inlines;  // outermost first
+    TInlineList Inlines;
 };
 
 // Whether N bytes are equal; short ones (font names) by two overlapping
-// 8-byte words, without a call.
-bool SameBytes(const char* A, const char* B, size_t N) {
-    if (N < 8) {
-        for (size_t i = 0; i < N; ++i)
-            if (A[i] != B[i]) return false;
-        return true;
-    }
+// words, without a call.
+inline bool SameBytes(const char* A, const char* B, size_t N) {
     if (N > 16) return std::memcmp(A, B, N) == 0;
-    uint64_t a1, a2, b1, b2;
-    std::memcpy(&a1, A, 8);
-    std::memcpy(&b1, B, 8);
-    std::memcpy(&a2, A + N - 8, 8);
-    std::memcpy(&b2, B + N - 8, 8);
-    return a1 == b1 && a2 == b2;
+    if (N >= 8) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 8);
+        std::memcpy(&b1, B, 8);
+        std::memcpy(&a2, A + N - 8, 8);
+        std::memcpy(&b2, B + N - 8, 8);
+        return a1 == b1 && a2 == b2;
+    }
+    if (N >= 4) {
+        uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 4);
+        std::memcpy(&b1, B, 4);
+        std::memcpy(&a2, A + N - 4, 4);
+        std::memcpy(&b2, B + N - 4, 4);
+        return a1 == b1 && a2 == b2;
+    }
+    for (size_t i = 0; i < N; ++i)
+        if (A[i] != B[i]) return false;
+    return true;
 }
 
-// Whether two formats look the same in HTML: the fields that choose elements
-// and declarations, the cheap ones first.
-bool SameLook(const TCharFormat& A, const TCharFormat& B) {
-    if (A.FontName.size() != B.FontName.size()) return false;
-    return A.FontSize == B.FontSize && A.Bold == B.Bold && A.Italic == B.Italic && A.Underline == B.Underline &&
-           A.Strike == B.Strike && A.Vertical == B.Vertical && A.HasColor == B.HasColor &&
-           (!A.HasColor || A.Color == B.Color) && A.HasHighlight == B.HasHighlight &&
-           (!A.HasHighlight || A.Highlight == B.Highlight) && A.HasBackground == B.HasBackground &&
-           (!A.HasBackground || A.Background == B.Background) && A.Caps == B.Caps && A.SmallCaps == B.SmallCaps &&
-           SameBytes(A.FontName.data(), B.FontName.data(), A.FontName.size());
+bool SameFont(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && SameBytes(A.data(), B.data(), A.size());
 }
 
-// The cache slot of a format: a hash of the fields SameLook compares (of the
-// font name only its length and first letter).
-size_t FormatSlot(const TCharFormat& F, bool InHeading) {
-    uint32_t h = uint32_t(F.FontSize) * 0x9E3779B1u;
-    h ^= uint32_t(F.Bold) | uint32_t(F.Italic) << 1 | uint32_t(F.Underline) << 2 | uint32_t(F.Strike) << 3 |
-         uint32_t(F.Vertical) << 4 | uint32_t(F.HasColor) << 6 | uint32_t(F.HasHighlight) << 7 |
-         uint32_t(F.HasBackground) << 8 | uint32_t(F.Caps) << 9 | uint32_t(F.SmallCaps) << 10 |
-         uint32_t(InHeading) << 11;
-    if (F.HasColor) h += (uint32_t(F.Color.Red) << 16 | uint32_t(F.Color.Green) << 8 | F.Color.Blue) * 0x85EBCA77u;
-    if (F.HasHighlight) h += (uint32_t(F.Highlight.Red) << 16 | uint32_t(F.Highlight.Green) << 8 | F.Highlight.Blue);
-    if (F.HasBackground)
-        h += (uint32_t(F.Background.Red) << 16 | uint32_t(F.Background.Green) << 8 | F.Background.Blue) * 3;
-    h += uint32_t(F.FontName.size()) * 0xC2B2AE3Du + (F.FontName.empty() ? 0 : uint8_t(F.FontName[0]));
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 13;
-    return h % kFormatCache;
+// The cache slot of a look: a hash of its words and the font name's first
+// letter.
+size_t FormatSlot(const TLook& K, const std::string& FontName) {
+    const uint64_t first = uint8_t(*FontName.c_str());  // NUL for an empty name
+    return size_t(((K.Fields ^ (K.Colors + first) * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >> 40) % kFormatCache;
 }
+
+// What shapes the start tag of a paragraph that is no list item: its
+// heading level, alignment and (outside tables) indents. A document uses a
+// handful; each one's tag is made once.
+struct TParaLook {
+    int Level = 0;  // heading level up to kMaxHeading; 0 or less: a paragraph
+    rtf::TAlign Align = rtf::TAlign::Left;
+    int Left = 0, Right = 0, First = 0;
+    bool operator==(const TParaLook&) const = default;
+};
+
+struct TParaTag {
+    TParaLook Look;
+    bool Valid = false;
+    bool Bare = false;  // "<p>" with no attributes
+    std::string Open;   // "<p>", "<h2 class=\"s4\">"
+};
+
+// Paragraph tags remembered, in a table indexed by a hash of the look.
+constexpr size_t kParaTagCache = 16;
+
+size_t ParaSlot(const TParaLook& L) {
+    const uint64_t h = (uint64_t(uint32_t(L.Left)) << 32 | uint32_t(L.First)) * 0x9E3779B97F4A7C15u ^
+                       (uint64_t(uint32_t(L.Right)) << 8 | uint64_t(uint8_t(L.Align)) << 4 | uint32_t(L.Level & 15)) *
+                           0xC2B2AE3D27D4EB4Fu;
+    return size_t(h >> 40) % kParaTagCache;
+}
+
+// End tags of paragraphs and headings, by heading level.
+constexpr std::string_view kParaClose[kMaxHeading + 1] = {"</p>\n",  "</h1>\n", "</h2>\n", "</h3>\n",
+                                                          "</h4>\n", "</h5>\n", "</h6>\n"};
 
 // A list open in a container: <ul> or <ol>, and whether an <li> is open in it.
 struct TListFrame {
@@ -258,8 +327,10 @@ void AppendBase64(TBuffer& Out, std::string_view Bytes) {
 class TWriter final : public rtf::THandler {
 public:
     // How the writer works: as the single pass of the string form, as the
-    // pass that only collects classes, or as the pass that streams.
-    enum class TPass { Whole, Collect, Stream };
+    // pass that only collects classes, as the pass that streams after the
+    // head, or as the single pass that streams the body and leaves the head
+    // to the caller.
+    enum class TPass { Whole, Collect, Stream, BodyFirst };
 
     TWriter(std::string_view Rtf, const TOptions& Options, TOutput& Out, TStyleRegistry& Styles, TPass Pass,
             int ProgressFrom, int ProgressTo)
@@ -269,6 +340,7 @@ public:
           FStyles(Styles),
           FCollecting(Pass == TPass::Collect),
           FHeadEarly(Pass == TPass::Stream),
+          FHeadLast(Pass == TPass::BodyFirst),
           FProgressFrom(ProgressFrom),
           FProgressTo(ProgressTo) {
         FContainers.emplace_back();
@@ -277,7 +349,12 @@ public:
 
     // The head, in front of everything written so far: once the body's font
     // is known when streaming, else at the end.
-    void WriteHead();
+    void WriteHead() {
+        FHeadWritten = true;
+        FOut.Buffer().insert(0, Head());
+    }
+    // The head as the document read so far makes it.
+    std::string Head() const;
 
     // ---- the reader's events -------------------------------------------------
     void DocumentInfo(const rtf::TDocumentInfo& Info) override {
@@ -300,40 +377,19 @@ public:
         if (F.List != rtf::TListKind::None) {
             OpenListItem(c, F);
             FParaStart = d.size();
-            FParaClose.clear();
+            FParaClose = {};
             return;
         }
         CloseLists(c);
         FParaStart = d.size();
-        const int level = std::min(F.HeadingLevel, kMaxHeading);
-        const char* tag = level > 0 ? "h0" : "p";
-        std::string name = tag;
-        if (level > 0) name[1] = char('0' + level);
-        d.push_back('<');
-        d.append(name);
-        const size_t bare = d.size();
-        std::string css;
-        switch (F.Align) {
-            case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
-            case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
-            case rtf::TAlign::Justify: AppendDeclaration(css, "text-align", "justify"); break;
-            default: break;
-        }
-        if (F.TableDepth == 0) {
-            if (F.LeftIndent > 0) AppendDeclaration(css, "margin-left", TwipsAsPoints(F.LeftIndent));
-            if (F.RightIndent > 0) AppendDeclaration(css, "margin-right", TwipsAsPoints(F.RightIndent));
-            if (F.FirstIndent != 0 && F.LeftIndent + F.FirstIndent >= 0)
-                AppendDeclaration(css, "text-indent", TwipsAsPoints(F.FirstIndent));
-        }
-        StyleAttribute(d, css);
-        const bool isBare = d.size() == bare && level == 0;
-        d.push_back('>');
-        FParaClose = "</" + name + ">\n";
+        const TParaTag& tag = ParaTagOf(F);
+        d.append(tag.Open);
+        FParaClose = kParaClose[tag.Look.Level > 0 ? tag.Look.Level : 0];
         if (!FTables.empty() && FDest == &FOut.Buffer()) {
             TTable& t = FTables.back();
             if (t.CellParagraphs == 0) {
                 t.FirstParagraph = FParaStart;
-                t.FirstBare = isBare;
+                t.FirstBare = tag.Bare;
             }
         }
         if (FNoteFirstParagraph) {
@@ -582,8 +638,8 @@ public:
             FParaHasContent = true;
         }
         // The referring paragraph's state waits while the note is written.
-        FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart,         FParaClose,
-                            FLinkOpen, FLinkDepth,   FFieldDepth,     std::move(FInlines)};
+        FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart, FParaClose,
+                            FLinkOpen, FLinkDepth,   FFieldDepth,     FInlines};
         FInlines.clear();
         FInlinesSynced = false;
         FInParagraph = false;
@@ -624,11 +680,11 @@ public:
         FInParagraph = FSaved.InParagraph;
         FParaHasContent = FSaved.HasContent;
         FParaStart = FSaved.Start;
-        FParaClose = std::move(FSaved.Close);
+        FParaClose = FSaved.Close;
         FLinkOpen = FSaved.LinkOpen;
         FLinkDepth = FSaved.LinkDepth;
         FFieldDepth = FSaved.FieldDepth;
-        FInlines = std::move(FSaved.Inlines);
+        FInlines = FSaved.Inlines;
         FInlinesSynced = false;
     }
 
@@ -660,7 +716,7 @@ public:
     void Finish() {
         if (FOptions.Progress && FLastPercent < FProgressTo && !FOptions.Progress(FProgressTo))
             throw Error("the conversion was stopped");
-        if (!FHeadWritten) WriteHead();
+        if (!FHeadWritten && !FHeadLast) WriteHead();
         if (!FOptions.Fragment) FOut.Raw("</body>\n</html>\n");
     }
 
@@ -669,10 +725,10 @@ private:
         TParaFormat Para;
         bool InParagraph = false, HasContent = false;
         size_t Start = 0;
-        std::string Close;
+        std::string_view Close;
         bool LinkOpen = false;
         int LinkDepth = 0, FieldDepth = 0;
-        std::vector<const TInline*> Inlines;
+        TInlineList Inlines;
     };
 
     std::string NoteId(bool Reference) const {
@@ -724,6 +780,43 @@ private:
         if (!FInParagraph) ParagraphStart(TParaFormat{});
     }
 
+    // The start tag of a paragraph that is no list item, made on a miss.
+    const TParaTag& ParaTagOf(const TParaFormat& F) {
+        TParaLook look;
+        look.Level = std::min(F.HeadingLevel, kMaxHeading);
+        look.Align = F.Align;
+        if (F.TableDepth == 0) {  // a cell's paragraphs leave the indents to the table
+            look.Left = F.LeftIndent;
+            look.Right = F.RightIndent;
+            look.First = F.FirstIndent;
+        }
+        TParaTag& tag = FParaTags[ParaSlot(look)];
+        if (tag.Valid && tag.Look == look) return tag;
+        tag.Look = look;
+        tag.Valid = true;
+        std::string css;
+        switch (look.Align) {
+            case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
+            case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
+            case rtf::TAlign::Justify: AppendDeclaration(css, "text-align", "justify"); break;
+            default: break;
+        }
+        if (look.Left > 0) AppendDeclaration(css, "margin-left", TwipsAsPoints(look.Left));
+        if (look.Right > 0) AppendDeclaration(css, "margin-right", TwipsAsPoints(look.Right));
+        if (look.First != 0 && look.Left + look.First >= 0)
+            AppendDeclaration(css, "text-indent", TwipsAsPoints(look.First));
+        tag.Open = "<";
+        if (look.Level > 0)
+            tag.Open.append({'h', char('0' + look.Level)});
+        else
+            tag.Open.push_back('p');
+        const size_t bare = tag.Open.size();
+        StyleAttribute(tag.Open, css);
+        tag.Bare = tag.Open.size() == bare && look.Level == 0;
+        tag.Open.push_back('>');
+        return tag;
+    }
+
     // Ends the open cell of the innermost table, if any.
     void EndCell() {
         TTable& t = FTables.back();
@@ -767,7 +860,7 @@ private:
     }
 
     // The inline elements a format asks for, outermost first.
-    void DesiredInlines(const TCharFormat& F, bool InHeading, std::vector<const TInline*>& Out) {
+    void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out) {
         Out.clear();
         if (FOptions.Styles != TStyles::None) {
             std::string css;
@@ -807,12 +900,15 @@ private:
         if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
     }
 
-    // The cache entry of a format, worked out on a miss.
-    const TFormatEntry& Lookup(const TCharFormat& F, bool InHeading) {
-        TFormatEntry& e = FCache[FormatSlot(F, InHeading)];
-        if (e.Valid && e.InHeading == InHeading && SameLook(F, e.Format)) return e;
+    // The cache entry of a format, worked out on a miss (which may reuse the
+    // entry FCurrent points to: it then says so through Refilled).
+    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled) {
+        TFormatEntry& e = FCache[FormatSlot(Look, F.FontName)];
+        Refilled = false;
+        if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
+        Refilled = true;
+        e.Look = Look;
         e.Format = F;
-        e.InHeading = InHeading;
         e.Valid = true;
         DesiredInlines(F, InHeading, e.Inlines);
         return e;
@@ -822,19 +918,20 @@ private:
     // outer part stays, the rest is closed and opened again.
     void SyncInlines(const TCharFormat& F) {
         const bool heading = FPara.HeadingLevel > 0;
-        if (FInlinesSynced && FCurrent && FCurrent->InHeading == heading && SameLook(F, FCurrent->Format)) return;
-        FCurrent = &Lookup(F, heading);
+        bool refilled = false;
+        const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
+        if (FInlinesSynced && &entry == FCurrent && !refilled) return;
+        FCurrent = &entry;
         FInlinesSynced = true;
         if (FCollecting) return;
-        const auto& want = FCurrent->Inlines;
+        const TInlineList& want = FCurrent->Inlines;
+        const size_t open = FInlines.size(), wanted = want.size();
         size_t keep = 0;
-        while (keep < FInlines.size() && keep < want.size() && FInlines[keep] == want[keep]) ++keep;
+        while (keep < open && keep < wanted && FInlines[keep] == want[keep]) ++keep;
         TBuffer& d = *FDest;
-        while (FInlines.size() > keep) {
-            d.append(FInlines.back()->Close);
-            FInlines.pop_back();
-        }
-        for (size_t i = keep; i < want.size(); ++i) {
+        for (size_t i = open; i > keep; --i) d.append(FInlines[i - 1]->Close);
+        FInlines.resize(keep);
+        for (size_t i = keep; i < wanted; ++i) {
             d.append(want[i]->Open);
             FInlines.push_back(want[i]);
         }
@@ -938,7 +1035,7 @@ private:
     }
 
     void MaybeFlush() {
-        if (FDest == &FOut.Buffer() && FTables.empty() && FHeadWritten) FOut.FlushIfFull();
+        if (FDest == &FOut.Buffer() && FTables.empty() && (FHeadWritten || FHeadLast)) FOut.FlushIfFull();
     }
 
     // Reports the share of the input read, judged by where the text handed
@@ -961,6 +1058,7 @@ private:
     TStyleRegistry& FStyles;
     const bool FCollecting;  // first of two passes: only the style sheet is kept
     const bool FHeadEarly;   // sink form: the head goes out as soon as the body's font is known
+    const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
 
@@ -982,11 +1080,12 @@ private:
     bool FInParagraph = false;
     bool FParaHasContent = false;
     size_t FParaStart = 0;
-    std::string FParaClose;  // "</p>\n"; empty for a list item
+    std::string_view FParaClose;  // "</p>\n"; empty for a list item
+    std::array<TParaTag, kParaTagCache> FParaTags;
 
     // Inline elements: those open, the formats met lately, and every
     // distinct element made (in a deque: its addresses stay put).
-    std::vector<const TInline*> FInlines;
+    TInlineList FInlines;
     bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
     std::array<TFormatEntry, kFormatCache> FCache;
     const TFormatEntry* FCurrent = nullptr;
@@ -1007,8 +1106,7 @@ private:
     TBuffer FFootnotes, FEndnotes;
 };
 
-void TWriter::WriteHead() {
-    FHeadWritten = true;
+std::string TWriter::Head() const {
     std::string h;
     if (!FOptions.Fragment) {
         const std::string_view lang = rtf::LanguageTag(FInfo.Language);
@@ -1060,7 +1158,7 @@ void TWriter::WriteHead() {
         }
         h.append(">\n");
     }
-    FOut.Buffer().insert(0, h);
+    return h;
 }
 
 // The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
@@ -1113,6 +1211,18 @@ void Convert(std::string_view Text, const TOptions& Options, const TSink& Sink) 
     rtf::Read(Rtf, writer);
     writer.Finish();
     out.Flush();
+}
+
+std::string ConvertBodyFirst(std::string_view Text, const TOptions& Options, const TSink& Sink) {
+    std::string holder;
+    const std::string_view Rtf = DocumentOf(Text, holder);
+    TStyleRegistry styles;
+    TOutput out(&Sink);
+    TWriter writer(Rtf, Options, out, styles, TWriter::TPass::BodyFirst, 0, 100);
+    rtf::Read(Rtf, writer);
+    writer.Finish();
+    out.Flush();
+    return writer.Head();
 }
 
 }  // namespace tarnock::html5

@@ -53,4 +53,11 @@ std::string Convert(std::string_view Rtf, const TOptions& Options = {});
 // document needs little memory beyond its input.
 void Convert(std::string_view Rtf, const TOptions& Options, const TSink& Sink);
 
+// The same bytes in the other order, reading the document once whatever the
+// options: everything after the head goes to Sink in chunks as it is made,
+// and the head (the page up to <body>, or a fragment's style sheet) is
+// returned once the body is done. The head followed by the chunks is the
+// page; for a caller that can put the head in front afterwards, as a file.
+std::string ConvertBodyFirst(std::string_view Rtf, const TOptions& Options, const TSink& Sink);
+
 }  // namespace tarnock::html5

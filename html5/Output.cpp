@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnock::html5 {
 namespace {
@@ -18,8 +22,15 @@ enum TByteClass : uint8_t {
     kApos,   // &#39; (attributes only)
     kDrop,   // a control character an HTML parser reports as an error
     kLead,   // the first byte of a multi-byte sequence: checked in full
+    kLead2,  // C3..DF: a two-byte letter whenever a continuation byte follows
+    kLead3,  // E1..EC: a three-byte letter whenever two continuation bytes follow
     kBad,    // never valid in UTF-8: U+FFFD
 };
+
+// The lead bytes of kLead2 and kLead3 can start no overlong form, surrogate,
+// C1 control or noncharacter (those need C2 followed by 80..9F, or E0, ED or
+// EF), so their letters are checked without decoding.
+constexpr bool IsLead(uint8_t What) { return What == kLead || What == kLead2 || What == kLead3; }
 // clang-format on
 
 constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
@@ -36,6 +47,8 @@ constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
     }
     for (int c = 0x80; c < 0xC2; ++c) t[c] = kBad;  // continuation bytes and overlong leads
     for (int c = 0xC2; c < 0xF5; ++c) t[c] = kLead;
+    for (int c = 0xC3; c < 0xE0; ++c) t[c] = kLead2;
+    for (int c = 0xE1; c <= 0xEC; ++c) t[c] = kLead3;
     for (int c = 0xF5; c < 0x100; ++c) t[c] = kBad;
     return t;
 }
@@ -69,41 +82,63 @@ bool IsParseError(uint32_t Code) {
     return (Code >= 0x80 && Code <= 0x9F) || (Code >= 0xFDD0 && Code <= 0xFDEF) || (Code & 0xFFFE) == 0xFFFE;
 }
 
-template <class TOut>
-void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
+#if defined(__SSE2__)
+// The offset of the first of 16 bytes at S that is not plain ASCII text to
+// copy (16 when there is none): a signed compare with 0x20 finds the control
+// characters and every byte of 0x80 or more at once. Tab and line feed are
+// found too and passed by the caller's table.
+template <bool InAttribute>
+unsigned FirstSpecial16(const unsigned char* S) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+    __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    if (InAttribute) {
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    }
+    return unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(special)) | 0x10000u));
+}
+#endif
+
+template <bool InAttribute, class TOut>
+void Escape(TOut& Out, std::string_view Utf8) {
     const auto& table = InAttribute ? kAttributeTable : kTextTable;
     const auto* s = reinterpret_cast<const unsigned char*>(Utf8.data());
     const size_t n = Utf8.size();
     size_t run = 0;  // start of the bytes not yet appended
     size_t i = 0;
-    while (i < n) {
+    for (;;) {
+        // Most text is ASCII that stays as it is: sixteen bytes a step where
+        // SSE2 is there, else four while none of them needs a look of its own
+        // (kCopy is 0), then byte by byte.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const unsigned at = FirstSpecial16<InAttribute>(s + i);
+            i += at;
+            if (at < 16) break;
+        }
+#endif
+        while (i + 4 <= n && (table[s[i]] | table[s[i + 1]] | table[s[i + 2]] | table[s[i + 3]]) == kCopy) i += 4;
+        while (i < n && table[s[i]] == kCopy) ++i;
+        if (i >= n) break;
         const uint8_t what = table[s[i]];
-        if (what == kCopy) {
-            ++i;
+        if (what == kLead2 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
-        // Two- and three-byte letters of the common scripts, checked without
-        // decoding: no lead byte here can start an overlong form, a
-        // surrogate, a C1 control or a noncharacter (those need C2 followed
-        // by 80..9F, or E0, ED or EF).
-        if (what == kLead && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-            const unsigned char c = s[i];
-            if (c >= 0xC3 && c < 0xE0) {
-                i += 2;
-                continue;
-            }
-            if (c >= 0xE1 && c <= 0xEC && i + 2 < n && (s[i + 2] & 0xC0) == 0x80) {
-                i += 3;
-                continue;
-            }
+        if (what == kLead3 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
         }
         uint32_t code = 0;
         size_t len = 0;
-        if (what == kLead && (len = SequenceAt(s + i, n - i, code)) != 0 && !IsParseError(code)) {
+        if (IsLead(what) && (len = SequenceAt(s + i, n - i, code)) != 0 && !IsParseError(code)) {
             i += len;  // valid: stays in the run
             continue;
         }
-        Out.append(Utf8.substr(run, i - run));
+        Out.append(std::string_view(Utf8.data() + run, i - run));
         switch (what) {
             case kAmp: Out.append("&amp;"); break;
             case kLess: Out.append("&lt;"); break;
@@ -112,6 +147,8 @@ void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
             case kApos: Out.append("&#39;"); break;
             case kDrop: break;
             case kLead:
+            case kLead2:
+            case kLead3:
                 // A C1 control is dropped like a C0 one; a noncharacter or a
                 // broken sequence becomes U+FFFD, one for each bad lead byte.
                 if (len != 0 && code <= 0x9F) {
@@ -131,13 +168,23 @@ void Escape(TOut& Out, std::string_view Utf8, bool InAttribute) {
         ++i;
         run = i;
     }
-    Out.append(Utf8.substr(run));
+    Out.append(std::string_view(Utf8.data() + run, n - run));
 }
 
 }  // namespace
 
-void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
-void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) { Escape(Out, Utf8, InAttribute); }
+void AppendEscaped(TBuffer& Out, std::string_view Utf8, bool InAttribute) {
+    if (InAttribute)
+        Escape<true>(Out, Utf8);
+    else
+        Escape<false>(Out, Utf8);
+}
+void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
+    if (InAttribute)
+        Escape<true>(Out, Utf8);
+    else
+        Escape<false>(Out, Utf8);
+}
 
 void TBuffer::Grow(size_t Bytes) {
     // Doubling keeps appends amortised constant.
@@ -173,7 +220,7 @@ bool IsValidUtf8(std::string_view Bytes) {
             continue;
         }
         uint32_t code = 0;
-        const size_t len = kTextTable[s[i]] == kLead ? SequenceAt(s + i, Bytes.size() - i, code) : 0;
+        const size_t len = IsLead(kTextTable[s[i]]) ? SequenceAt(s + i, Bytes.size() - i, code) : 0;
         if (len == 0) return false;
         i += len;
     }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,9 +35,11 @@ constexpr int kPendingFileSlots = 16;
 struct TPendingFile {
     std::atomic<bool> Claimed{false};  // a writer owns the slot
     std::atomic<bool> Ready{false};    // Path names a temporary file to remove
-    char Path[PATH_MAX];
+    char Path[PATH_MAX] = {};
 };
-TPendingFile g_pendingFiles[kPendingFileSlots];
+// Zero from the start, with no code run to make it: a program that writes no
+// file never touches its pages.
+constinit TPendingFile g_pendingFiles[kPendingFileSlots];
 
 std::atomic<bool> g_unnamedAllowed{true};
 
@@ -102,8 +105,14 @@ private:
     throw Exception("Cannot create file \"" + FileName + "\". " + std::strerror(Err));
 }
 
+// What a file gets: Bytes, then everything in the open file Rest (none: -1).
+struct TContent {
+    std::string_view Bytes;
+    int Rest = -1;
+};
+
 // Writes all of Bytes; false with errno set when a write fails.
-bool WriteAll(int Fd, std::string_view Bytes, bool Socket) {
+bool WriteBytes(int Fd, std::string_view Bytes, bool Socket) {
     size_t done = 0;
     while (done < Bytes.size()) {
         // A socket whose reader went away is an error of this write, not a
@@ -117,6 +126,51 @@ bool WriteAll(int Fd, std::string_view Bytes, bool Socket) {
         done += size_t(put);
     }
     return true;
+}
+
+// Errors of copy_file_range and sendfile that only say they cannot copy
+// between these two files: the next way is tried.
+bool CannotCopyHere(int Err) {
+    return Err == EINVAL || Err == EXDEV || Err == ENOSYS || Err == EOPNOTSUPP || Err == EBADF;
+}
+
+// Appends everything in From, from its start, to Fd; false with errno set.
+// The kernel copies between files (copy_file_range) and into anything but a
+// socket (sendfile, which would raise SIGPIPE on a socket whose reader went
+// away); what it cannot copy is read and written here, until From ends.
+bool CopyRest(int Fd, int From, bool Socket) {
+    struct stat st {};
+    if (::fstat(From, &st) != 0) return false;
+    const off_t size = st.st_size;
+    off_t at = 0;
+    for (int way = Socket ? 2 : 0; way < 2 && at < size; ++way) {
+        while (at < size) {
+            const size_t left = size_t(size - at);
+            const ssize_t put =
+                way == 0 ? ::copy_file_range(From, &at, Fd, nullptr, left, 0) : ::sendfile(Fd, From, &at, left);
+            if (put > 0) continue;
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0 && !CannotCopyHere(errno)) return false;
+            break;  // this way cannot go on (or the file ended early): the next one goes on from here
+        }
+    }
+    // pread keeps From's own offset for the caller.
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::pread(From, buf, sizeof buf, at);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        if (!WriteBytes(Fd, std::string_view(buf, size_t(got)), Socket)) return false;
+        at += got;
+    }
+}
+
+// Writes the whole content; false with errno set when a write fails.
+bool WriteAll(int Fd, const TContent& Content, bool Socket) {
+    return WriteBytes(Fd, Content.Bytes, Socket) && (Content.Rest < 0 || CopyRest(Fd, Content.Rest, Socket));
 }
 
 int ConnectSocket(const std::string& Path) {
@@ -140,10 +194,11 @@ int ConnectSocket(const std::string& Path) {
 
 // A device, FIFO or socket is written into as it is: replacing it would put a
 // regular file where the system expects the node (as root, /dev/null).
-void WriteIntoSpecialFile(const std::string& FileName, const std::string& Target, bool Socket, std::string_view Bytes) {
+void WriteIntoSpecialFile(const std::string& FileName, const std::string& Target, bool Socket,
+                          const TContent& Content) {
     const int fd = Socket ? ConnectSocket(Target) : ::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) Fail(FileName, errno);
-    if (!WriteAll(fd, Bytes, Socket)) {
+    if (!WriteAll(fd, Content, Socket)) {
         const int err = errno;
         ::close(fd);
         Fail(FileName, err);
@@ -165,9 +220,9 @@ std::string TemporaryName(const std::string& Target) {
 
 // Writes, keeps the permission bits of a replaced file, and flushes to disk;
 // false with errno set on failure.
-bool FillTemporary(int Fd, std::string_view Bytes, const struct stat* Replaced) {
+bool FillTemporary(int Fd, const TContent& Content, const struct stat* Replaced) {
     if (Replaced && ::fchmod(Fd, Replaced->st_mode & 07777) != 0) return false;
-    return WriteAll(Fd, Bytes, false) && ::fsync(Fd) == 0;
+    return WriteAll(Fd, Content, false) && ::fsync(Fd) == 0;
 }
 
 // Moves a complete named temporary file into place and takes its entry out of
@@ -197,7 +252,7 @@ void MoveIntoPlace(const std::string& FileName, const std::string& Tmp, const st
 // The write through an unnamed temporary file. Returns false, having left
 // nothing behind, when the file system offers none or cannot give it a name;
 // the caller then writes through a named one.
-bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target, std::string_view Bytes,
+bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target, const TContent& Content,
                          const struct stat* Replaced, bool NoReplace) {
     if (!g_unnamedAllowed.load()) return false;
     const int fd = ::open(FolderOf(Target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -206,7 +261,7 @@ bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target,
         int Fd;
         ~TCloser() { ::close(Fd); }
     } closer{fd};
-    if (!FillTemporary(fd, Bytes, Replaced)) Fail(FileName, errno);
+    if (!FillTemporary(fd, Content, Replaced)) Fail(FileName, errno);
 
     // The file gets its name through its entry in /proc; linking never
     // replaces a name, so a new file is in place at once.
@@ -233,9 +288,7 @@ bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target,
     }
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
+void WriteContent(const std::string& FileName, const TContent& Content, bool NoReplace) {
     if (FileName.empty()) Fail(FileName, ENOENT);
 
     // A symbolic link is written through: the file it names is replaced and
@@ -252,11 +305,11 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
     if (exists && S_ISDIR(st.st_mode)) Fail(FileName, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         if (NoReplace) throw Exception("File exists");
-        WriteIntoSpecialFile(FileName, target, S_ISSOCK(st.st_mode), Bytes);
+        WriteIntoSpecialFile(FileName, target, S_ISSOCK(st.st_mode), Content);
         return;
     }
     const struct stat* replaced = exists ? &st : nullptr;
-    if (WriteThroughUnnamed(FileName, target, Bytes, replaced, NoReplace)) return;
+    if (WriteThroughUnnamed(FileName, target, Content, replaced, NoReplace)) return;
 
     // A named temporary file in the target's folder, so the final rename stays
     // on one file system and is atomic. It is created under a fresh name with
@@ -274,7 +327,7 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
         else if (errno != EEXIST || attempt >= 100)
             Fail(FileName, errno);
     }
-    const bool filled = FillTemporary(fd, Bytes, replaced);
+    const bool filled = FillTemporary(fd, Content, replaced);
     const int err = filled ? 0 : errno;
     if (::close(fd) != 0 || !filled) {
         const int closeErr = filled ? errno : err;
@@ -285,6 +338,18 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
     }
     MoveIntoPlace(FileName, tmp, target, NoReplace, entry);
 }
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
+    WriteContent(FileName, TContent{Bytes}, NoReplace);
+}
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace) {
+    WriteContent(FileName, TContent{Head, Rest}, NoReplace);
+}
+
+bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest) { return WriteAll(Fd, TContent{Head, Rest}, false); }
 
 void InstallTemporaryFileCleanup() {
     struct sigaction action {};

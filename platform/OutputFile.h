@@ -26,6 +26,17 @@ namespace tarnock {
 // Errors: Exception "Cannot create file \"<name>\". <reason>".
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace = false);
 
+// The same for a file made of Head followed by everything in the open file
+// Rest from its start, for output too large to hold in memory: the kernel
+// copies Rest where it can (copy_file_range, sendfile), else it is read and
+// written in pieces. Rest's offset is left where it was.
+void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace = false);
+
+// Writes Head and then everything in the open file Rest from its start to the
+// open descriptor Fd (a file, a pipe or a device, not a socket), as the call
+// above does; false with errno set when a write fails.
+bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest);
+
 // For programs: installs handlers for SIGINT, SIGTERM and SIGHUP that remove
 // the named temporary files of writes in progress and end the process with
 // status 128 + the signal. A signal the process ignores stays ignored. A

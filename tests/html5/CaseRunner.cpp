@@ -1,7 +1,7 @@
 // Runs one case file of tests/html5/cases: the RTF, a line "---", the HTML the
 // converter must write, and a last line "options: ..." with the tool's flags
 // (--fragment, --inline-styles, --no-styles, --no-images, --keep-hidden,
-// --title=TEXT to the end of the line). Both forms of Convert must give the
+// --title=TEXT to the end of the line). Every form of Convert must give the
 // expected bytes, valid UTF-8 with every element closed. Exit status 0 when
 // they do; else the difference on standard error.
 //
@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
     std::string chunks;
     Convert(rtf, o, [&](std::string_view Chunk) { chunks.append(Chunk); });
     if (chunks != got) return Fail("the sink form gives other bytes:\n" + Difference(got, chunks));
+    std::string body;
+    const std::string head = ConvertBodyFirst(rtf, o, [&](std::string_view Chunk) { body.append(Chunk); });
+    if (head + body != got) return Fail("the body-first form gives other bytes:\n" + Difference(got, head + body));
     if (!IsValidUtf8(got)) return Fail("the output is not valid UTF-8");
     const std::string unclosed = tarnock::test::UnclosedElements(got);
     if (!unclosed.empty()) return Fail("not well formed: " + unclosed);

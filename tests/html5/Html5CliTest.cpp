@@ -45,6 +45,25 @@ TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
 }
 
+// A page of many chunks into a file: the body waits in a temporary file and
+// goes behind the head once its classes are known, replacing an older page.
+TEST(Html5Cli, LargePageIntoAFileIsTheLibrarysBytes) {
+    TempDir dir;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}";
+    for (int i = 0; i < 6000; ++i)
+        rtf += "\\pard\\f" + std::to_string(i % 2) + "\\fs" + std::to_string(20 + i % 9 * 2) + " Line " +
+               std::to_string(i) + " {\\b bold} & <text>\\par\n";
+    rtf += "{\\fs72 A class first used at the end}\\par}";
+    WriteFile(dir / "in.rtf", rtf);
+    WriteFile(dir / "out.html", "old");
+    const Result r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "out.html"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    const std::string page = html5::Convert(rtf);
+    EXPECT_GT(page.size(), 256u * 1024);
+    EXPECT_EQ(page, ReadFile(dir / "out.html"));
+    EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
+}
+
 TEST(Html5Cli, OptionsReachTheConverter) {
     TempDir dir;
     WriteFile(dir / "in.rtf", kRtf);

@@ -71,6 +71,42 @@ TEST(Html5Api, SinkChunksMakeTheSamePage) {
     }
 }
 
+// The body-first form reads once and puts the head last: the head in front
+// of the chunks is the page of the other forms, in every mode, and the body
+// streams in several chunks (the head never among them).
+TEST(Html5Api, BodyFirstMakesTheSamePageHeadLast) {
+    std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}"
+        "{\\info{\\title A <title>}}";
+    for (int i = 0; i < 4000; ++i)
+        rtf += "\\pard\\f" + std::to_string(i % 2) + "\\fs" + std::to_string(20 + i % 7 * 2) + " Line " +
+               std::to_string(i) + " {\\b bold \\cf1 red} & <text>\\par\n";
+    rtf += "\\pard\\f1\\fs48\\cf1 A style first used at the end\\par}";
+    for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
+        for (bool fragment : {false, true}) {
+            TOptions o;
+            o.Styles = styles;
+            o.Fragment = fragment;
+            const std::string whole = Convert(rtf, o);
+            std::string body;
+            int chunks = 0;
+            const std::string head = ConvertBodyFirst(rtf, o, [&](std::string_view Chunk) {
+                body.append(Chunk);
+                ++chunks;
+            });
+            EXPECT_EQ(whole, head + body);
+            EXPECT_GT(chunks, 1);
+            EXPECT_FALSE(Contains(body, "<style") || Contains(body, "<title"));
+            EXPECT_EQ(!fragment, Contains(head, "<body"));
+            EXPECT_FALSE(Contains(body, "<body"));
+        }
+    }
+    TOptions o;
+    o.Progress = [](int Percent) { return Percent < 30; };
+    EXPECT_THROW(ConvertBodyFirst(rtf, o, [](std::string_view) {}), Error);
+    EXPECT_THROW(ConvertBodyFirst("not rtf", {}, [](std::string_view) {}), Error);
+}
+
 TEST(Html5Api, ProgressRisesAndCanStop) {
     std::string rtf = "{\\rtf1\\ansi ";
     for (int i = 0; i < 1000; ++i) rtf += "Some text in a paragraph.\\par\n";

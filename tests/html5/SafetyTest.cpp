@@ -106,6 +106,19 @@ TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {
         EXPECT_EQ(c.Text, text) << c.In;
         EXPECT_EQ(c.Attribute, attribute) << c.In;
         EXPECT_TRUE(IsValidUtf8(text)) << c.In;
+        // The same inside longer plain text, at every offset: the loop passes
+        // plain text in blocks, and nothing may slip through a block's edge.
+        for (size_t before = 0; before < 40; ++before) {
+            const std::string head(before, 'x'), tail(37, 'y');
+            std::string longText, longAttribute;
+            TBuffer buffer;
+            AppendEscaped(longText, head + c.In + tail, false);
+            AppendEscaped(longAttribute, head + c.In + tail, true);
+            AppendEscaped(buffer, head + c.In + tail, false);
+            EXPECT_EQ(head + c.Text + tail, longText) << c.In << " after " << before;
+            EXPECT_EQ(head + c.Attribute + tail, longAttribute) << c.In << " after " << before;
+            EXPECT_EQ(longText, std::string_view(buffer)) << c.In << " after " << before;
+        }
     }
 }
 

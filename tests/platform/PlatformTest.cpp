@@ -1,14 +1,22 @@
 // String list, integer reading, files and components of the platform layer.
 #include "Classes.h"
+#include "InputFile.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace tarnock;
 using namespace tarnock::test;
@@ -141,6 +149,102 @@ TEST(Files, ErrorsNameTheFile) {
               ErrorOf([&] { l.SaveToFile(dir / "sub"); }));
     EXPECT_EQ("Cannot create file \"" + (dir / "nodir/x") + "\". No such file or directory",
               ErrorOf([&] { l.SaveToFile(dir / "nodir/x"); }));
+}
+
+// Bytes that show where a piece went missing or twice.
+std::string Pattern(size_t Size) {
+    std::string s(Size, ' ');
+    for (size_t i = 0; i < Size; ++i) s[i] = char('a' + (i * 7 + i / 4096) % 26);
+    return s;
+}
+
+// Everything a FIFO or socket delivers until its writer closes it.
+std::string ReadUntilClosed(int Fd) {
+    std::string bytes;
+    char buf[4096];
+    ssize_t got;
+    while ((got = ::read(Fd, buf, sizeof buf)) > 0) bytes.append(buf, size_t(got));
+    ::close(Fd);
+    return bytes;
+}
+
+// A head and the rest of the output in an open file (larger than one piece
+// of the copy loop, its offset anywhere): into new and replaced files
+// through unnamed and named temporary files, into a FIFO (which the kernel
+// copies into) and into a socket (which it must not).
+TEST(Files, HeadAndTheRestOfAnOpenFile) {
+    TempDir dir;
+    const std::string rest = Pattern(300000);
+    std::FILE* restFile = std::tmpfile();
+    ASSERT_NE(nullptr, restFile);
+    ASSERT_EQ(rest.size(), std::fwrite(rest.data(), 1, rest.size(), restFile));
+    ASSERT_EQ(0, std::fflush(restFile));
+    const int fd = fileno(restFile);
+    ASSERT_EQ(17, ::lseek(fd, 17, SEEK_SET));
+    for (bool unnamed : {true, false}) {
+        SetUnnamedTemporaryFiles(unnamed);
+        const std::string file = dir / (unnamed ? "unnamed.html" : "named.html");
+        WriteFileAtomically(file, "<head>", fd);
+        EXPECT_EQ("<head>" + rest, ReadFile(file));
+        WriteFileAtomically(file, "", fd);
+        EXPECT_EQ(rest, ReadFile(file));
+        EXPECT_EQ("File exists", ErrorOf([&] { WriteFileAtomically(file, "<head>", fd, true); }));
+        EXPECT_EQ(rest, ReadFile(file));
+    }
+    SetUnnamedTemporaryFiles(true);
+    EXPECT_EQ((std::vector<std::string>{"named.html", "unnamed.html"}), dir.Names());
+    EXPECT_EQ(17, ::lseek(fd, 0, SEEK_CUR));
+
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+    std::string received;
+    std::thread reader([&] { received = ReadUntilClosed(::open((dir / "fifo").c_str(), O_RDONLY)); });
+    WriteFileAtomically(dir / "fifo", "<head>", fd);
+    reader.join();
+    EXPECT_EQ("<head>" + rest, received);
+
+    const std::string path = dir / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(listener, 1));
+    std::thread server([&] { received = ReadUntilClosed(::accept(listener, nullptr, nullptr)); });
+    WriteFileAtomically(path, "<head>", fd);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ("<head>" + rest, received);
+    std::fclose(restFile);
+}
+
+// Whole inputs: a file large enough for huge pages, an empty one, a stream
+// longer than the first room it gets, and the errors of ReadFileBytes.
+TEST(Files, InputBytesReadsFilesAndStreams) {
+    TempDir dir;
+    const std::string large = Pattern((size_t(3) << 20) + 5);
+    WriteFile(dir / "large", large);
+    EXPECT_EQ(large, std::string(TInputBytes::FromFile(dir / "large").View()));
+    WriteFile(dir / "empty", "");
+    EXPECT_EQ(0u, TInputBytes::FromFile(dir / "empty").size());
+
+    int pipeFds[2];
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    const std::string streamed = Pattern(200000);
+    std::thread writer([&] {
+        EXPECT_EQ(ssize_t(streamed.size()), ::write(pipeFds[1], streamed.data(), streamed.size()));
+        ::close(pipeFds[1]);
+    });
+    TInputBytes fromPipe;
+    EXPECT_TRUE(fromPipe.ReadAll(pipeFds[0]));
+    writer.join();
+    ::close(pipeFds[0]);
+    EXPECT_EQ(streamed, std::string(fromPipe.View()));
+
+    EXPECT_EQ("Cannot open file \"" + (dir / "missing.rtf") + "\". No such file or directory",
+              ErrorOf([&] { TInputBytes::FromFile(dir / "missing.rtf"); }));
+    EXPECT_EQ("Cannot open file \"" + dir.Path().string() + "\". Is a directory",
+              ErrorOf([&] { TInputBytes::FromFile(dir.Path().string()); }));
 }
 
 TEST(Component, OwnerFreesWhatItOwns) {
