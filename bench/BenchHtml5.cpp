@@ -1,7 +1,8 @@
 // tarnock_bench_html5: the HTML5 converter's figures next to the baseline
 // scanner of the same run: median MB/s of html5::Convert in process (the
-// string form) and of `tarnock --html5` end to end with its peak memory, for
-// each RTF file given; unrtf's speed on the first (smallest) file and on the
+// string form) and of `tarnock --html5` end to end (into a file with -o, with
+// its peak memory, and to standard output as unrtf is run), for each RTF file
+// given; unrtf's speed on the first (smallest) file and on the
 // last but one; and the targets.
 //
 //   tarnock_bench_html5 [--runs N] [--tool PATH] [--unrtf PATH] [--only SERIES] FILE...
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 using namespace tarnock;
@@ -155,6 +157,7 @@ struct TResult {
     std::string File;
     size_t Bytes = 0;
     double Baseline = 0, Convert = 0, Tool = 0;  // MB/s; 0: not measured
+    double ToolStdout = 0;                       // the tool writing to standard output, as unrtf runs
     long ToolPeakKB = 0;
 };
 
@@ -202,7 +205,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto wanted = [&](const char* Series) { return only.empty() || only == Series; };
-    TSpawner spawner;
+    // Only when children are run: under callgrind (--only convert) a forked
+    // spawner would print a second count of its own.
+    std::optional<TSpawner> children;
+    if ((wanted("tool") && !tool.empty()) || (!unrtf.empty() && only.empty())) children.emplace();
 
     std::vector<TResult> results;
     for (const auto& file : files) {
@@ -227,10 +233,10 @@ int main(int argc, char** argv) {
         if (wanted("tool") && !tool.empty()) {
             const std::string out = file + ".html";
             const std::vector<std::string> args = {tool, "--html5", file, "-o", out};
-            spawner.Run(args);  // warm-up
+            children->Run(args);  // warm-up
             std::vector<double> seconds;
             for (int i = 0; i < n; ++i) {
-                const TChildRun t = spawner.Run(args);
+                const TChildRun t = children->Run(args);
                 if (t.Status != 0) {
                     std::cout << "  tarnock --html5 failed with exit status " << t.Status << "\n";
                     seconds.clear();
@@ -247,6 +253,22 @@ int main(int argc, char** argv) {
                           << " MB)\n";
             }
             std::remove(out.c_str());
+            // The way unrtf is run below: the page to standard output (here
+            // /dev/null), no file of its own, no fsync.
+            const std::vector<std::string> toStdout = {tool, "--html5", file};
+            std::vector<double> stdoutSeconds;
+            for (int i = 0; i < n && !seconds.empty(); ++i) {
+                const TChildRun t = children->Run(toStdout);
+                if (t.Status != 0) {
+                    stdoutSeconds.clear();
+                    break;
+                }
+                stdoutSeconds.push_back(t.Seconds);
+            }
+            if (!stdoutSeconds.empty()) {
+                r.ToolStdout = MBPerSecond(r.Bytes, Median(stdoutSeconds));
+                Row("tarnock --html5 to standard output", r.ToolStdout, r.Baseline);
+            }
         }
         results.push_back(r);
     }
@@ -258,9 +280,9 @@ int main(int argc, char** argv) {
     if (!unrtf.empty() && only.empty()) {
         std::vector<const TResult*> on = {&results.front()};
         if (results.size() >= 2) on.push_back(&results[results.size() - 2]);
-        spawner.Run({unrtf, "--html", on.front()->File});
+        children->Run({unrtf, "--html", on.front()->File});
         for (const TResult* r : on) {
-            const TChildRun t = spawner.Run({unrtf, "--html", r->File});
+            const TChildRun t = children->Run({unrtf, "--html", r->File});
             if (t.Status != 0) continue;
             unrtfMBps.emplace_back(r, MBPerSecond(r->Bytes, t.Seconds));
             std::cout << "== unrtf --html on " << r->File << "\n";
@@ -276,11 +298,15 @@ int main(int argc, char** argv) {
     for (const TResult* r : {&middle, &large})
         if (r->Tool > 0 && r->Baseline > 0)
             targets.push_back({"tool --html5 at " + mb(*r) + " / baseline", r->Tool / r->Baseline, 0.25, false});
-    for (const auto& [r, speed] : unrtfMBps)
+    // unrtf writes to standard output, so the tool is compared doing the
+    // same; its -o figure (a file of its own, fsync, rename) is beside it.
+    for (const auto& [r, speed] : unrtfMBps) {
+        if (speed > 0 && r->ToolStdout > 0)
+            targets.push_back({"tool --html5 / unrtf at " + mb(*r) + ", both to stdout", r->ToolStdout / speed, 100,
+                               false});
         if (speed > 0 && r->Tool > 0)
-            targets.push_back(
-                {"tool --html5 / unrtf at " + mb(*r) + (r == &results.front() ? " (start, fsync dominate)" : ""),
-                 r->Tool / speed, 100, false});
+            targets.push_back({"  the tool with -o FILE / unrtf at " + mb(*r), r->Tool / speed, 100, false});
+    }
     if (middle.Tool > 0 && large.Tool > 0)
         targets.push_back(
             {"tool --html5 MB/s at " + mb(large) + " / at " + mb(middle), large.Tool / middle.Tool, 0.8, false});

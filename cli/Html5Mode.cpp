@@ -20,12 +20,12 @@
 #include "SysUtils.h"
 #include "ToolIO.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -186,8 +186,14 @@ Settings ParseArguments(int argc, char** argv) {
 // output file; it disappears when closed, whatever happens to the process.
 class TSpool {
 public:
+    // Throws when no temporary file can be made; see Open for a spool that may
+    // be missing.
     TSpool() : FFile(std::tmpfile()) {
         if (!FFile) Fail(errno);
+    }
+    static std::unique_ptr<TSpool> Open() {
+        std::FILE* file = std::tmpfile();
+        return file ? std::unique_ptr<TSpool>(new TSpool(file)) : nullptr;
     }
     ~TSpool() { std::fclose(FFile); }
     TSpool(const TSpool&) = delete;
@@ -207,11 +213,14 @@ public:
     int Descriptor() const { return fileno(FFile); }
 
 private:
+    explicit TSpool(std::FILE* File) : FFile(File) {}
     [[noreturn]] static void Fail(int Err) {
         throw Exception(std::string("Cannot write temporary file. ") + std::strerror(Err));
     }
     std::FILE* FFile;
 };
+
+[[noreturn]] void FailStdout() { throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno)); }
 
 void Convert(Settings& S, ProgressBar& Bar) {
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
@@ -225,30 +234,35 @@ void Convert(Settings& S, ProgressBar& Bar) {
         rtf = TInputBytes::FromFile(S.Input);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
-    struct stat out {};
-    const bool stdoutIsFile = S.Output.empty() && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
-    if (S.Output.empty() && !stdoutIsFile) {
-        html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
-            if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size())
-                throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
-        });
+    if (!S.Output.empty()) {
+        // A file can take its head last (nobody reads it while it is made):
+        // the document is read once, the body goes to the spool as it is
+        // made, and the kernel copies it behind the head into the output.
+        TSpool spool;
+        const std::string head =
+            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
         Bar.Finish();
-        if (std::fflush(stdout) != 0)
-            throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
         return;
     }
-    // A file can take its head last (nobody reads it while it is made): the
-    // document is read once, the body goes to the spool as it is made, and
-    // the kernel copies it behind the head into the output.
-    TSpool spool;
-    const std::string head =
-        html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
-    Bar.Finish();
-    if (!stdoutIsFile) {
-        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
-    } else if (std::fflush(stdout) != 0 || !WriteHeadAndRest(STDOUT_FILENO, head, spool.Descriptor())) {
-        throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+    // Standard output. The page streams out as it is made where nothing
+    // needs the whole body first; the style sheet of classes does (the head
+    // comes first), so then the body goes to a spool and the document is
+    // read once, and only without a temporary file is it read twice.
+    std::unique_ptr<TSpool> spool;
+    if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open();
+    if (!spool) {
+        html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
+            if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
+        });
+        Bar.Finish();
+        if (std::fflush(stdout) != 0) FailStdout();
+        return;
     }
+    const std::string head =
+        html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+    Bar.Finish();
+    if (std::fflush(stdout) != 0 || !WriteHeadAndRest(STDOUT_FILENO, head, spool->Descriptor())) FailStdout();
 }
 
 int Usage(const std::string& Message) {

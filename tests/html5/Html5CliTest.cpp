@@ -45,8 +45,9 @@ TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
 }
 
-// A page of many chunks into a file: the body waits in a temporary file and
-// goes behind the head once its classes are known, replacing an older page.
+// A page of many chunks into a file or a pipe: the body waits in a temporary
+// file and goes behind the head once its classes are known, replacing an
+// older page.
 TEST(Html5Cli, LargePageIntoAFileIsTheLibrarysBytes) {
     TempDir dir;
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}";
@@ -62,6 +63,9 @@ TEST(Html5Cli, LargePageIntoAFileIsTheLibrarysBytes) {
     EXPECT_GT(page.size(), 256u * 1024);
     EXPECT_EQ(page, ReadFile(dir / "out.html"));
     EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
+    const Result piped = RunTool({"--html5", dir / "in.rtf"});
+    EXPECT_EQ(0, piped.Status) << piped.Err;
+    EXPECT_EQ(page, piped.Out);
 }
 
 TEST(Html5Cli, OptionsReachTheConverter) {
