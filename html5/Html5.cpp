@@ -275,6 +275,23 @@ const char* ListType(rtf::TListKind Kind) {
     }
 }
 
+// The rule that draws an ordered list's numbers as the document sets them
+// off ("1)", "(a)", "1"), for its class in the style sheet: HTML's own
+// marker is always "1."; browsers without ::marker content keep that.
+std::string MarkerDeclarations(rtf::TListKind Kind, rtf::TListPunct Punct) {
+    static constexpr const char* kBefore[] = {"", "", "\"(\" ", ""};   // by TListPunct
+    static constexpr const char* kAfter[] = {"", " \") \"", " \") \"", " \" \""};
+    const char* counter = "decimal";
+    switch (Kind) {
+        case rtf::TListKind::LowerAlpha: counter = "lower-alpha"; break;
+        case rtf::TListKind::UpperAlpha: counter = "upper-alpha"; break;
+        case rtf::TListKind::LowerRoman: counter = "lower-roman"; break;
+        case rtf::TListKind::UpperRoman: counter = "upper-roman"; break;
+        default: break;
+    }
+    return std::string("content:") + kBefore[int(Punct)] + "counter(list-item," + counter + ")" + kAfter[int(Punct)];
+}
+
 // What a picture's bytes are, by their signature; the kind the document
 // names must agree.
 const char* ImageType(const rtf::TPicture& P) {
@@ -998,6 +1015,12 @@ private:
                 if (*type) {
                     d.append(" type=\"");
                     d.append(type);
+                    d.push_back('"');
+                }
+                // Only a style sheet can say how a marker looks.
+                if (F.ListPunct != rtf::TListPunct::Period && FOptions.Styles == TStyles::Classes) {
+                    d.append(" class=\"");
+                    d.append(FStyles.ClassOf(">li::marker", MarkerDeclarations(F.List, F.ListPunct)));
                     d.push_back('"');
                 }
             } else if (F.List == rtf::TListKind::NoMarker && FOptions.Styles != TStyles::None) {

@@ -12,13 +12,23 @@ const std::string& TStyleRegistry::ClassOf(const std::string& Declarations) {
     return it->second.Class;
 }
 
+const std::string& TStyleRegistry::ClassOf(std::string_view Selector, std::string_view Declarations) {
+    std::string key;
+    key.reserve(Selector.size() + Declarations.size());
+    key.append(Selector).append(Declarations);
+    const std::string& name = ClassOf(key);
+    FByDeclarations.at(key).SelectorLength = uint32_t(Selector.size());
+    return name;
+}
+
 void TStyleRegistry::WriteSheet(std::string& Out) const {
-    for (const std::string* declarations : FOrder) {
-        const TEntry& e = FByDeclarations.at(*declarations);
+    for (const std::string* key : FOrder) {
+        const TEntry& e = FByDeclarations.at(*key);
         Out.push_back('.');
         Out.append(e.Class);
+        Out.append(*key, 0, e.SelectorLength);
         Out.push_back('{');
-        Out.append(*declarations);
+        Out.append(*key, e.SelectorLength);
         Out.append("}\n");
     }
 }

@@ -16,6 +16,10 @@ public:
     // The class for Declarations ("color:#c00000;font-size:14pt"), made on
     // first use.
     const std::string& ClassOf(const std::string& Declarations);
+    // A class whose rule applies to what Selector picks inside an element of
+    // it (">li::marker"): ".s4>li::marker{...}". Selector starts with a
+    // character no declaration starts with, so the two kinds never share a key.
+    const std::string& ClassOf(std::string_view Selector, std::string_view Declarations);
     // ".s1{...}" lines in order of first use.
     void WriteSheet(std::string& Out) const;
     bool Empty() const { return FOrder.empty(); }
@@ -28,6 +32,7 @@ private:
     struct TEntry {
         std::string Class;
         uint32_t Order;
+        uint32_t SelectorLength = 0;  // the key's first bytes that are the selector
     };
     std::unordered_map<std::string, TEntry> FByDeclarations;
     std::vector<const std::string*> FOrder;  // keys of FByDeclarations, stable in an unordered_map
