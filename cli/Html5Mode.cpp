@@ -6,10 +6,11 @@
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
 // when complete, 0 / 1 / 2 for success, failure and bad usage. The page is
-// streamed: it goes to a pipe or terminal on standard output as it is made,
-// and for a file (also one on standard output) its body goes into an unnamed
-// temporary file first and is copied behind the head once the head is known,
-// so the whole page is never held in memory and the document is read once.
+// never held whole in memory, and the document is read once: the body goes
+// into an unnamed temporary file first and is copied behind the head once the
+// head (with the style sheet of the classes the body used) is known; with
+// inline styles or none the head needs nothing from the body, and the page
+// streams to standard output as it is made.
 #include "Html5Mode.h"
 
 #include "Batch.h"
