@@ -40,6 +40,8 @@ enum class TDest : uint8_t {
     BookmarkEnd,        // \bkmkend
     Picture,            // \pict: properties and hex bytes
     LevelText,          // \leveltext: a list level's marker, its numbers as bytes 0..8
+    Shape,              // \shp: a drawing object; only the picture of its "pib" property is read
+    ShapeName,          // \sn: the name of a shape property
 };
 
 // clang-format off
@@ -70,7 +72,7 @@ enum TWord : uint8_t {
     // fields and bookmarks
     wField, wFldinst, wFldrslt, wBkmkstart, wBkmkend,
     // pictures
-    wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile, wMacpict, wDibitmap, wWbitmap,
+    wShp, wShpinst, wShprslt, wSn, wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile, wMacpict, wDibitmap, wWbitmap,
     wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,
     // notes
     wFootnote, wFtnalt,
@@ -128,6 +130,7 @@ const TWordEntry kWords[] = {
     {"dy", wDy}, {"hr", wHr}, {"min", wMin}, {"sec", wSec},
     {"field", wField}, {"fldinst", wFldinst}, {"fldrslt", wFldrslt}, {"bkmkstart", wBkmkstart},
     {"bkmkend", wBkmkend},
+    {"shp", wShp}, {"shpinst", wShpinst}, {"shprslt", wShprslt}, {"sn", wSn},
     {"pict", wPict}, {"shppict", wShppict}, {"nonshppict", wNonshppict}, {"pngblip", wPngblip},
     {"jpegblip", wJpegblip}, {"emfblip", wEmfblip}, {"wmetafile", wWmetafile}, {"macpict", wMacpict},
     {"dibitmap", wDibitmap}, {"wbitmap", wWbitmap}, {"pmmetafile", wPmmetafile}, {"picw", wPicw},
@@ -141,7 +144,7 @@ const TWordEntry kWords[] = {
     {"headerr", wSkipDest}, {"headerf", wSkipDest}, {"footer", wSkipDest}, {"footerl", wSkipDest},
     {"footerr", wSkipDest}, {"footerf", wSkipDest}, {"annotation", wSkipDest}, {"atnid", wSkipDest},
     {"atnauthor", wSkipDest}, {"xe", wSkipDest}, {"tc", wSkipDest}, {"generator", wSkipDest},
-    {"filetbl", wSkipDest}, {"template", wSkipDest}, {"shp", wSkipDest}, {"shpinst", wSkipDest},
+    {"filetbl", wSkipDest}, {"template", wSkipDest},
     {"pgdsctbl", wSkipDest}, {"xmlnstbl", wSkipDest}, {"mmathPr", wSkipDest}, {"userprops", wSkipDest},
     {"docvar", wSkipDest}, {"wgrffmtfilter", wSkipDest}, {"pntxta", wSkipDest}, {"pntxtb", wSkipDest},
     {"protusertbl", wSkipDest}, {"fchars", wSkipDest}, {"lchars", wSkipDest}, {"objdata", wSkipDest},
@@ -779,7 +782,8 @@ private:
     char16_t FHighSurrogate = 0;  // a \u high surrogate waiting for its pair
     std::string FCollectBytes;    // the same for collected texts
     std::string* FCollectOut = nullptr;
-    std::string FMarker;  // the current list item's marker text
+    std::string FShapeName;  // the name of the shape property being read (\sn)
+    std::string FMarker;     // the current list item's marker text
     bool FHasMarker = false;
     std::string FBookmark;            // the bookmark name being read
     std::string FLevelText;           // a \leveltext's characters, without its length and numbers
@@ -919,7 +923,7 @@ void TReader::Scan() {
                     PlainRun();
                 } else if (dest == TDest::Picture) {
                     PictureHex();
-                } else if (dest == TDest::Skip || dest == TDest::UprAnsi) {
+                } else if (dest == TDest::Skip || dest == TDest::UprAnsi || dest == TDest::Shape) {
                     // Jump to the next brace or backslash.
                     size_t next = FSrc.find_first_of("{}\\", FPos);
                     FPos = next == std::string_view::npos ? n : next;
@@ -1036,6 +1040,7 @@ void TReader::CloseGroup() {
             }
             break;
         case TDest::InfoText:
+        case TDest::ShapeName:
         case TDest::FieldInst: FlushCollect(); break;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
@@ -1121,6 +1126,7 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
+        case TDest::ShapeName:
             if (C >= 0x20 || C == '\t') CollectByte(C);
             break;
         case TDest::LevelText: LevelTextByte(C); break;
@@ -1360,6 +1366,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
             case wBkmkstart:
             case wBkmkend:
             case wShppict:
+            case wShpinst:
             case wNesttableprops:
             case wFootnote:
             case wInfo:
@@ -1750,7 +1757,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                 dest == TDest::Normal ? (id == wBkmkstart ? TDest::BookmarkStart : TDest::BookmarkEnd) : TDest::Skip;
             break;
         case wPict:
-            if (dest == TDest::Normal && !FInPicture) {
+            if ((dest == TDest::Normal || (dest == TDest::Shape && FShapeName == "pib")) && !FInPicture) {
                 FInPicture = true;
                 FPictureLevel = FStack.size();
                 FPicture = TPicture{};
@@ -1761,6 +1768,25 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
                 s.Dest = TDest::Picture;
             } else {
                 s.Dest = TDest::Skip;
+            }
+            break;
+        // A drawing object: of all it holds, the picture of a floating picture
+        // (its "pib" property) is read; its text, other properties and the
+        // result drawn for readers without shapes are not.
+        case wShp:
+            s.Dest = dest == TDest::Normal ? TDest::Shape : TDest::Skip;
+            FShapeName.clear();
+            break;
+        case wShpinst:
+            if (dest != TDest::Shape) s.Dest = TDest::Skip;
+            break;
+        case wShprslt:
+            if (dest == TDest::Shape) s.Dest = TDest::Skip;
+            break;
+        case wSn:
+            if (dest == TDest::Shape) {
+                s.Dest = TDest::ShapeName;
+                FShapeName.clear();
             }
             break;
         case wShppict:
@@ -2029,6 +2055,7 @@ std::string* TReader::CollectTarget(size_t& Limit) {
         case TDest::StyleSheet: return &FCurStyleName;
         case TDest::Marker: return &FMarker;
         case TDest::LevelText: return &FLevelText;
+        case TDest::ShapeName: return &FShapeName;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: return &FBookmark;
         case TDest::FieldInst:
