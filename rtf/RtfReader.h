@@ -361,7 +361,9 @@ public:
     virtual void BookmarkEnd(std::string_view /*Name*/) {}
 
     // A picture at its place in the paragraph. Of {\*\shppict} and the
-    // \nonshppict group beside it only the first is reported, never both.
+    // \nonshppict group beside it only the first is reported, never both. A
+    // floating picture (a \shp whose "pib" property holds it) is reported at
+    // its anchor; nothing else of a shape is, its text boxes' text included.
     virtual void Picture(const TPicture& /*Picture*/) {}
 
     // A footnote or endnote, at the place of its reference mark inside the
