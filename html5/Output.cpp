@@ -198,6 +198,7 @@ void TBuffer::Grow(size_t Bytes) {
 }
 
 void TBuffer::insert(size_t At, std::string_view S) {
+    if (S.empty()) return;  // an empty buffer may have no storage to move within
     if (At > FSize) At = FSize;
     const size_t tail = FSize - At;
     Extend(S.size());
