@@ -12,14 +12,11 @@
 // warm-up).
 #include "Baseline.h"
 #include "BenchCommon.h"
+#include "ChildProcess.h"
 #include "Html5.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,122 +33,6 @@ namespace {
 // The memory target: peak memory of the tool below the input's size plus
 // this much.
 constexpr double kMemoryAllowanceMB = 32;
-
-struct TChildRun {
-    double Seconds = 0;
-    long PeakKB = 0;
-    int Status = 0;
-};
-
-// Runs a program as a child with its standard output on /dev/null and takes
-// wall time and peak memory from the kernel's accounting.
-TChildRun RunChild(const std::vector<std::string>& Argv) {
-    std::vector<char*> args;
-    for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        if (FILE* devnull = std::fopen("/dev/null", "w")) {
-            dup2(fileno(devnull), STDOUT_FILENO);
-            dup2(fileno(devnull), STDERR_FILENO);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
-    TChildRun r;
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.PeakKB = usage.ru_maxrss;
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-// Whole reads and writes on a pipe; false when the other end is gone.
-bool PipeWrite(int Fd, const void* Data, size_t Size) {
-    const char* p = static_cast<const char*>(Data);
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, p, Size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        Size -= size_t(n);
-    }
-    return true;
-}
-bool PipeRead(int Fd, void* Data, size_t Size) {
-    char* p = static_cast<char*>(Data);
-    while (Size > 0) {
-        const ssize_t n = ::read(Fd, p, Size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        Size -= size_t(n);
-    }
-    return true;
-}
-
-// Starts the children from a small process forked before any document is
-// read: a child's peak memory (ru_maxrss) counts the pages of the process it
-// was forked from, which here would be the documents and the converted pages.
-class TSpawner {
-public:
-    TSpawner() {
-        if (::pipe(FRequest) != 0 || ::pipe(FReply) != 0) throw std::runtime_error("pipe failed");
-        FPid = fork();
-        if (FPid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-        if (FPid == 0) {
-            ::close(FRequest[1]);
-            ::close(FReply[0]);
-            Serve();
-            _exit(0);
-        }
-        ::close(FRequest[0]);
-        ::close(FReply[1]);
-    }
-    ~TSpawner() {
-        ::close(FRequest[1]);
-        ::close(FReply[0]);
-        ::waitpid(FPid, nullptr, 0);
-    }
-    TSpawner(const TSpawner&) = delete;
-    TSpawner& operator=(const TSpawner&) = delete;
-
-    TChildRun Run(const std::vector<std::string>& Argv) {
-        const uint32_t count = uint32_t(Argv.size());
-        bool sent = PipeWrite(FRequest[1], &count, sizeof count);
-        for (const auto& a : Argv) {
-            const uint32_t size = uint32_t(a.size());
-            sent = sent && PipeWrite(FRequest[1], &size, sizeof size) && PipeWrite(FRequest[1], a.data(), a.size());
-        }
-        TChildRun r;
-        if (!sent || !PipeRead(FReply[0], &r, sizeof r)) throw std::runtime_error("the spawner went away");
-        return r;
-    }
-
-private:
-    void Serve() {
-        for (;;) {
-            uint32_t count = 0;
-            if (!PipeRead(FRequest[0], &count, sizeof count)) return;
-            std::vector<std::string> argv(count);
-            for (auto& a : argv) {
-                uint32_t size = 0;
-                if (!PipeRead(FRequest[0], &size, sizeof size)) return;
-                a.resize(size);
-                if (!PipeRead(FRequest[0], a.data(), size)) return;
-            }
-            const TChildRun r = RunChild(argv);
-            if (!PipeWrite(FReply[1], &r, sizeof r)) return;
-        }
-    }
-
-    int FRequest[2] = {-1, -1}, FReply[2] = {-1, -1};
-    pid_t FPid = -1;
-};
 
 struct TResult {
     std::string File;

@@ -14,11 +14,9 @@
 // being the warm-up).
 #include "Baseline.h"
 #include "BenchCommon.h"
+#include "ChildProcess.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,39 +30,6 @@ using namespace tarnock;
 using namespace tarnock::bench;
 
 namespace {
-
-struct TToolRun {
-    double Seconds = 0;
-    long PeakKB = 0;  // maxrss of the child
-    int Status = 0;
-};
-
-// Runs the tool once as a child process and takes its wall time and peak
-// memory from the kernel's accounting of the finished child.
-TToolRun RunTool(const std::vector<std::string>& Argv) {
-    std::vector<char*> args;
-    for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        if (FILE* devnull = std::fopen("/dev/null", "w")) {
-            dup2(fileno(devnull), STDOUT_FILENO);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
-    const auto t1 = std::chrono::steady_clock::now();
-    TToolRun r;
-    r.Seconds = std::chrono::duration<double>(t1 - t0).count();
-    r.PeakKB = usage.ru_maxrss;
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
 
 size_t FileSize(const std::string& FileName) {
     struct stat st {};
@@ -145,6 +110,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto wanted = [&](const char* Series) { return only.empty() || only == Series; };
+    // Made before any document is read, and only when the tool runs: under
+    // callgrind (--only convert) a forked spawner would print a count of its own.
+    std::optional<TSpawner> children;
+    if (wanted("tool") && !tool.empty()) children.emplace();
 
     std::vector<TSizeResult> results;
     for (const auto& file : files) {
@@ -183,9 +152,9 @@ int main(int argc, char** argv) {
             argvTool.insert(argvTool.end(), toolArgs.begin(), toolArgs.end());
             argvTool.insert(argvTool.end(), {file, "-o", out});
             std::vector<double> seconds;
-            RunTool(argvTool);  // warm-up
+            children->Run(argvTool);  // warm-up
             for (int i = 0; i < r.Runs; ++i) {
-                const TToolRun t = RunTool(argvTool);
+                const TChildRun t = children->Run(argvTool);
                 if (t.Status != 0) {
                     r.ToolError = "tool failed with exit status " + std::to_string(t.Status);
                     break;
