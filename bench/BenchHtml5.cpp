@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
     // same; its -o figure (a file of its own, fsync, rename) is beside it.
     for (const auto& [r, speed] : unrtfMBps) {
         if (speed > 0 && r->ToolStdout > 0)
-            targets.push_back({"tool --html5 / unrtf at " + mb(*r) + ", both to stdout", r->ToolStdout / speed, 100,
-                               false});
+            targets.push_back(
+                {"tool --html5 / unrtf at " + mb(*r) + ", both to stdout", r->ToolStdout / speed, 100, false});
         if (speed > 0 && r->Tool > 0)
             targets.push_back({"  the tool with -o FILE / unrtf at " + mb(*r), r->Tool / speed, 100, false});
     }

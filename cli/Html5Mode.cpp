@@ -221,7 +221,9 @@ private:
     std::FILE* FFile;
 };
 
-[[noreturn]] void FailStdout() { throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno)); }
+[[noreturn]] void FailStdout() {
+    throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
+}
 
 void Convert(Settings& S, ProgressBar& Bar) {
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");

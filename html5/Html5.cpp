@@ -279,7 +279,7 @@ const char* ListType(rtf::TListKind Kind) {
 // off ("1)", "(a)", "1"), for its class in the style sheet: HTML's own
 // marker is always "1."; browsers without ::marker content keep that.
 std::string MarkerDeclarations(rtf::TListKind Kind, rtf::TListPunct Punct) {
-    static constexpr const char* kBefore[] = {"", "", "\"(\" ", ""};   // by TListPunct
+    static constexpr const char* kBefore[] = {"", "", "\"(\" ", ""};  // by TListPunct
     static constexpr const char* kAfter[] = {"", " \") \"", " \") \"", " \" \""};
     const char* counter = "decimal";
     switch (Kind) {

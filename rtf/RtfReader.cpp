@@ -72,8 +72,8 @@ enum TWord : uint8_t {
     // fields and bookmarks
     wField, wFldinst, wFldrslt, wBkmkstart, wBkmkend,
     // pictures
-    wShp, wShpinst, wShprslt, wSn, wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile, wMacpict, wDibitmap, wWbitmap,
-    wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,
+    wShp, wShpinst, wShprslt, wSn, wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile,
+    wMacpict, wDibitmap, wWbitmap, wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,
     // notes
     wFootnote, wFtnalt,
     // Unicode and binary
