@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 using namespace tarnock;
@@ -30,16 +31,29 @@ const fs::path kCorpus = TARNOCK_CORPUS_DIR;
 
 void LoadCorpusFile(TRichEdit& Edit, const std::string& Name) { Edit.LoadFromFile((kCorpus / Name).string()); }
 
-// Files whose expected text this reader is not meant to match, and why.
-const char* const kTextExceptions[] = {
-    // LibreOffice doubts this one itself: its font table swallows the text.
-    "edge_malformed_fonttbl_issue49.rtf",
+// Files whose expected text the editor is not meant to match, and why.
+const std::map<std::string, std::string> kTextExceptions = {
+    {"pandoc_tables.rtf",
+     "a body without {\\rtf1 around it: the rich edit control shows such text as it is, as plain text, where an "
+     "RTF reader sees its seven tables"},
 };
 
-bool IsException(const std::string& Name) {
-    for (const char* e : kTextExceptions)
-        if (Name == e) return true;
-    return false;
+// Files whose expected text ends with the document's notes, as a page with a
+// notes section shows them: how many lines they take. The editor shows no
+// notes, so those lines are left out of the comparison.
+const std::map<std::string, int> kNoteLines = {
+    {"edge_footnote.rtf", 2},
+};
+
+std::string WithoutNoteLines(const std::string& Name, std::string Text) {
+    const auto it = kNoteLines.find(Name);
+    if (it == kNoteLines.end()) return Text;
+    while (!Text.empty() && Text.back() == '\n') Text.pop_back();
+    for (int i = 0; i < it->second; ++i) {
+        const size_t eol = Text.rfind('\n');
+        Text.erase(eol == std::string::npos ? 0 : eol);
+    }
+    return Text;
 }
 
 // The editor draws list bullets and numbers beside the text; the expected
@@ -63,9 +77,11 @@ TEST_P(CorpusText, VisibleTextMatchesTheExpectedText) {
     const std::string name = GetParam();
     const fs::path expected = kCorpus / "expected_text" / (fs::path(name).stem().string() + ".txt");
     if (!fs::exists(expected)) GTEST_SKIP() << "no expected text for " << name;
+    if (const auto exception = kTextExceptions.find(name); exception != kTextExceptions.end())
+        GTEST_SKIP() << name << ": " << exception->second;
     TRichEdit edit;
     LoadCorpusFile(edit, name);
-    const std::string want = ReadFileBytes(expected.string());
+    const std::string want = WithoutNoteLines(name, ReadFileBytes(expected.string()));
     EXPECT_EQ(Normalised(WithoutListMarkers(QString::fromUtf8(want.data(), qsizetype(want.size())))),
               Normalised(WithoutListMarkers(edit.document()->toPlainText())));
 }
@@ -74,7 +90,7 @@ std::vector<std::string> CorpusFiles() {
     std::vector<std::string> names;
     if (!fs::is_directory(kCorpus)) return {"absent.rtf"};
     for (const auto& entry : fs::directory_iterator(kCorpus))
-        if (entry.path().extension() == ".rtf" && !IsException(entry.path().filename().string()))
+        if (entry.path().extension() == ".rtf")
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

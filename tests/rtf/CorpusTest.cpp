@@ -26,18 +26,10 @@ const fs::path kCorpus = TARNOCK_CORPUS_DIR;
 // Files where LibreOffice's reading is plainly wrong, and how: there its text
 // (kTextWrong) or its counts (kStructureWrong) are not held against the
 // reader; the scores are still printed, and count in the mean text figure.
-const std::map<std::string, std::string> kTextWrong = {
-    {"edge_list_legacy_pn.rtf",
-     "it drops the \\pn numbering of this Word 95 list, where the document numbers three items and bullets three"},
-    {"edge_malformed_fonttbl_issue49.rtf", "the font table swallows the text; LibreOffice doubts it itself"},
-    {"pandoc_tables.rtf",
-     "a body without the {\\rtf1 header: LibreOffice shows the RTF source as plain text, where any RTF reader "
-     "sees seven tables"},
-};
+// The references' own corrections (expected_text/CORRECTIONS.md) leave none
+// for the text at present.
+const std::map<std::string, std::string> kTextWrong = {};
 const std::map<std::string, std::string> kStructureWrong = {
-    {"edge_list_legacy_pn.rtf", "no list items, where the \\pn groups make six"},
-    {"edge_malformed_fonttbl_issue49.rtf", "see above"},
-    {"pandoc_tables.rtf", "no tables: it read the file as plain text"},
     {"edge_table_nested.rtf",
      "two tables, where \\itap 1, 2 and 3 nest three: it folds the middle one (\\itap2 with its own "
      "\\nestrow) into the outer cell"},

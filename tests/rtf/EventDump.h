@@ -174,14 +174,23 @@ private:
 
 // The visible text of a document as a browser would show the reader's
 // events: a line per paragraph, cell and line break, list markers written
-// out, hidden text and notes' bodies left out (their number stays).
+// out, hidden text left out, and each note's text after the body behind its
+// number, as a page with a notes section shows it.
 struct TVisibleText : rtf::THandler {
     std::string Out;
     int Note = 0;
     std::map<std::pair<int, int>, int> Counters;  // (list, level) -> next number
+    // Each note's text, after its number, as a page with a notes section
+    // shows it below the body; added to Out at the document's end.
+    std::string Notes;
+
+    std::string& Target() { return Note ? Notes : Out; }
 
     void ParagraphStart(const rtf::TParaFormat& F) override {
-        if (Note) return;
+        if (Note) {
+            Notes += " ";
+            return;
+        }
         Out += "\n";
         if (F.List == rtf::TListKind::None || F.List == rtf::TListKind::NoMarker) return;
         if (F.List == rtf::TListKind::Bullet) {
@@ -194,17 +203,19 @@ struct TVisibleText : rtf::THandler {
         Out += std::to_string(it->second++) + ". ";
     }
     void Text(std::string_view T, const rtf::TCharFormat& F) override {
-        if (!Note && !F.Hidden) Out += T;
+        if (!F.Hidden) Target() += T;
     }
-    void LineBreak(const rtf::TCharFormat&) override {
-        if (!Note) Out += "\n";
-    }
+    void LineBreak(const rtf::TCharFormat&) override { Target() += Note ? " " : "\n"; }
     void NoteStart(const rtf::TNote& N) override {
-        if (!Note) Out += std::to_string(N.Number);
+        if (!Note) {
+            Out += std::to_string(N.Number);
+            Notes += "\n" + std::to_string(N.Number);
+        }
         ++Note;
     }
     void NoteEnd(const rtf::TNote&) override { --Note; }
-    void CellStart(const rtf::TTableRow&, int) override { Out += "\n"; }
+    void CellStart(const rtf::TTableRow&, int) override { Target() += Note ? " " : "\n"; }
+    void DocumentEnd(const rtf::TParaFormat&) override { Out += Notes; }
 };
 
 }  // namespace tarnock::testing
