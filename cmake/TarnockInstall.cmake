@@ -138,8 +138,17 @@ install(FILES ${PROJECT_BINARY_DIR}/TarnockConfig.cmake ${PROJECT_BINARY_DIR}/Ta
   DESTINATION ${TARNOCK_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # ---- pkg-config ---------------------------------------------------------------------
-# Directories relative to ${prefix}, so that pkg-config --define-variable=prefix=
-# (or a sysroot) moves them all.
+# One file per standard C++ library (tarnock-platform, tarnock-converter,
+# tarnock-rtf, tarnock-html5, each requiring what it links), and tarnock.pc
+# requiring them all. The prefix is found from where the .pc file lies
+# (${pcfiledir}), so an install under any --prefix or DESTDIR works without
+# --define-variable; the other directories are relative to it.
+set(TARNOCK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  file(RELATIVE_PATH pc_up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+  set(TARNOCK_PC_PREFIX "\${pcfiledir}/${pc_up}")
+endif()
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(TARNOCK_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -147,5 +156,27 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(TARNOCK_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+
+# tarnock_pkg_config(<target> <name> <requires> <description>)
+set(TARNOCK_PC_ALL)
+function(tarnock_pkg_config target name requires description)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(PC_NAME ${name})
+  set(PC_LIBRARY ${target})
+  set(PC_REQUIRES "${requires}")
+  set(PC_DESCRIPTION "${description}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tarnock-library.pc.in
+    ${PROJECT_BINARY_DIR}/pkgconfig/tarnock-${name}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/tarnock-${name}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+  set(TARNOCK_PC_ALL "${TARNOCK_PC_ALL} tarnock-${name}" PARENT_SCOPE)
+endfunction()
+tarnock_pkg_config(tarnock_platform platform "" "Tarnock's platform layer: string lists, streams, atomic output files")
+tarnock_pkg_config(tarnock_converter converter "tarnock-platform" "Tarnock's TTarnock component: rich edit RTF to HTML 4")
+tarnock_pkg_config(tarnock_rtf rtf "" "Tarnock's RTF reader: whole documents as events, UTF-8")
+tarnock_pkg_config(tarnock_html5 html5 "tarnock-rtf" "Tarnock's HTML5 converter: RTF to safe, semantic HTML5")
+string(STRIP "${TARNOCK_PC_ALL}" TARNOCK_PC_ALL)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnock.pc.in ${PROJECT_BINARY_DIR}/tarnock.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnock.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

@@ -4,6 +4,7 @@
 #   libtarnock-dev     static libraries, headers, CMake and pkg-config files
 #   libtarnock-qt-dev  the Qt controls and context menu (when Qt is built)
 #   tarnock-demo       the demo program (pulls in Qt; kept out of the tool's package)
+#   python3-tarnock    the Python package tarnock (when the module is built)
 #
 # `make package` in the project folder builds them from a Release build made
 # for /usr (scripts/package.sh); the packages' run-time dependencies come from
@@ -30,17 +31,22 @@ set(CPACK_COMPONENTS_ALL tool dev)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tarnock)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION text)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "RTF to HTML converter
-tarnock converts RTF documents, such as those written by rich-text editors,
-into HTML pages. It reads the formatting that Windows' rich edit control
-writes (fonts, sizes, colours, bold, italic, underline, paragraphs,
-alignment, bulleted lists) and writes HTML with font tags or CSS.")
+tarnock converts RTF documents from any writer (word processors, rich-text
+editors, database memo fields, e-mail bodies) into HTML pages, one file or
+whole folders on every core. Its HTML5 converter reads whole documents
+(Unicode and code pages, tables, lists, links, pictures, notes) and writes
+semantic UTF-8 HTML5 that is safe to publish; its component converter writes
+HTML 4 with font tags or CSS from the RTF of Windows' rich edit control.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtarnock-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "RTF to HTML converter library - development files
-The converter component TTarnock of the tarnock tool as static C++20
-libraries with their headers, a CMake package (find_package(Tarnock),
-target Tarnock::converter) and a pkg-config file (tarnock).")
+The libraries of the tarnock tool as static C++20 libraries with their
+headers: the HTML5 converter (safe, semantic HTML5 from whole RTF documents)
+on the RTF reader, which reports a document as events, and the converter
+component TTarnock. With a CMake package (find_package(Tarnock), targets
+Tarnock::html5, Tarnock::rtf, Tarnock::converter) and pkg-config files
+(tarnock, tarnock-html5, tarnock-rtf, tarnock-converter).")
 
 if(TARGET tarnock_qtplatform)
   list(APPEND CPACK_COMPONENTS_ALL qtdev)
@@ -61,6 +67,23 @@ if(TARGET tarnock_demo)
   set(CPACK_COMPONENT_DEMO_DESCRIPTION "RTF to HTML converter - desktop demo
 Tarnock Converter, a Qt 6 program that opens an RTF document, converts it
 with the options ticked and shows the HTML and its source.")
+endif()
+
+if(TARGET tarnock_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tarnock)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for one interpreter version (its file name says which).
+  string(REGEX MATCH "^[0-9]+" python_major "${TARNOCK_PYTHON_VERSION}")
+  string(REGEX MATCH "[0-9]+$" python_minor "${TARNOCK_PYTHON_VERSION}")
+  math(EXPR python_next "${python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${TARNOCK_PYTHON_VERSION}), python3 (<< ${python_major}.${python_next})")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "RTF to HTML converter - Python 3 module
+The Python package tarnock: tarnock.to_html5() turns an RTF document (bytes,
+a buffer, str or a file) into a safe, semantic HTML5 page, and
+tarnock.convert() gives the component converter's HTML, byte for byte what
+the tarnock tool writes. Conversions release the interpreter's lock.")
 endif()
 
 # Every package carries the copyright file and a changelog in its documentation

@@ -1,4 +1,6 @@
-// The Python module `tarnock`: both converters for Python programs.
+// The extension module `tarnock._tarnock` behind the Python package `tarnock`
+// (python/tarnock/__init__.py, which adds str input and the file functions):
+// both converters for Python programs.
 //
 //   import tarnock
 //   html = tarnock.convert(rtf_bytes, options=["usecss", "wraphtml"], title="Letter")   # bytes
@@ -140,11 +142,14 @@ py::str ToHtml5(const py::buffer& Rtf, bool Fragment, const std::string& Styles,
 
 }  // namespace
 
-PYBIND11_MODULE(tarnock, m) {
+PYBIND11_MODULE(_tarnock, m) {
     m.doc() = "RTF to HTML: the Tarnock component converter (convert) and the HTML5 converter (to_html5).";
 
     // One exception type for both converters' failures, with their message.
     static py::handle error = py::exception<Exception>(m, "Error").release();
+    error.attr("__doc__") = "A conversion that failed: the input is not RTF, it was stopped, or the converter\n"
+                            "refused it. str(error) is the converter's message.";
+    error.attr("__module__") = "tarnock";
     py::register_exception_translator([](std::exception_ptr p) {
         auto raise = [](const std::string& Message) {
             auto text = py::reinterpret_steal<py::str>(
@@ -185,7 +190,7 @@ PYBIND11_MODULE(tarnock, m) {
         for (int o = 0; o < kOptionCount; ++o) names.append(OptionName(TTarnockOption(o)));
         return names;
     }();
-    m.attr("__version__") = TTarnock().Version();
+    m.attr("__version__") = TARNOCK_VERSION;  // the project's version, as PEP 440 writes it
 
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5, py::arg("rtf"), py::kw_only(), py::arg("fragment") = false,

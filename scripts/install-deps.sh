@@ -11,10 +11,13 @@ packages=(
   fonts-dejavu-core         # a font for the offscreen Qt platform in tests
   dpkg-dev file             # make package: dpkg-shlibdeps, dpkg-buildflags; CPack finds ELF files with file
   man-db pkg-config         # tests of the man page and of the installed package
+  lintian                   # the Debian packages' check in the package test
   python3-dev pybind11-dev  # the Python module tarnock
+  python3-setuptools python3-wheel python3-build python3-venv python3-pip  # pip install . and the wheel, offline
   python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
   python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
   emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
+  esbuild                   # the npm package's test bundles it for the browser (npm comes with nodejs)
   chromium                  # the web page's test in headless Chromium
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then

@@ -1,6 +1,7 @@
-// The page's script: reads the chosen or dropped file, converts it with the
-// WebAssembly module and shows the result, its source and the time taken.
-import { toHtml5 } from './tarnock.mjs';
+// The page's script: reads the chosen or dropped file, has the converter's
+// worker (worker.js, the WebAssembly module) convert it, and shows the result,
+// its source and the time taken. The page stays usable while a large document
+// converts; a result that a newer request has overtaken is dropped.
 
 const ui = {
   file: document.getElementById('file'),
@@ -14,17 +15,26 @@ const ui = {
   source: document.getElementById('source'),
 };
 
-// The page's state: the document last read and the HTML made from it.
-const state = { name: '', bytes: null, html: '' };
+// The page's state: the document last read, the HTML made from it, whether
+// the converter has loaded, and the number of the latest request.
+const state = { name: '', bytes: null, html: '', ready: false, request: 0 };
+
+const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 
 function options() {
   return { styles: ui.styles.value, images: ui.images.checked, keepHidden: ui.keepHidden.checked };
 }
 
-function showStatus(text, failed = false) {
+function showStatus(text, failed = false, busy = false) {
   ui.status.textContent = text;
   ui.status.classList.toggle('error', failed);
-  document.body.dataset.state = failed ? 'error' : (state.html ? 'converted' : 'ready');
+  document.body.dataset.state = failed ? 'error' : busy ? 'converting' : (state.html ? 'converted' : 'ready');
+}
+
+function converterFailed(reason) {
+  state.ready = false;
+  ui.file.disabled = true;
+  showStatus(`The converter could not be loaded: ${reason}`, true);
 }
 
 function formatSize(bytes) {
@@ -42,25 +52,45 @@ function show(html) {
 }
 
 function convert() {
-  if (!state.bytes) return;
-  let html;
-  const start = performance.now();
-  try {
-    html = toHtml5(state.bytes, options());
-  } catch (error) {
+  if (!state.bytes || !state.ready) return;
+  const id = ++state.request;
+  // The worker gets a copy: the page keeps its bytes for the next options.
+  const bytes = state.bytes.slice();
+  worker.postMessage({ id, bytes, options: options() }, [bytes.buffer]);
+  showStatus(`${state.name}: converting ${formatSize(state.bytes.length)}…`, false, true);
+}
+
+function converted({ id, html, ms, error }) {
+  if (id !== state.request) return;
+  if (error !== undefined) {
     state.html = '';
     show('');
     ui.save.disabled = true;
-    showStatus(`${state.name}: ${error.message}`, true);
+    showStatus(`${state.name}: ${error}`, true);
     return;
   }
-  const ms = performance.now() - start;
   state.html = html;
   show(html);
   ui.save.disabled = false;
   const rate = ms > 0 ? `, ${(state.bytes.length / 1e3 / ms).toFixed(1)} MB/s` : '';
   showStatus(`${state.name}: ${formatSize(state.bytes.length)} converted in ${ms.toFixed(1)} ms${rate}`);
 }
+
+worker.addEventListener('message', ({ data }) => {
+  if (data.ready) {
+    state.ready = true;
+    showStatus('Ready: choose or drop an RTF file.');
+    convert();
+  } else if (data.loadError !== undefined) {
+    converterFailed(data.loadError);
+  } else {
+    converted(data);
+  }
+});
+worker.addEventListener('error', (event) => {
+  event.preventDefault();
+  converterFailed(event.message || 'its script did not load');
+});
 
 async function open(file) {
   if (!file) return;
@@ -96,4 +126,4 @@ document.addEventListener('drop', (event) => {
   open(event.dataTransfer.files[0]);
 });
 
-showStatus('Ready: choose or drop an RTF file.');
+showStatus('Loading the converter…', false, true);

@@ -16,6 +16,7 @@ arch=$(dpkg --print-architecture)
 multiarch=$(gcc -print-multiarch)
 packages=(tarnock libtarnock-dev)
 [ -x "$build/demo/tarnock_demo" ] && packages+=(libtarnock-qt-dev tarnock-demo)
+compgen -G "$build/python/tarnock/_tarnock*.so" >/dev/null && packages+=(python3-tarnock)
 made=$(cd "$build" && ls ./*.deb | sed 's|^\./||' | sort)
 expected=$(for p in "${packages[@]}"; do echo "${p}_${version}_$arch.deb"; done | sort)
 [ "$made" = "$expected" ] || fail "packages made: $(echo $made); expected: $(echo $expected)"
@@ -73,6 +74,18 @@ if [[ " ${packages[*]} " == *" tarnock-demo "* ]]; then
   depends_on libtarnock-qt-dev "libtarnock-dev \\(= $version\\)" 'qt6-base-dev'
   has tarnock-demo /usr/bin/tarnock_demo /usr/share/man/man1/tarnock_demo.1.gz "/usr/share/tarnock/About Tarnock.rtf" /usr/share/tarnock/README.md
   depends_on tarnock-demo 'libqt6widgets6 '
+fi
+
+if [[ " ${packages[*]} " == *" python3-tarnock "* ]]; then
+  has python3-tarnock /usr/lib/python3/dist-packages/tarnock/__init__.py \
+    /usr/lib/python3/dist-packages/tarnock/__init__.pyi /usr/lib/python3/dist-packages/tarnock/py.typed
+  contents python3-tarnock | grep -qE '^/usr/lib/python3/dist-packages/tarnock/_tarnock\.cpython-[^/]+\.so$' \
+    || fail "python3-tarnock lacks the extension module"
+  depends_on python3-tarnock 'python3 \(>= '
+  # The package's files import in Debian's interpreter and convert.
+  page=$(cd / && PYTHONPATH=$tmp/python3-tarnock/usr/lib/python3/dist-packages /usr/bin/python3 -c \
+    'import tarnock; print(tarnock.to_html5(b"{\\rtf1 Hello}", fragment=True))')
+  grep -qF Hello <<<"$page" || fail "python3-tarnock: the module does not convert: $page"
 fi
 
 # The packages install into an empty system (a dpkg database of its own; the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Release build into a temporary prefix (DESTDIR) and uses it from
 # outside the tree, as a dependency: a CMake project with find_package(Tarnock
-# CONFIG REQUIRED), a compiler call with pkg-config, and with Qt a program on
+# CONFIG REQUIRED), compiler calls with pkg-config alone (the component, and
+# the HTML5 converter with only its own .pc file), and with Qt a program on
 # the rich edit control and context menu. Each converts a document. Then no
 # installed file may hold a path of the source or build tree.
 #
@@ -23,7 +24,7 @@ include=$prefix/include/tarnock
 for f in "$prefix/bin/tarnock" "$prefix/share/man/man1/tarnock.1.gz" \
          "$libdir/libtarnock_converter.a" "$libdir/libtarnock_platform.a" \
          "$libdir/cmake/Tarnock/TarnockConfigVersion.cmake" "$libdir/cmake/Tarnock/TarnockTargets.cmake" \
-         "$libdir/pkgconfig/tarnock.pc" "$include/cTarnock.h"; do
+         "$libdir/pkgconfig/tarnock.pc" "$libdir/pkgconfig/tarnock-html5.pc" "$include/cTarnock.h"; do
   [ -f "$f" ] || fail "not installed: ${f#"$tmp/root"}"
 done
 echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
@@ -74,14 +75,26 @@ if [ $with_qt = ON ]; then
   grep -q '<B>bold</B>' "$tmp/qt.html" || fail "Qt consumer: no bold text in the HTML"
 fi
 
+# pkg-config finds the prefix from where its files lie: no --define-variable.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-pc() { pkg-config --define-variable=prefix="$prefix" "$@" tarnock; }
-[ "$(pc --modversion)" = "$3" ] || fail "pkg-config version $(pc --modversion), not $3"
+for p in tarnock tarnock-platform tarnock-converter tarnock-rtf tarnock-html5; do
+  [ "$(pkg-config --modversion $p)" = "$3" ] || fail "pkg-config $p: version $(pkg-config --modversion $p), not $3"
+done
 # shellcheck disable=SC2046
-g++ -std=c++20 -o "$tmp/pc-consumer" "$tmp/consumer/consumer.cpp" $(pc --cflags --libs) \
+g++ -std=c++20 -o "$tmp/pc-consumer" "$tmp/consumer/consumer.cpp" $(pkg-config --cflags --libs tarnock) \
   || fail "the pkg-config consumer does not build"
 "$tmp/pc-consumer" "$doc" "$tmp/pc.html"
 check_html "$tmp/pc.html" "pkg-config consumer"
+# The HTML5 converter alone, with only its own .pc file; its page is the tool's.
+# shellcheck disable=SC2046
+g++ -o "$tmp/html5-consumer" "$tmp/consumer/html5_consumer.cpp" $(pkg-config --cflags --libs tarnock-html5) \
+  || fail "the pkg-config HTML5 consumer does not build"
+"$tmp/html5-consumer" "$doc" > "$tmp/html5.html"
+"$prefix/bin/tarnock" --html5 --title Consumer "$doc" -o "$tmp/html5-expected.html"
+cmp "$tmp/html5-expected.html" "$tmp/html5.html" || fail "pkg-config HTML5 consumer: page differs from the tool's"
+for piece in '<title>Consumer</title>' '<strong>bold</strong>' '&lt;tag&gt;'; do
+  grep -qF "$piece" "$tmp/html5.html" || fail "pkg-config HTML5 consumer: no $piece in the page"
+done
 
 # No path of the trees in any installed file, text or binary.
 for tree in "$src" "$build"; do

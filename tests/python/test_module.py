@@ -75,8 +75,9 @@ class Convert(unittest.TestCase):
         self.assertIsInstance(expected, bytes)
         for given in (bytearray(rtf), memoryview(rtf)):
             self.assertEqual(expected, tarnock.convert(given))
+        self.assertEqual(expected, tarnock.convert(rtf.decode("latin-1")))
         with self.assertRaises(TypeError):
-            tarnock.convert(rtf.decode())
+            tarnock.convert(5)
         # 8-bit text is never decoded: a hex escape becomes its entity, a raw
         # byte passes as it is; a title in a str is taken as its UTF-8 bytes.
         rtf = b"{\\rtf1\\pard caf\\'e9 \xe9\\par}"
@@ -108,7 +109,7 @@ class Convert(unittest.TestCase):
         self.assertEqual(19, len(tarnock.OPTIONS))
         self.assertEqual(["toUseColors", "toUseTitle", "toWrapHTML", "toProcessFontFace", "toProcessFontSize",
                           "toHyperlinks"], tarnock.DEFAULT_OPTIONS)
-        self.assertTrue(tarnock.__version__.startswith("Tarnock "))
+        self.assertRegex(tarnock.__version__, r"^\d+(\.\d+)+$", "a PEP 440 release number")
 
 
 class Threads(unittest.TestCase):
@@ -178,7 +179,7 @@ class ToHtml5(unittest.TestCase):
         with self.assertRaises(ValueError):
             tarnock.to_html5(read(HELLO), styles="fancy")
         with self.assertRaises(TypeError):
-            tarnock.to_html5("{\\rtf1 text}")
+            tarnock.to_html5(5)
 
     def test_two_threads(self):
         documents = [large_document(1000 + 300 * i) for i in range(4)]
@@ -191,6 +192,50 @@ class ToHtml5(unittest.TestCase):
         for t in threads:
             t.join()
         self.assertEqual(expected, results)
+
+
+@unittest.skipUnless(tarnock.HAVE_HTML5, "the HTML5 converter is not built")
+class Package(unittest.TestCase):
+    """What the pure-Python package adds: str documents, files, typing."""
+
+    def test_str_characters_are_the_documents_characters(self):
+        # Up to U+00FF a character is its byte; beyond, the \uN? escape, so
+        # Greek, CJK and a character outside the BMP read as themselves.
+        for text, shown in (("caf\u00e9", "café"), ("\u03b1\u4e2d", "α中"), ("\U0001F600", "\U0001F600")):
+            with self.subTest(text=text):
+                page = tarnock.to_html5("{\\rtf1\\ansi " + text + "}", fragment=True)
+                self.assertEqual("<p>" + shown + "</p>", page.strip())
+        self.assertEqual(tarnock.to_html5(read(HELLO)), tarnock.to_html5(read(HELLO).decode("latin-1")))
+
+    def test_files_are_read_and_written_atomically(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "hello.html")
+            page = tarnock.to_html5_file(HELLO, out)
+            self.assertEqual(tarnock.to_html5(read(HELLO)), page)
+            self.assertEqual(page, open(out, encoding="utf-8").read())
+            html = tarnock.convert_file(HELLO, out, title="T")
+            self.assertEqual(tarnock.convert(read(HELLO), title="T"), html)
+            self.assertEqual(html, read(out))
+            # A failed conversion leaves the earlier output whole and no
+            # temporary file beside it.
+            bad = os.path.join(folder, "bad.rtf")
+            with open(bad, "wb") as f:
+                f.write(b"not rtf")
+            with self.assertRaises(tarnock.Error):
+                tarnock.to_html5_file(bad, out)
+            self.assertEqual(html, read(out))
+            self.assertEqual(["bad.rtf", "hello.html"], sorted(os.listdir(folder)))
+            with self.assertRaises(FileNotFoundError):
+                tarnock.to_html5_file(os.path.join(folder, "absent.rtf"))
+
+    def test_typing_and_documentation(self):
+        folder = os.path.dirname(tarnock.__file__)
+        self.assertTrue(os.path.exists(os.path.join(folder, "py.typed")))
+        self.assertTrue(os.path.exists(os.path.join(folder, "__init__.pyi")))
+        for item in (tarnock, tarnock.Error, tarnock.convert, tarnock.convert_file, tarnock.to_html5,
+                     tarnock.to_html5_file):
+            self.assertTrue(item.__doc__, item)
+        self.assertEqual("tarnock", tarnock.Error.__module__)
 
 
 class WithoutHtml5(unittest.TestCase):

@@ -221,7 +221,7 @@ try {
     if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
     return result.value;
   };
-  const pageState = () => evaluate('document.body.dataset.state ?? ""');
+  const pageState = () => evaluate('document.body?.dataset.state ?? ""');
   const statusText = () => evaluate('document.getElementById("status").textContent');
 
   await devtools.send('Page.navigate', { url: `${origin}/index.html` }, page);
@@ -236,7 +236,7 @@ try {
   const choose = async (file) => {
     await evaluate('document.body.dataset.state = "choosing"');
     await devtools.send('DOM.setFileInputFiles', { files: [file], nodeId: input }, page);
-    return poll(pageState, (s) => s !== 'choosing', `the page reports on ${path.basename(file)}`);
+    return poll(pageState, (s) => s !== 'choosing' && s !== 'converting', `the page reports on ${path.basename(file)}`);
   };
 
   // A file that is not RTF: an error on the page, nothing to save.
@@ -306,6 +306,14 @@ try {
   }
   console.log(`${status}; the frame shows ${recall.toFixed(3)} of the expected words; ` +
               `${requests.length} requests, all to ${origin}`);
+
+  // Opened from a file:// address the converter cannot load: the page says
+  // why instead of waiting for ever.
+  await devtools.send('Page.navigate', { url: pathToFileURL(path.join(args.site, 'index.html')).href }, page);
+  const fileState = await poll(pageState, (s) => s === 'error', 'the page opened from file:// reports');
+  const fileStatus = await statusText();
+  check(fileState === 'error' && fileStatus.includes('file://') && fileStatus.includes('server'),
+        `opened from file://: status "${fileStatus}"`);
   await devtools.send('Browser.close').catch(() => {});
 } catch (error) {
   failures.push(error.stack ?? String(error));

@@ -142,15 +142,22 @@ for (const [label, text] of notRtf) {
 }
 const after = toHtml5(Buffer.from('{\\rtf1 still here}'), { fragment: true });
 check(after.includes('still here'), `after the errors the module gave ${JSON.stringify(after)}`);
+// An ArrayBuffer is the same document as its Uint8Array.
+const bufferBytes = new TextEncoder().encode('{\\rtf1 from a buffer}');
+check(toHtml5(bufferBytes.buffer, { fragment: true }) === toHtml5(bufferBytes, { fragment: true }),
+      'an ArrayBuffer converts differently from its Uint8Array');
 
 // 4. Arguments of the wrong kind.
 const badCalls = [
   ['a string', () => toHtml5('{\\rtf1 x}')],
-  ['an ArrayBuffer', () => toHtml5(new ArrayBuffer(4))],
+  ['an array of numbers', () => toHtml5([123, 92])],
   ['no document', () => toHtml5()],
   ['options not an object', () => toHtml5(new Uint8Array(), 'fragment')],
   ['unknown option', () => toHtml5(new Uint8Array(), { fragments: true })],
   ['unknown styles', () => toHtml5(new Uint8Array(), { styles: 'css' })],
+  ['a string for a boolean', () => toHtml5(new Uint8Array(), { fragment: 'false' })],
+  ['a number for a boolean', () => toHtml5(new Uint8Array(), { images: 0 })],
+  ['a number for the title', () => toHtml5(new Uint8Array(), { title: 5 })],
 ];
 for (const [label, call] of badCalls) {
   let error = null;

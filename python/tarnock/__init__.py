@@ -1,0 +1,131 @@
+"""Tarnock: RTF documents to HTML.
+
+Two converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
+the bytes the ``tarnock`` tool writes with ``--component``) and ``to_html5``
+(the HTML5 converter: a safe, semantic UTF-8 page). Both take the document as
+``bytes`` or any C-contiguous buffer, or as ``str``; the ``*_file``
+functions read a path and can write the result to a path atomically, as the
+tool does.
+
+    import tarnock
+    page = tarnock.to_html5(open("letter.rtf", "rb").read())
+    tarnock.to_html5_file("letter.rtf", "letter.html")
+"""
+import os
+import tempfile
+
+from . import _tarnock
+from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, OPTIONS, Error, __version__
+
+__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "__version__"]
+if HAVE_HTML5:
+    __all__ += ["to_html5", "to_html5_file"]
+
+
+def _document(rtf):
+    """The document's bytes: a str's characters are the document's characters.
+
+    RTF is a 7-bit format with 8-bit bytes in it, so characters up to U+00FF
+    are those bytes; a character beyond that (text pasted into a memo field,
+    say) is written as the RTF escape that stands for it, \\uN?.
+    """
+    if not isinstance(rtf, str):
+        return rtf
+    try:
+        return rtf.encode("latin-1")
+    except UnicodeEncodeError:
+        pass
+    out = []
+    for c in rtf:
+        n = ord(c)
+        if n < 0x100:
+            out.append(c)
+        else:
+            for unit in ([n] if n < 0x10000 else [0xD800 + ((n - 0x10000) >> 10), 0xDC00 + ((n - 0x10000) & 0x3FF)]):
+                out.append("\\u%d?" % (unit - 0x10000 if unit >= 0x8000 else unit))
+    return "".join(out).encode("latin-1")
+
+
+def _read(path):
+    with open(os.fspath(path), "rb") as f:
+        return f.read()
+
+
+def _write_atomically(path, data):
+    """Writes data to path through a temporary file in the same folder and a
+    rename, so the path holds either its old content or the whole new one."""
+    path = os.fspath(path)
+    folder = os.path.dirname(os.path.abspath(path))
+    fd, temporary = tempfile.mkstemp(dir=folder, prefix=".tarnock-", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+        os.chmod(temporary, 0o666 & ~_umask())
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except FileNotFoundError:
+            pass
+        raise
+
+
+def _umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def convert(rtf, **settings):
+    """convert(rtf, *, options=None, title='', template='', default_font='',
+    default_size=10, tab_width=0, body_options=[], head_tags=[], replace={},
+    meta_author='', meta_content_type=..., meta_description='',
+    meta_generator='', meta_keywords='') -> bytes
+
+    Converts a document with the component converter. The result is the bytes
+    the tarnock tool writes with --component: 8-bit HTML, every line ending in
+    CR LF. rtf: bytes, a C-contiguous buffer, or str. options: option names as
+    the tool's -O takes them (None: the tool's default set, DEFAULT_OPTIONS).
+    Raises tarnock.Error when the conversion fails, TypeError or ValueError
+    for a wrong argument.
+    """
+    return _tarnock.convert(_document(rtf), **settings)
+
+
+def convert_file(path, output=None, **settings):
+    """convert_file(path, output=None, **settings) -> bytes
+
+    convert() on the file at path. With output, the HTML is also written to
+    that path atomically (a temporary file renamed into place). Returns the
+    HTML.
+    """
+    html = convert(_read(path), **settings)
+    if output is not None:
+        _write_atomically(output, html)
+    return html
+
+
+if HAVE_HTML5:
+
+    def to_html5(rtf, **settings):
+        """to_html5(rtf, *, fragment=False, styles='classes', images=True,
+        keep_hidden=False, title='') -> str
+
+        Converts a document with the HTML5 converter: a whole page, or with
+        fragment=True the content of its body. styles: 'classes' (a style
+        sheet), 'inline' or 'none'. rtf: bytes, a C-contiguous buffer, or str.
+        Raises tarnock.Error when the input is not RTF, TypeError or
+        ValueError for a wrong argument.
+        """
+        return _tarnock.to_html5(_document(rtf), **settings)
+
+    def to_html5_file(path, output=None, **settings):
+        """to_html5_file(path, output=None, **settings) -> str
+
+        to_html5() on the file at path. With output, the page is also written
+        to that path atomically, as UTF-8. Returns the page.
+        """
+        page = to_html5(_read(path), **settings)
+        if output is not None:
+            _write_atomically(output, page.encode("utf-8"))
+        return page

@@ -1,0 +1,25 @@
+// Types of the ES module tarnock.mjs: Tarnock's HTML5 converter as WebAssembly.
+
+export interface Html5Options {
+  /** Only the content of <body>, for embedding in a page (the tool's --fragment). Default false. */
+  fragment?: boolean;
+  /** Where fonts, sizes and colours go: a style sheet, style attributes, or nowhere. Default 'classes'. */
+  styles?: 'classes' | 'inline' | 'none';
+  /** false: every picture is left out (--no-images). Default true. */
+  images?: boolean;
+  /** true: hidden text is written too (--keep-hidden). Default false. */
+  keepHidden?: boolean;
+  /** The page's <title>; empty: the document's own title, if any (--title). */
+  title?: string;
+}
+
+/**
+ * Converts an RTF document (its bytes as on disk) to HTML5: the same HTML as
+ * `tarnock --html5` with the same options. Synchronous; the module is ready
+ * once its import has resolved.
+ *
+ * @throws {Error} when the bytes are not an RTF document ("tarnock: not an RTF document: ...").
+ * @throws {TypeError} for a document that is not a Uint8Array or ArrayBuffer, an unknown
+ *   option, or an option of the wrong type.
+ */
+export function toHtml5(bytes: Uint8Array | ArrayBuffer, options?: Html5Options): string;
