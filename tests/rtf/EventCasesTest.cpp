@@ -1,42 +1,31 @@
-// The reader's events for small documents, as data: each file in cases/ holds
-// comment lines ("# ..."), the RTF, a line "---", and the events it must give
-// (see EventDump.h), and is its own test.
+// The reader's events for small documents, as data: cases/*.txt in the case
+// format (CaseFile.h), each example's expected output the events its RTF
+// gives (see EventDump.h).
+#include "CaseFile.h"
 #include "EventDump.h"
 #include "RtfRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-
 namespace {
 
-namespace fs = std::filesystem;
+using tarnock::test::TCase;
 
-const fs::path kCases = fs::path(TARNOCK_SOURCE_DIR) / "tests" / "rtf" / "cases";
+const std::filesystem::path kCases = std::filesystem::path(TARNOCK_SOURCE_DIR) / "tests" / "rtf" / "cases";
 
-std::vector<std::string> CaseNames() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(kCases))
-        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class EventCase : public ::testing::TestWithParam<std::string> {};
+class EventCase : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(EventCase, GivesTheEvents) {
-    const std::string text = tarnock::testing::ReadFile((kCases / (GetParam() + ".txt")).string());
-    const size_t split = text.find("\n---\n");
-    ASSERT_NE(std::string::npos, split) << "no --- line";
-    std::string rtf = text.substr(0, split + 1);
-    while (rtf.rfind("# ", 0) == 0) rtf.erase(0, rtf.find('\n') + 1);
-    const std::string expected = text.substr(split + 5);
+    const TCase& c = GetParam();
+    ASSERT_TRUE(c.Error.empty()) << c.Error;
+    ASSERT_FALSE(c.HasOptions) << c.Path << ": the reader takes no options";
     tarnock::testing::TEventDump dump;
-    tarnock::rtf::Read(rtf, dump);
-    EXPECT_EQ(expected, dump.Out) << rtf;
+    tarnock::rtf::Read(c.Rtf, dump);
+    if (dump.Out != c.Expected && tarnock::test::Blessing()) tarnock::test::Bless(c, dump.Out);
+    EXPECT_EQ(c.Expected, dump.Out) << c.Path << ": " << c.Why << c.Rtf;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rtf, EventCase, ::testing::ValuesIn(CaseNames()), [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Rtf, EventCase, ::testing::ValuesIn(tarnock::test::ReadCases(kCases)),
+                         [](const auto& Info) { return Info.param.Name; });
 
 }  // namespace
