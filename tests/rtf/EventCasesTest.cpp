@@ -29,7 +29,7 @@ TEST_P(EventCase, GivesTheEvents) {
 // format fails instead of losing examples.
 TEST(CaseFile, ReadsHeadedExamples) {
     const auto cases = tarnock::test::ParseCases(
-        "# about the file\n\n=== one\n# why\n# and more\n{\\rtf1\n a}\n---\nout\n\nput\n\n\n"
+        "# about the file\n\n=== one\n# why\n# and more\n\n{\\rtf1\n a}\n---\nout\n\nput\n\n\n"
         "=== two\n#why\n{\\rtf1}\n---\noptions:  --fragment \n\n",
         "f", "f.txt");
     ASSERT_EQ(2u, cases.size());

@@ -12,8 +12,8 @@
 //   options: flags of the tool            (optional, HTML5 cases only)
 //
 // The RTF and the expected output are their lines, each ended by a newline;
-// blank lines at the end of an example are not part of it, so examples may be
-// set apart by one. Lines above the first heading are blank or comments on the
+// blank lines before the RTF or at the end of an example are not part of it,
+// so examples may be set apart by one. Lines above the first heading are blank or comments on the
 // whole file. Neither the RTF nor an expected output can hold a line that is
 // exactly "---", starts with "=== " or, in the output, starts with "options:".
 //
@@ -132,6 +132,7 @@ inline std::vector<TCase> ParseCases(const std::string& Text, const std::string&
                     cases.back().Why += std::string(Trim(line.substr(1))) + "\n";
                     break;
                 }
+                if (Trim(line).empty()) break;  // the RTF starts at its first line of text
                 part = TPart::Rtf;
                 [[fallthrough]];
             case TPart::Rtf:
