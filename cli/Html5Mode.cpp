@@ -16,6 +16,7 @@
 #include "Batch.h"
 #include "Classes.h"
 #include "Html5.h"
+#include "Html5Options.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "SysUtils.h"
@@ -91,14 +92,8 @@ int32_t ParseThreads(const std::string& Text) {
 Settings ParseArguments(int argc, char** argv) {
     Settings s;
     bool optionsEnded = false;
-    bool styleChosen = false;
+    TPageFlags page(s.Options);
     auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
-    auto setStyles = [&](html5::TStyles Styles, const std::string& Flag) {
-        if (styleChosen && s.Options.Styles != Styles)
-            throw UsageError{"option '" + Flag + "' conflicts with the other style option"};
-        s.Options.Styles = Styles;
-        styleChosen = true;
-    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const std::string& Flag, const std::string* Attached) {
@@ -140,8 +135,8 @@ Settings ParseArguments(int argc, char** argv) {
         const std::string* attached = eq == std::string::npos ? nullptr : &attachedValue;
         if (name == "output") {
             s.Output = value("--output", attached);
-        } else if (name == "title") {
-            s.Options.Title = value("--title", attached);
+        } else if (page.Read(name, attached != nullptr, [&] { return value("--" + name, attached); })) {
+            // a flag that shapes the page
         } else if (name == "output-dir") {
             s.Batch.OutDir = value("--output-dir", attached);
         } else if (name == "jobs") {
@@ -152,16 +147,6 @@ Settings ParseArguments(int argc, char** argv) {
             bool known = true;
             if (name == "html5") {
                 // the mode itself
-            } else if (name == "fragment") {
-                s.Options.Fragment = true;
-            } else if (name == "inline-styles") {
-                setStyles(html5::TStyles::Inline, "--inline-styles");
-            } else if (name == "no-styles") {
-                setStyles(html5::TStyles::None, "--no-styles");
-            } else if (name == "no-images") {
-                s.Options.Images = false;
-            } else if (name == "keep-hidden") {
-                s.Options.KeepHidden = true;
             } else if (name == "no-overwrite") {
                 s.NoOverwrite = true;
             } else if (name == "progress") {

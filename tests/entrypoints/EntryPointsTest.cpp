@@ -250,15 +250,25 @@ TEST(LineRule, HTMLEndingAtItsFirstCharacterGivesEmptyFile) {
 
 // ---- FailIfFileExists ---------------------------------------------------------
 
-TEST(FailIfFileExists, FalseReplacesAnExistingFile) {
+// Where the flag allows it, every file entry writes the output: over an old
+// file when false, into a new one when true.
+TEST(FailIfFileExists, OutputIsWrittenWhereAllowed) {
     TempDir dir;
-    for (const auto& entry : FileEntries(dir)) {
-        SCOPED_TRACE(entry.Name);
-        WriteFile(dir / "out.html", "old content");
-        TTarnock t;
-        entry.Run(t, kSmallRTF, dir / "out.html");
-        EXPECT_NE(std::string::npos, ReadFile(dir / "out.html").find("hello"));
-    }
+    const struct {
+        bool FailIfExists;
+        bool OldFile;
+    } cases[] = {{false, true}, {false, false}, {true, false}};
+    for (const auto& c : cases)
+        for (const auto& entry : FileEntries(dir)) {
+            SCOPED_TRACE(std::string(entry.Name) + (c.FailIfExists ? " failing" : " replacing") +
+                         (c.OldFile ? " over an old file" : " into a new file"));
+            fs::remove(dir / "out.html");
+            if (c.OldFile) WriteFile(dir / "out.html", "old content");
+            TTarnock t;
+            t.FailIfFileExists = c.FailIfExists;
+            entry.Run(t, kSmallRTF, dir / "out.html");
+            EXPECT_NE(std::string::npos, ReadFile(dir / "out.html").find("hello"));
+        }
 }
 
 TEST(FailIfFileExists, TrueRefusesAnExistingFileBeforeReading) {
@@ -280,18 +290,6 @@ TEST(FailIfFileExists, TrueRefusesAnExistingFileBeforeReading) {
 
     EXPECT_EQ("old content", ReadFile(dir / "out.html"));
     EXPECT_EQ(std::vector<std::string>{"out.html"}, dir.Names());
-}
-
-TEST(FailIfFileExists, TrueWritesAFileThatDoesNotExist) {
-    TempDir dir;
-    for (const auto& entry : FileEntries(dir)) {
-        SCOPED_TRACE(entry.Name);
-        fs::remove(dir / "out.html");
-        TTarnock t;
-        t.FailIfFileExists = true;
-        entry.Run(t, kSmallRTF, dir / "out.html");
-        EXPECT_NE(std::string::npos, ReadFile(dir / "out.html").find("hello"));
-    }
 }
 
 // A directory of the output's name is no file: the write itself fails.

@@ -30,16 +30,6 @@ namespace {
 
 const std::string kRTF = "{\\rtf1{\\colortbl;}\\pard\\f0 x hello}\r\n";
 
-// Everything a FIFO or a socket delivers until its writer closes it.
-std::string ReadAll(int Fd) {
-    std::string bytes;
-    char buf[4096];
-    ssize_t got;
-    while ((got = ::read(Fd, buf, sizeof buf)) > 0) bytes.append(buf, size_t(got));
-    ::close(Fd);
-    return bytes;
-}
-
 bool Contains(const std::string& S, const std::string& Part) { return S.find(Part) != std::string::npos; }
 
 // What ConvertRTFFile writes into a special file, and the node after it.
@@ -125,14 +115,10 @@ TEST(SpecialFiles, FIFOIsWrittenIntoNotReplaced) {
     fs::create_symlink(dir / "fifo", dir / "link");
     for (const std::string name : {"fifo", "link"}) {
         WriteFile(dir / "in.rtf", kRTF);
-        // Opening a FIFO for reading waits for its writer, so the reader
-        // opens it on its own thread.
-        std::string received;
-        std::thread reader([&] { received = ReadAll(::open((dir / "fifo").c_str(), O_RDONLY)); });
+        TReceiver reader([&] { return ::open((dir / "fifo").c_str(), O_RDONLY); });
         TTarnock t;
         EXPECT_EQ(0, t.ConvertRTFFile(dir / "in.rtf", dir / name));
-        reader.join();
-        ExpectWrittenInto(dir / "fifo", name, S_IFIFO, received);
+        ExpectWrittenInto(dir / "fifo", name, S_IFIFO, reader.Received());
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
 }
@@ -140,21 +126,14 @@ TEST(SpecialFiles, FIFOIsWrittenIntoNotReplaced) {
 TEST(SpecialFiles, SocketIsWrittenIntoNotReplaced) {
     TempDir dir;
     const std::string path = dir / "socket";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(listener, 1));
-    std::string received;
-    std::thread server([&] { received = ReadAll(::accept(listener, nullptr, nullptr)); });
     WriteFile(dir / "in.rtf", kRTF);
     TTarnock t;
-    t.ConvertRTFFile(dir / "in.rtf", path);
-    server.join();
-    ::close(listener);
-    ExpectWrittenInto(path, "socket", S_IFSOCK, received);
+    {
+        TListeningSocket socket(path);
+        TReceiver server([&] { return socket.Accept(); });
+        t.ConvertRTFFile(dir / "in.rtf", path);
+        ExpectWrittenInto(path, "socket", S_IFSOCK, server.Received());
+    }
 
     // Nobody listening: a clear error, and the node stays.
     EXPECT_EQ("Cannot create file \"" + path + "\". Connection refused",

@@ -1,110 +1,77 @@
-// Runs one case file of tests/html5/cases: the RTF, a line "---", the HTML the
-// converter must write, and a last line "options: ..." with the tool's flags
-// (--fragment, --inline-styles, --no-styles, --no-images, --keep-hidden,
-// --title=TEXT to the end of the line). Every form of Convert must give the
-// expected bytes, valid UTF-8 with every element closed. Exit status 0 when
-// they do; else the difference on standard error.
-//
-//   html5_case CASE.txt            checks the case
-//   html5_case --bless CASE.txt    writes what the converter gives as the
-//                                  expected HTML (review the diff before
-//                                  committing it)
+// The HTML5 converter's cases (cases/*.txt, format in CaseFile.h): each
+// example's RTF converted under its options line must give the expected page,
+// or "error: MESSAGE" for a document the converter refuses. The options line
+// holds the tool's page flags, read by the tool's own parser; "--title=TEXT"
+// takes the rest of the line. Every form of Convert must give the same bytes,
+// valid UTF-8 with every element closed.
+#include "CaseFile.h"
 #include "Html5.h"
 #include "Html5Check.h"
+#include "Html5Options.h"
 #include "Output.h"
+#include "ToolIO.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <string>
+#include <gtest/gtest.h>
 
 namespace {
 
-using namespace tarnock::html5;
+using namespace tarnock;
+using tarnock::test::TCase;
 
-int Fail(const std::string& Message) {
-    std::cerr << Message << "\n";
-    return 1;
-}
+const std::filesystem::path kCases = std::filesystem::path(TARNOCK_SOURCE_DIR) / "tests" / "html5" / "cases";
 
-// Shows where two texts part, with the full texts after it.
-std::string Difference(const std::string& Expected, const std::string& Got) {
+// The options line as the words of a command line.
+std::vector<std::string> Words(const std::string& Line) {
+    constexpr std::string_view kTitle = "--title=";
+    std::vector<std::string> words;
     size_t at = 0;
-    while (at < Expected.size() && at < Got.size() && Expected[at] == Got[at]) ++at;
-    return "first difference at byte " + std::to_string(at) + "\n--- expected:\n" + Expected + "\n--- got:\n" + Got +
-           "\n--- expected from there: " + Expected.substr(at, 80) + "\n--- got from there:      " + Got.substr(at, 80);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool bless = argc == 3 && std::string(argv[1]) == "--bless";
-    if (argc != 2 && !bless) return Fail("usage: html5_case [--bless] CASE.txt");
-    const std::string path = argv[argc - 1];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("cannot read " + path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-    const size_t sep = text.find("\n---\n");
-    const size_t optionsAt = text.rfind("\noptions:");
-    if (sep == std::string::npos || optionsAt == std::string::npos || optionsAt < sep)
-        return Fail("a case is RTF, a line \"---\", the expected HTML and a last line \"options: ...\"");
-    const std::string rtf = text.substr(0, sep);
-    const std::string expected = text.substr(sep + 5, optionsAt + 1 - (sep + 5));
-    std::string options = text.substr(optionsAt + 9);
-    while (!options.empty() && (options.back() == '\n' || options.back() == '\r')) options.pop_back();
-
-    TOptions o;
-    size_t pos = 0;
-    while (pos < options.size()) {
-        while (pos < options.size() && options[pos] == ' ') ++pos;
-        if (pos >= options.size()) break;
-        if (options.compare(pos, 8, "--title=") == 0) {
-            o.Title = options.substr(pos + 8);
+    while ((at = Line.find_first_not_of(' ', at)) != std::string::npos) {
+        if (Line.compare(at, kTitle.size(), kTitle) == 0) {
+            words.push_back(Line.substr(at));
             break;
         }
-        const size_t end = std::min(options.find(' ', pos), options.size());
-        const std::string flag = options.substr(pos, end - pos);
-        pos = end;
-        if (flag == "--fragment")
-            o.Fragment = true;
-        else if (flag == "--inline-styles")
-            o.Styles = TStyles::Inline;
-        else if (flag == "--no-styles")
-            o.Styles = TStyles::None;
-        else if (flag == "--no-images")
-            o.Images = false;
-        else if (flag == "--keep-hidden")
-            o.KeepHidden = true;
-        else
-            return Fail("unknown flag in the options line: " + flag);
+        const size_t end = std::min(Line.find(' ', at), Line.size());
+        words.push_back(Line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+class Html5Case : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(Html5Case, GivesThePage) {
+    const TCase& c = GetParam();
+    ASSERT_TRUE(c.Error.empty()) << c.Error;
+    SCOPED_TRACE(c.Path + ": " + c.Why);
+    html5::TOptions options;
+    try {
+        options = cli::ParsePageFlags(Words(c.Options));
+    } catch (const cli::UsageError& e) {
+        FAIL() << "options line: " << e.Message;
     }
 
     std::string got;
     try {
-        got = Convert(rtf, o);
-    } catch (const Error& e) {
+        got = html5::Convert(c.Rtf, options);
+    } catch (const html5::Error& e) {
         got = std::string("error: ") + e.what() + "\n";
     }
-    if (bless && got != expected) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << rtf << "\n---\n" << got << "options:" << text.substr(optionsAt + 9);
-        if (!out) return Fail("cannot write " + path);
-        std::cerr << "blessed " << path << "\n";
-    } else if (got != expected) {
-        return Fail(Difference(expected, got));
-    }
-    if (got.rfind("error: ", 0) == 0) return 0;
+    if (got != c.Expected && test::Blessing()) test::Bless(c, got);
+    ASSERT_EQ(c.Expected, got);
+    if (got.rfind("error: ", 0) == 0) return;
 
     std::string chunks;
-    Convert(rtf, o, [&](std::string_view Chunk) { chunks.append(Chunk); });
-    if (chunks != got) return Fail("the sink form gives other bytes:\n" + Difference(got, chunks));
+    html5::Convert(c.Rtf, options, [&](std::string_view Chunk) { chunks.append(Chunk); });
+    EXPECT_EQ(got, chunks) << "the sink form";
     std::string body;
-    const std::string head = ConvertBodyFirst(rtf, o, [&](std::string_view Chunk) { body.append(Chunk); });
-    if (head + body != got) return Fail("the body-first form gives other bytes:\n" + Difference(got, head + body));
-    if (!IsValidUtf8(got)) return Fail("the output is not valid UTF-8");
-    const std::string unclosed = tarnock::test::UnclosedElements(got);
-    if (!unclosed.empty()) return Fail("not well formed: " + unclosed);
-    return 0;
+    const std::string head =
+        html5::ConvertBodyFirst(c.Rtf, options, [&](std::string_view Chunk) { body.append(Chunk); });
+    EXPECT_EQ(got, head + body) << "the body-first form";
+    EXPECT_TRUE(html5::IsValidUtf8(got));
+    EXPECT_EQ("", test::UnclosedElements(got));
 }
+
+INSTANTIATE_TEST_SUITE_P(Html5, Html5Case, ::testing::ValuesIn(test::ReadCases(kCases)),
+                         [](const auto& Info) { return Info.param.Name; });
+
+}  // namespace

@@ -65,21 +65,28 @@ TEST(Html5Safety, LinkTargets) {
     }
 }
 
-TEST(Html5Safety, IdsAreDistinctAndNeedNoEscaping) {
-    EXPECT_EQ("Intro_2", SafeId("Intro_2"));
-    EXPECT_EQ("a-20b", SafeId("a b"));
-    EXPECT_EQ("x-22-3e-3cscript-3e", SafeId("x\"><script>"));
-    EXPECT_EQ("-c3-a9t-c3-a9", SafeId("\xC3\xA9t\xC3\xA9"));
-    EXPECT_EQ("-", SafeId(""));
+// Ids need no escaping and stay distinct; font names cannot leave their
+// declaration.
+TEST(Html5Safety, NamesAsIdsAndFontFamilies) {
+    struct TNameCase {
+        std::string (*Make)(std::string_view);
+        const char* Name;
+        const char* Made;
+    };
+    const TNameCase cases[] = {
+        {SafeId, "Intro_2", "Intro_2"},
+        {SafeId, "a b", "a-20b"},
+        {SafeId, "x\"><script>", "x-22-3e-3cscript-3e"},
+        {SafeId, "\xC3\xA9t\xC3\xA9", "-c3-a9t-c3-a9"},
+        {SafeId, "", "-"},
+        {CssFontFamily, "Times New Roman", "\"Times New Roman\""},
+        {CssFontFamily, "MS \xE6\x98\x8E\xE6\x9C\x9D", "\"MS \xE6\x98\x8E\xE6\x9C\x9D\""},
+        {CssFontFamily, "x\";}body{background:url(javascript:alert(1))", "\"xbodybackgroundurljavascriptalert1\""},
+        {CssFontFamily, "Arial</style><script>", "\"Arialstylescript\""},
+        {CssFontFamily, "\";{}<>", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Made, c.Make(c.Name)) << c.Name;
     EXPECT_NE(SafeId("a b"), SafeId("a-20b"));  // "-" itself is encoded
-}
-
-TEST(Html5Safety, FontNamesCannotLeaveTheirDeclaration) {
-    EXPECT_EQ("\"Times New Roman\"", CssFontFamily("Times New Roman"));
-    EXPECT_EQ("\"MS \xE6\x98\x8E\xE6\x9C\x9D\"", CssFontFamily("MS \xE6\x98\x8E\xE6\x9C\x9D"));
-    EXPECT_EQ("\"xbodybackgroundurljavascriptalert1\"", CssFontFamily("x\";}body{background:url(javascript:alert(1))"));
-    EXPECT_EQ("\"Arialstylescript\"", CssFontFamily("Arial</style><script>"));
-    EXPECT_EQ("", CssFontFamily("\";{}<>"));
 }
 
 TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {

@@ -158,16 +158,6 @@ std::string Pattern(size_t Size) {
     return s;
 }
 
-// Everything a FIFO or socket delivers until its writer closes it.
-std::string ReadUntilClosed(int Fd) {
-    std::string bytes;
-    char buf[4096];
-    ssize_t got;
-    while ((got = ::read(Fd, buf, sizeof buf)) > 0) bytes.append(buf, size_t(got));
-    ::close(Fd);
-    return bytes;
-}
-
 // A head and the rest of the output in an open file (larger than one piece
 // of the copy loop, its offset anywhere): into new and replaced files
 // through unnamed and named temporary files, into a FIFO (which the kernel
@@ -196,25 +186,14 @@ TEST(Files, HeadAndTheRestOfAnOpenFile) {
     EXPECT_EQ(17, ::lseek(fd, 0, SEEK_CUR));
 
     ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
-    std::string received;
-    std::thread reader([&] { received = ReadUntilClosed(::open((dir / "fifo").c_str(), O_RDONLY)); });
+    TReceiver reader([&] { return ::open((dir / "fifo").c_str(), O_RDONLY); });
     WriteFileAtomically(dir / "fifo", "<head>", fd);
-    reader.join();
-    EXPECT_EQ("<head>" + rest, received);
+    EXPECT_EQ("<head>" + rest, reader.Received());
 
-    const std::string path = dir / "socket";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(listener, 1));
-    std::thread server([&] { received = ReadUntilClosed(::accept(listener, nullptr, nullptr)); });
-    WriteFileAtomically(path, "<head>", fd);
-    server.join();
-    ::close(listener);
-    EXPECT_EQ("<head>" + rest, received);
+    TListeningSocket socket(dir / "socket");
+    TReceiver server([&] { return socket.Accept(); });
+    WriteFileAtomically(dir / "socket", "<head>", fd);
+    EXPECT_EQ("<head>" + rest, server.Received());
     std::fclose(restFile);
 }
 

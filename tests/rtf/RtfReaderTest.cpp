@@ -153,6 +153,16 @@ TEST(RtfReader, ParagraphFormats) {
     EXPECT_EQ(rtf::TAlign::Center, r.ParaOf("outer")->Format.Align) << "the format at \\par counts";
 }
 
+// The list kind of each paragraph, named by a piece of its text.
+void ExpectListKinds(const tarnock::testing::TRecorder& R,
+                     std::initializer_list<std::pair<const char*, rtf::TListKind>> Kinds) {
+    for (const auto& [piece, kind] : Kinds) {
+        const auto* para = R.ParaOf(piece);
+        ASSERT_NE(nullptr, para) << piece;
+        EXPECT_EQ(kind, para->Format.List) << piece;
+    }
+}
+
 TEST(RtfReader, RichEditBulletsAndNumbers) {
     auto r = Read(
         R"({\rtf1{\fonttbl{\f0 Calibri;}{\f1\fcharset2 Symbol;}}\pard Para\par)"
@@ -161,14 +171,14 @@ TEST(RtfReader, RichEditBulletsAndNumbers) {
         R"(\pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}\fi-360\li720 List 1\par)"
         R"({\pntext\f0 2.\tab}List 2\par})");
     EXPECT_EQ("Para\nBullet\nBullet 2\nPara 2\nList 1\nList 2", r.PlainText());
-    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("Para")->Format.List);
-    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("Bullet")->Format.List);
+    ExpectListKinds(r, {{"Para", rtf::TListKind::None},
+                        {"Bullet", rtf::TListKind::Bullet},
+                        {"Bullet 2", rtf::TListKind::Bullet},
+                        {"Para 2", rtf::TListKind::None},
+                        {"List 1", rtf::TListKind::Decimal},
+                        {"List 2", rtf::TListKind::Decimal}});
     EXPECT_EQ(720, r.ParaOf("Bullet")->Format.LeftIndent);
     EXPECT_EQ(-360, r.ParaOf("Bullet")->Format.FirstIndent);
-    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("Bullet 2")->Format.List);
-    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("Para 2")->Format.List);
-    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("List 1")->Format.List);
-    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("List 2")->Format.List);
 }
 
 TEST(RtfReader, WordListsThroughListTables) {
@@ -180,11 +190,11 @@ TEST(RtfReader, WordListsThroughListTables) {
              R"(\pard\ls2\ilvl1{\listtext\pard\plain a.\tab}letter\par)"
              R"(\pard\ls9{\listtext 4.\tab}guessed\par\pard plain\par})");
     EXPECT_EQ("dot\nletter\nguessed\nplain", r.PlainText());
-    EXPECT_EQ(rtf::TListKind::Bullet, r.ParaOf("dot")->Format.List);
-    EXPECT_EQ(rtf::TListKind::LowerAlpha, r.ParaOf("letter")->Format.List);
+    ExpectListKinds(r, {{"dot", rtf::TListKind::Bullet},
+                        {"letter", rtf::TListKind::LowerAlpha},
+                        {"guessed", rtf::TListKind::Decimal},  // \ls9 is not in the table: from the marker text
+                        {"plain", rtf::TListKind::None}});
     EXPECT_EQ(1, r.ParaOf("letter")->Format.ListLevel);
-    EXPECT_EQ(rtf::TListKind::Decimal, r.ParaOf("guessed")->Format.List) << "from the marker text";
-    EXPECT_EQ(rtf::TListKind::None, r.ParaOf("plain")->Format.List);
 }
 
 TEST(RtfReader, FontTablesWithoutGroupsAndEscapedNames) {

@@ -1,0 +1,53 @@
+#include "Html5Options.h"
+
+#include "ToolIO.h"
+
+namespace tarnock::cli {
+
+bool TPageFlags::Read(const std::string& Name, bool Attached, const std::function<std::string()>& Value) {
+    auto setStyles = [&](html5::TStyles Styles) {
+        if (FStyleChosen && FOptions.Styles != Styles)
+            throw UsageError{"option '--" + Name + "' conflicts with the other style option"};
+        FOptions.Styles = Styles;
+        FStyleChosen = true;
+    };
+    if (Name == "title") {
+        FOptions.Title = Value();
+        return true;
+    }
+    if (Name == "fragment")
+        FOptions.Fragment = true;
+    else if (Name == "inline-styles")
+        setStyles(html5::TStyles::Inline);
+    else if (Name == "no-styles")
+        setStyles(html5::TStyles::None);
+    else if (Name == "no-images")
+        FOptions.Images = false;
+    else if (Name == "keep-hidden")
+        FOptions.KeepHidden = true;
+    else
+        return false;
+    if (Attached) throw UsageError{"option '--" + Name + "' takes no argument"};
+    return true;
+}
+
+html5::TOptions ParsePageFlags(const std::vector<std::string>& Words) {
+    html5::TOptions options;
+    TPageFlags flags(options);
+    for (size_t i = 0; i < Words.size(); ++i) {
+        const std::string& word = Words[i];
+        const size_t eq = word.find('=');
+        const bool attached = eq != std::string::npos;
+        const std::string name =
+            word.compare(0, 2, "--") == 0 ? word.substr(2, attached ? eq - 2 : std::string::npos) : "";
+        auto value = [&] {
+            if (attached) return word.substr(eq + 1);
+            if (i + 1 >= Words.size()) throw UsageError{"option '" + word + "' requires an argument"};
+            return Words[++i];
+        };
+        if (name.empty() || !flags.Read(name, attached, value)) throw UsageError{"unknown option '" + word + "'"};
+    }
+    return options;
+}
+
+}  // namespace tarnock::cli
