@@ -63,7 +63,7 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
 // ---- inline elements (Inline.cpp) --------------------------------------------
 
 // An inline element: its start tag and its name. Each distinct one is made
-// once (TWriter::Intern); the inline stack and the format cache point to it,
+// once (THtml5Writer::Intern); the inline stack and the format cache point to it,
 // so elements compare by address.
 struct TInline {
     std::string Open;   // "<strong>", "<span class=\"s2\">"
@@ -211,6 +211,8 @@ struct TTable {
     bool FirstBare = false;      // the first paragraph's start tag is a bare "<p>"
 };
 
+// The HTML5 writer: the reader's events in, the page's elements out. One
+// per pass over the document (see TPass).
 class THtml5Writer final : public rtf::THandler {
 public:
     // How the writer works: as the single pass of the string form, as the
@@ -240,30 +242,82 @@ public:
     // The head as the document read so far makes it.
     std::string Head() const;
 
-    // ---- the reader's events -------------------------------------------------
+    // ---- the reader's events, by the file that handles them ------------------
+    // Head.cpp
     void DocumentInfo(const rtf::TDocumentInfo& Info) override;
+    // Blocks.cpp
     void ParagraphStart(const TParaFormat& F) override;
     void ParagraphEnd(const TParaFormat&) override;
+    void DocumentEnd(const TParaFormat&) override;
+    // Inline.cpp
     void Text(std::string_view Utf8, const TCharFormat& F) override;
     void LineBreak(const TCharFormat& F) override;
+    void FieldStart(const rtf::TField& F) override;
+    void FieldEnd(const rtf::TField&) override;
+    void BookmarkStart(std::string_view Name) override;
+    // Tables.cpp
     void TableStart(int) override;
     void TableEnd(int) override;
     void RowStart(const rtf::TTableRow&) override;
     void RowEnd(const rtf::TTableRow&) override;
     void CellStart(const rtf::TTableRow& Row, int Index) override;
     void CellEnd(const rtf::TTableRow&, int) override;
-    void FieldStart(const rtf::TField& F) override;
-    void FieldEnd(const rtf::TField&) override;
-    void BookmarkStart(std::string_view Name) override;
+    // Pictures.cpp
     void Picture(const rtf::TPicture& P) override;
+    // Notes.cpp
     void NoteStart(const rtf::TNote& N) override;
     void NoteEnd(const rtf::TNote&) override;
-    void DocumentEnd(const TParaFormat&) override;
 
-    // The page's end, after the reader is done.
+    // The page's end, after the reader is done (Blocks.cpp).
     void Finish();
 
 private:
+    // ---- blocks and lists (Blocks.cpp) -----------------------------------------
+
+    // Inline content outside a paragraph (the reader never sends it, but the
+    // output stays well formed if it did) gets a paragraph of its own.
+    void EnsureParagraph() {
+        if (!FInParagraph) ParagraphStart(TParaFormat{});
+    }
+    // The start tag of a paragraph that is no list item, made on a miss.
+    const TParaTag& ParaTagOf(const TParaFormat& F);
+    // Ends the open lists of C.
+    void CloseLists(TContainer& C);
+    // Ends one open list.
+    void CloseList(const rtf::TOpenList& List);
+    // Starts the list item F in C, ending and beginning lists around it as
+    // rtf::TListNesting decides.
+    void OpenListItem(TContainer& C, const TParaFormat& F);
+
+    // ---- inline content (Inline.cpp; the path of every run is inline below) ----
+
+    // The one element of each distinct start tag.
+    const TInline* Intern(std::string Open, std::string_view Name);
+    // The inline elements a format asks for, outermost first.
+    void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out);
+    // The cache entry of a format, worked out on a miss (which may reuse the
+    // entry FCurrent points to: it then says so through Refilled).
+    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled);
+    // Brings the open inline elements to what F asks for: the common
+    // outer part stays, the rest is closed and opened again.
+    void SyncInlines(const TCharFormat& F);
+    void CloseInlines();
+    void CloseLink();
+
+    // ---- tables (Tables.cpp) ---------------------------------------------------
+
+    // Ends the open cell of the innermost table, if any.
+    void EndCell();
+    // Ends the open row (and cell) of the innermost table, if any.
+    void EndRow();
+    // Rowspans go in once the table is complete, all in one pass over the
+    // table's output (inserting them one by one would move the rest of a
+    // large table once for each).
+    void ApplyRowSpans(const TTable& T);
+
+    // ---- notes (Notes.cpp) -----------------------------------------------------
+
+    // The referring paragraph's state, which waits while a note is written.
     struct TParaState {
         TParaFormat Para;
         bool InParagraph = false, HasContent = false;
@@ -273,10 +327,21 @@ private:
         int LinkDepth = 0, FieldDepth = 0;
         TInlineList Inlines;
     };
-
+    // "fn:N", "fnref:N", "en:N", "enref:N" for the current note.
     std::string NoteId(bool Reference) const;
     // The notes' sections after the body, footnotes first.
     void WriteNotes();
+
+    // ---- the head (Head.cpp) ---------------------------------------------------
+
+    // The body's font and size are those of the first text of an ordinary
+    // paragraph (left-aligned or justified body text, not in a heading, list,
+    // table or note): runs in them name neither. Runs before it name both,
+    // which is right whatever the body's turn out to be. A document without
+    // such text within kBodyDecisionBytes of text gets no body font.
+    void DecideBody(const TCharFormat& F, size_t Bytes);
+
+    // ---- output ------------------------------------------------------------------
 
     // class="tkN" or style="..." for a list of declarations, as the options
     // say; nothing for an empty list.
@@ -293,58 +358,8 @@ private:
         D.push_back('"');
     }
 
-    // The body's font and size are those of the first text of an ordinary
-    // paragraph (left-aligned or justified body text, not in a heading, list,
-    // table or note): runs in them name neither. Runs before it name both,
-    // which is right whatever the body's turn out to be. A document without
-    // such text within kBodyDecisionBytes of text gets no body font.
-    void DecideBody(const TCharFormat& F, size_t Bytes);
-
-    // Inline content outside a paragraph (the reader never sends it, but the
-    // output stays well formed if it did) gets a paragraph of its own.
-    void EnsureParagraph() {
-        if (!FInParagraph) ParagraphStart(TParaFormat{});
-    }
-
-    // The start tag of a paragraph that is no list item, made on a miss.
-    const TParaTag& ParaTagOf(const TParaFormat& F);
-
-    // Ends the open cell of the innermost table, if any.
-    void EndCell();
-
-    // Ends the open row (and cell) of the innermost table, if any.
-    void EndRow();
-
-    const TInline* Intern(std::string Open, std::string_view Name);
-
-    // The inline elements a format asks for, outermost first.
-    void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out);
-
-    // The cache entry of a format, worked out on a miss (which may reuse the
-    // entry FCurrent points to: it then says so through Refilled).
-    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled);
-
-    // Brings the open inline elements to what F asks for: the common
-    // outer part stays, the rest is closed and opened again.
-    void SyncInlines(const TCharFormat& F);
-
-    void CloseInlines();
-
-    void CloseLink();
-
-    // Ends the open lists of C.
-    void CloseLists(TContainer& C);
-    // Ends one open list.
-    void CloseList(const rtf::TOpenList& List);
-    // Starts the list item F in C, ending and beginning lists around it as
-    // rtf::TListNesting decides.
-    void OpenListItem(TContainer& C, const TParaFormat& F);
-
-    // Rowspans go in once the table is complete, all in one pass over the
-    // table's output (inserting them one by one would move the rest of a
-    // large table once for each).
-    void ApplyRowSpans(const TTable& T);
-
+    // The page goes to the sink between blocks outside tables, once the head
+    // is out (or is the caller's).
     void MaybeFlush() {
         if (FDest == &FOut.Buffer() && FTables.empty() && (FHeadWritten || FHeadLast)) FOut.FlushIfFull();
     }
@@ -362,6 +377,8 @@ private:
         FLastPercent = percent;
         if (!FOptions.Progress(percent)) throw Error("the conversion was stopped");
     }
+
+    // ---- the run's state ---------------------------------------------------------
 
     std::string_view FRtf;
     const TOptions& FOptions;
