@@ -11,7 +11,6 @@
 #include <QTextList>
 
 #include <cmath>
-#include <optional>
 #include <vector>
 
 namespace tarnock::qtrtf {

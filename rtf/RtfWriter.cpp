@@ -2,6 +2,8 @@
 
 #include "CodePages.h"
 
+#include <optional>
+
 namespace tarnock::rtf {
 
 namespace {

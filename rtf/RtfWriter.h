@@ -10,7 +10,6 @@
 #include "Lists.h"
 #include "RtfReader.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
