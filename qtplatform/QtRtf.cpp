@@ -1,5 +1,7 @@
 #include "QtRtf.h"
 
+#include "Flatten.h"
+#include "Lists.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
@@ -9,7 +11,7 @@
 #include <QTextList>
 
 #include <cmath>
-#include <optional>
+#include <vector>
 
 namespace tarnock::qtrtf {
 
@@ -63,72 +65,29 @@ rtf::TListKind FromQtList(QTextListFormat::Style Style) {
 
 int ToTwips(qreal Pixels) { return int(std::lround(Pixels * kTwipsPerPixel)); }
 
-// Feeds a document from the reader's events: one insertText per run, one
-// block per paragraph, inside one edit block.
-class TDocumentBuilder : public rtf::THandler {
+// Feeds a document from the reader's events, flattened (tables as tabs,
+// notes as numbers: see Flatten.h): one insertText per run, one block per
+// paragraph, inside one edit block. Lists are grouped as Lists.h decides.
+class TDocumentBuilder : public rtf::TFlattener {
 public:
     explicit TDocumentBuilder(QTextDocument& Document) : FDocument(Document), FCursor(&Document) {
         FIndentWidth = Document.indentWidth();
     }
 
-    void Text(std::string_view Text, const rtf::TCharFormat& Format) override {
-        if (FNote) return;
+protected:
+    void FlatText(std::string_view Text, const rtf::TCharFormat& Format) override {
         Insert(QString::fromUtf8(Text.data(), qsizetype(Text.size())), Format);
     }
 
-    void LineBreak(const rtf::TCharFormat& Format) override {
-        if (!FNote) Insert(QString(QChar::LineSeparator), Format);
-    }
+    // The editor has no tables: a cell's end is a tab.
+    void CellTab() override { Insert(QString(QChar(u'\t')), FLastRtf); }
 
-    void ParagraphStart(const rtf::TParaFormat&) override {
-        if (!FNote) EndHeld();
-    }
+    void Paragraph(const rtf::TParaFormat& Format) override { EndParagraph(Format); }
 
-    void ParagraphEnd(const rtf::TParaFormat& Format) override {
-        if (FNote) return;
-        EndHeld();
-        if (Format.Unterminated) {
-            // The text after the last paragraph mark stays in the last block.
-            if (FHasText) ApplyParagraph(Format);
-            FHasText = false;
-        } else if (Format.TableDepth > 0) {
-            FHeldPara = Format;  // the editor has no tables: a cell's end is a tab
-        } else {
-            EndParagraph(Format);
-        }
-    }
-
-    void CellEnd(const rtf::TTableRow&, int) override {
-        if (FNote || !FHeldPara) return;
-        Insert(QString(QChar(u'\t')), FLastRtf);
-        FRowPara = FHeldPara;
-        FHeldPara.reset();
-    }
-
-    void RowEnd(const rtf::TTableRow&) override {
-        if (FNote) return;
-        if (FHeldPara) {
-            EndHeld();
-        } else if (FRowPara) {
-            EndParagraph(*FRowPara);
-            FRowPara.reset();
-        }
-    }
-
-    // A note leaves its number in the text, in the reference mark's format;
-    // its own paragraphs are not shown.
-    void NoteStart(const rtf::TNote& Note) override {
-        if (!FNote) Insert(QString::number(Note.Number), Note.MarkFormat);
-        ++FNote;
-    }
-
-    void NoteEnd(const rtf::TNote&) override {
-        if (FNote > 0) --FNote;
-    }
-
-    void DocumentEnd(const rtf::TParaFormat&) override {
-        EndHeld();
-        if (FRowPara) EndParagraph(*FRowPara);
+    // The text after the last paragraph mark stays in the last block.
+    void Unterminated(const rtf::TParaFormat& Format) override {
+        if (FHasText) ApplyParagraph(Format);
+        FHasText = false;
     }
 
 private:
@@ -143,14 +102,6 @@ private:
         ApplyParagraph(Format);
         FPendingBlock = true;
         FHasText = false;
-        FRowPara.reset();
-    }
-
-    void EndHeld() {
-        if (!FHeldPara) return;
-        const rtf::TParaFormat held = *FHeldPara;
-        FHeldPara.reset();
-        EndParagraph(held);
     }
 
     void NewBlock() {
@@ -203,7 +154,8 @@ private:
             if (P.FirstIndent < 0 && P.LeftIndent > 0)
                 b.setTabPositions({QTextOption::Tab(-P.FirstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
             FCursor.setBlockFormat(b);
-            for (auto& l : FLists) l = nullptr;
+            FLists.Clear();
+            FQtLists.clear();
             return;
         }
         // Qt draws the marker in the list's own indentation; the RTF left
@@ -213,32 +165,30 @@ private:
         b.setProperty(kListLeftTwips, P.LeftIndent);
         b.setProperty(kListFirstTwips, P.FirstIndent);
         FCursor.setBlockFormat(b);
-        for (int i = level + 1; i < 9; ++i) FLists[i] = nullptr;
-        QTextList*& list = FLists[level];
-        if (list && list->format().style() == ToQtList(P.List) && FromQtPunct(list->format()) == P.ListPunct) {
-            list->add(FCursor.block());
-        } else {
-            QTextListFormat lf;
-            lf.setStyle(ToQtList(P.List));
-            lf.setIndent(level + 1);
-            lf.setNumberPrefix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Prefix));
-            lf.setNumberSuffix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Suffix));
-            list = FCursor.createList(lf);
+        const rtf::TListStep step = FLists.Item(P);
+        FQtLists.resize(FQtLists.size() - step.Close);
+        if (!step.Open) {
+            FQtLists.back()->add(FCursor.block());
+            return;
         }
+        QTextListFormat lf;
+        lf.setStyle(ToQtList(P.List));
+        lf.setIndent(level + 1);
+        lf.setNumberPrefix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Prefix));
+        lf.setNumberSuffix(QString::fromLatin1(kQtPunct[int(P.ListPunct)].Suffix));
+        FQtLists.push_back(FCursor.createList(lf));
     }
 
     QTextDocument& FDocument;
     QTextCursor FCursor;
     qreal FIndentWidth;
-    bool FPendingBlock = false;  // a paragraph ended: its successor begins with the next content
-    bool FHasText = false;       // text since the last paragraph end
-    QTextList* FLists[9] = {};   // the open list of each level
+    bool FPendingBlock = false;        // a paragraph ended: its successor begins with the next content
+    bool FHasText = false;             // text since the last paragraph end
+    rtf::TListNesting FLists;          // the lists open around the block
+    std::vector<QTextList*> FQtLists;  // their QTextLists, in the same order
     rtf::TCharFormat FLastRtf;
     QTextCharFormat FLastFormat;
     bool FHaveLast = false;
-    std::optional<rtf::TParaFormat> FHeldPara;  // a cell's paragraph: a tab may follow instead of a block
-    std::optional<rtf::TParaFormat> FRowPara;   // the format of the row's block
-    int FNote = 0;                              // inside a note
 };
 
 rtf::TCharFormat FromQt(const QTextCharFormat& F, const QFont& Default) {

@@ -2,6 +2,8 @@
 
 #include "CodePages.h"
 
+#include <optional>
+
 namespace tarnock::rtf {
 
 namespace {
@@ -45,71 +47,19 @@ bool SameWords(const TParaFormat& A, const TParaFormat& B) {
 
 }  // namespace
 
-void TWriter::Text(std::string_view Utf8, const TCharFormat& Format) {
-    if (Utf8.empty() || FInNote) return;
+void TWriter::FlatText(std::string_view Utf8, const TCharFormat& Format) {
+    if (Utf8.empty()) return;
     if (!FRuns.empty() && FRuns.back().Format == Format)
         FRuns.back().Text += Utf8;
     else
         FRuns.push_back({std::string(Utf8), Format});
 }
 
-void TWriter::LineBreak(const TCharFormat& Format) { Text("\u2028", Format); }
+void TWriter::CellTab() { FlatText("\t", FRuns.empty() ? DefaultFormat : FRuns.back().Format); }
 
-void TWriter::FlushHeld() {
-    if (!FHeldPara) return;
-    TParaFormat p = *FHeldPara;
-    FHeldPara.reset();
-    FRowPara.reset();
-    WriteParagraph(p);
-}
+void TWriter::Paragraph(const TParaFormat& Format) { WriteParagraph(Format); }
 
-void TWriter::ParagraphStart(const TParaFormat&) {
-    if (!FInNote) FlushHeld();
-}
-
-void TWriter::ParagraphEnd(const TParaFormat& Format) {
-    if (FInNote || Format.Unterminated) return;
-    FlushHeld();
-    if (Format.TableDepth > 0)
-        FHeldPara = Format;  // a tab follows if the cell ends here
-    else
-        WriteParagraph(Format);
-}
-
-void TWriter::CellEnd(const TTableRow&, int) {
-    if (FInNote || !FHeldPara) return;
-    Text("\t", FRuns.empty() ? DefaultFormat : FRuns.back().Format);
-    FRowPara = FHeldPara;
-    FHeldPara.reset();
-}
-
-void TWriter::RowEnd(const TTableRow&) {
-    if (FInNote) return;
-    if (FHeldPara) {
-        FlushHeld();
-    } else if (FRowPara) {
-        TParaFormat p = *FRowPara;
-        FRowPara.reset();
-        WriteParagraph(p);
-    }
-}
-
-void TWriter::NoteStart(const TNote& Note) {
-    if (!FInNote) Text(std::to_string(Note.Number), Note.MarkFormat);
-    ++FInNote;
-}
-
-void TWriter::NoteEnd(const TNote&) {
-    if (FInNote > 0) --FInNote;
-}
-
-void TWriter::DocumentEnd(const TParaFormat& Format) {
-    FlushHeld();
-    if (FRowPara) {
-        TParaFormat p = *FRowPara;
-        FRowPara.reset();
-        WriteParagraph(p);
-    }
+void TWriter::End(const TParaFormat& Format) {
     // An empty document still gets its one paragraph, as the control writes it.
     if (!FRuns.empty() || !FStarted) WriteParagraph(Format);
 }
@@ -167,26 +117,28 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
         return;
     }
     const int font = FontIndex(FRuns.empty() ? DefaultFormat.FontName : FRuns.front().Format.FontName, 0);
+    const TOpenList& list = FLists.Open().back();
+    const int n = list.Number();
     std::string number;
     const char* style = "pndec";
     switch (P.List) {
         case TListKind::LowerAlpha:
-            number = LetterNumber(FListNumber, false);
+            number = LetterNumber(n, false);
             style = "pnlcltr";
             break;
         case TListKind::UpperAlpha:
-            number = LetterNumber(FListNumber, true);
+            number = LetterNumber(n, true);
             style = "pnucltr";
             break;
         case TListKind::LowerRoman:
-            number = RomanNumber(FListNumber, false);
+            number = RomanNumber(n, false);
             style = "pnlcrm";
             break;
         case TListKind::UpperRoman:
-            number = RomanNumber(FListNumber, true);
+            number = RomanNumber(n, true);
             style = "pnucrm";
             break;
-        default: number = std::to_string(FListNumber); break;
+        default: number = std::to_string(n); break;
     }
     // The text before and after the number, as the item's marker shows it,
     // by TListPunct.
@@ -196,7 +148,8 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
     const char* after = kAfter[int(P.ListPunct)];
     FBody += "{\\pntext\\f" + std::to_string(font) + " " + before + number + after + "\\tab}";
     if (Full) {
-        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart1\\" + style;
+        FBody += "{\\*\\pn\\pnlvlbody\\pnf" + std::to_string(font) + "\\pnindent0\\pnstart" +
+                 std::to_string(list.Start) + "\\" + style;
         if (*before) FBody += std::string("{\\pntxtb") + before + "}";
         FBody += std::string("{\\pntxta") + after + "}}";
     }
@@ -205,7 +158,7 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
 
 void TWriter::WriteParagraph(const TParaFormat& P) {
     const bool list = P.List != TListKind::None;
-    if (list && P.List != TListKind::Bullet) FListNumber = (FPrevList == P.List && FStarted) ? FListNumber + 1 : 1;
+    FLists.Item(P);  // numbers count within the list the item belongs to
     const bool first = !FStarted;
     const bool changed = first || !SameWords(P, FPara);
     if (first) FBody += "\\viewkind4\\uc1";
@@ -228,7 +181,6 @@ void TWriter::WriteParagraph(const TParaFormat& P) {
     FBody += "\r\n";
     FNeedSpace = false;
     FRuns.clear();
-    FPrevList = P.List;
 }
 
 void TWriter::WriteCharFormat(const TCharFormat& F) {

@@ -6,43 +6,42 @@
 // document and RichEdit.cpp feeds it from a Qt document.
 #pragma once
 
+#include "Flatten.h"
+#include "Lists.h"
 #include "RtfReader.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnock::rtf {
 
-//
 // The control knows no tables, notes or pictures, so neither does the writer:
-// a table row becomes one paragraph with a tab after each cell, a note leaves
-// its number in the text, and pictures, fields' instructions and bookmarks
-// are left out (a field's result is text).
-class TWriter : public THandler {
+// it takes the document flattened (see Flatten.h: a table row is one
+// paragraph with a tab after each cell, a note leaves its number in the
+// text), and pictures, fields' instructions and bookmarks are left out (a
+// field's result is text). Numbered items are numbered as Lists.h groups
+// them. Feed it through THandler's events: Text (UTF-8; U+2028 is a line
+// break, as in a Qt document), ParagraphEnd for each paragraph, DocumentEnd.
+class TWriter : public TFlattener {
 public:
     // The font of runs that name none (an empty FontName), UTF-8.
     std::string DefaultFontName = "Arial";
     // The format of an empty first paragraph (it has no run to take one from).
     TCharFormat DefaultFormat;
 
-    // Text is UTF-8; U+2028 is a line break, as in a Qt document.
-    void Text(std::string_view Utf8, const TCharFormat& Format) override;
-    void LineBreak(const TCharFormat& Format) override;
-    void ParagraphStart(const TParaFormat& Format) override;
-    // Writes the paragraph. The text after the document's last paragraph mark
-    // (Unterminated) waits for DocumentEnd.
-    void ParagraphEnd(const TParaFormat& Format) override;
-    void CellEnd(const TTableRow& Row, int Index) override;
-    void RowEnd(const TTableRow& Row) override;
-    void NoteStart(const TNote& Note) override;
-    void NoteEnd(const TNote& Note) override;
-    // Writes the last paragraph when it holds text; an empty one is the
-    // document's closing paragraph mark and is not written.
-    void DocumentEnd(const TParaFormat& Format) override;
-
     // The whole document. Call after DocumentEnd.
     std::string Result() const;
+
+protected:
+    void FlatText(std::string_view Utf8, const TCharFormat& Format) override;
+    // The tab takes the format of the text before it.
+    void CellTab() override;
+    // Writes the paragraph.
+    void Paragraph(const TParaFormat& Format) override;
+    // Writes the last paragraph when it holds text; an empty one is the
+    // document's closing paragraph mark and is not written. (The text after
+    // the last paragraph mark waits for this.)
+    void End(const TParaFormat& Format) override;
 
 private:
     struct TRun {
@@ -54,7 +53,6 @@ private:
     void WriteParagraph(const TParaFormat& Format);
     void WriteCharFormat(const TCharFormat& Format);
     void WriteText(std::string_view Utf8);
-    void FlushHeld();
     void WriteListMarker(const TParaFormat& Format, bool Full);
     void WriteParaWords(const TParaFormat& Format);
     void Word(const char* Word);
@@ -73,11 +71,7 @@ private:
     bool FHasCharFormat = false;  // FChar holds what the body has set
     TCharFormat FChar;            // the character format the body is in
     TParaFormat FPara;            // the paragraph format the body is in
-    int FListNumber = 0;          // number of the last numbered item
-    TListKind FPrevList = TListKind::None;
-    std::optional<TParaFormat> FHeldPara;  // a cell's paragraph: a tab may follow instead of \par
-    std::optional<TParaFormat> FRowPara;   // the format of the row's paragraph
-    int FInNote = 0;                       // inside a note: nothing is written
+    TListNesting FLists;          // the lists open around the paragraph
 };
 
 }  // namespace tarnock::rtf

@@ -8,6 +8,7 @@
 #include <string>
 
 using namespace tarnock::html5;
+using namespace tarnock::rtf;
 
 namespace {
 

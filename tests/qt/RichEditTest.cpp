@@ -82,6 +82,32 @@ TEST(RichEdit, SavesRtfThatReadsBackTheSame) {
     EXPECT_EQ(rtf, again.RTF()) << "writing is stable";
 }
 
+// Lists group as on the HTML5 page: a list of another id starts a list of its
+// own, and the list before it does not go on after it; a nested list counts
+// apart from the one around it.
+TEST(RichEdit, ListsGroupByListIdAndLevel) {
+    TRichEdit edit;
+    Load(edit,
+         "{\\rtf1\\ansi{\\*\\listtable"
+         "{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+         "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}}\\listid1}"
+         "{\\list\\listtemplateid2{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid2}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+         "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+         "\\pard\\ls1 one\\par\\pard\\ls1\\ilvl1 inner\\par\\pard\\ls1 two\\par"
+         "\\pard\\ls2 other\\par\\pard\\ls1 again\\par}");
+    const QTextDocument& doc = *edit.document();
+    const char* const blocks[] = {"one", "inner", "two", "other", "again"};
+    const char* const numbers[] = {"1.", "1.", "2.", "1.", "1."};
+    for (int i = 0; i < 5; ++i) {
+        const QTextBlock block = BlockOf(doc, blocks[i]);
+        ASSERT_TRUE(block.textList()) << blocks[i];
+        EXPECT_EQ(QString::fromLatin1(numbers[i]), block.textList()->itemText(block)) << blocks[i];
+    }
+    EXPECT_EQ(BlockOf(doc, "one").textList(), BlockOf(doc, "two").textList());
+    EXPECT_NE(BlockOf(doc, "two").textList(), BlockOf(doc, "again").textList());
+}
+
 // A list whose numbers read "1)" or "(a)" shows them so, and saving keeps them.
 TEST(RichEdit, ListNumbersKeepTheirPunctuation) {
     TRichEdit edit;

@@ -23,7 +23,7 @@ struct TRecorder : rtf::THandler {
     rtf::TReadInfo Info;
     int Note = 0;
     // Rows as the rich edit control keeps them: one paragraph with a tab
-    // after each cell (see TWriter).
+    // after each cell (see rtf/Flatten.h).
     bool FlattenTables = false;
     bool CellParagraph = false;  // a cell's paragraph has ended: a tab may follow
     bool JoinNext = false;       // the next paragraph continues the row's

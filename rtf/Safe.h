@@ -1,5 +1,6 @@
 // What a document names (link targets, bookmarks, fonts) made safe to put
-// into an attribute or a style sheet. Nothing a document holds can choose a
+// into an attribute or a style sheet, for every writer that makes markup of
+// a document (the HTML5 writer today). Nothing a document holds can choose a
 // script scheme, end an attribute or a CSS declaration, or add markup.
 #pragma once
 
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnock::html5 {
+namespace tarnock::rtf {
 
 // A link target fit for href, or nothing when it must not be a link: only
 // http, https, mailto, ftp and tel, a relative path or a "#" anchor are kept.
@@ -30,4 +31,4 @@ std::string SafeId(std::string_view Name);
 // left.
 std::string CssFontFamily(std::string_view Name);
 
-}  // namespace tarnock::html5
+}  // namespace tarnock::rtf

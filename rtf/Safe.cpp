@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace tarnock::html5 {
+namespace tarnock::rtf {
 namespace {
 
 // Schemes a link may keep, in lower case.
@@ -170,4 +170,4 @@ std::string CssFontFamily(std::string_view Name) {
     return "\"" + kept + "\"";
 }
 
-}  // namespace tarnock::html5
+}  // namespace tarnock::rtf

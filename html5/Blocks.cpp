@@ -1,0 +1,221 @@
+// The HTML5 writer's blocks: paragraphs and headings with their cached start
+// tags, lists (nested as rtf/Lists.h decides), and the document's end.
+#include "Writer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tarnock::html5 {
+namespace {
+
+size_t ParaSlot(const TParaLook& L) {
+    const uint64_t h = (uint64_t(uint32_t(L.Left)) << 32 | uint32_t(L.First)) * 0x9E3779B97F4A7C15u ^
+                       (uint64_t(uint32_t(L.Right)) << 8 | uint64_t(uint8_t(L.Align)) << 4 | uint32_t(L.Level & 15)) *
+                           0xC2B2AE3D27D4EB4Fu;
+    return size_t(h >> 40) % kParaTagCache;
+}
+
+// End tags of paragraphs and headings, by heading level.
+constexpr std::string_view kParaClose[kMaxHeading + 1] = {"</p>\n",  "</h1>\n", "</h2>\n", "</h3>\n",
+                                                          "</h4>\n", "</h5>\n", "</h6>\n"};
+
+const char* ListTag(rtf::TListKind Kind) {
+    return Kind == rtf::TListKind::Bullet || Kind == rtf::TListKind::NoMarker ? "ul" : "ol";
+}
+
+// The type attribute of an ordered list's kind ("" for decimal).
+const char* ListType(rtf::TListKind Kind) {
+    switch (Kind) {
+        case rtf::TListKind::LowerAlpha: return "a";
+        case rtf::TListKind::UpperAlpha: return "A";
+        case rtf::TListKind::LowerRoman: return "i";
+        case rtf::TListKind::UpperRoman: return "I";
+        default: return "";
+    }
+}
+
+// The rule that draws an ordered list's numbers as the document sets them
+// off ("1)", "(a)", "1"), for its class in the style sheet: HTML's own
+// marker is always "1."; browsers without ::marker content keep that.
+std::string MarkerDeclarations(rtf::TListKind Kind, rtf::TListPunct Punct) {
+    static constexpr const char* kBefore[] = {"", "", "\"(\" ", ""};  // by TListPunct
+    static constexpr const char* kAfter[] = {"", " \") \"", " \") \"", " \" \""};
+    const char* counter = "decimal";
+    switch (Kind) {
+        case rtf::TListKind::LowerAlpha: counter = "lower-alpha"; break;
+        case rtf::TListKind::UpperAlpha: counter = "upper-alpha"; break;
+        case rtf::TListKind::LowerRoman: counter = "lower-roman"; break;
+        case rtf::TListKind::UpperRoman: counter = "upper-roman"; break;
+        default: break;
+    }
+    return std::string("content:") + kBefore[int(Punct)] + "counter(list-item," + counter + ")" + kAfter[int(Punct)];
+}
+
+}  // namespace
+
+void THtml5Writer::ParagraphStart(const TParaFormat& F) {
+    if (FInParagraph) ParagraphEnd(FPara);
+    if (!FTables.empty() && FDest == &FOut.Buffer() && !FTables.back().CellOpen) {
+        // Text in a table outside any cell: it gets a cell of its own.
+        static const rtf::TTableRow kNoRow;
+        CellStart(kNoRow, -1);
+    }
+    FPara = F;
+    FInParagraph = true;
+    FParaHasContent = false;
+    TBuffer& d = *FDest;
+    TContainer& c = FContainers.back();
+    if (F.List != rtf::TListKind::None) {
+        OpenListItem(c, F);
+        FParaStart = d.size();
+        FParaClose = {};
+        return;
+    }
+    CloseLists(c);
+    FParaStart = d.size();
+    const TParaTag& tag = ParaTagOf(F);
+    d.append(tag.Open);
+    FParaClose = kParaClose[tag.Look.Level > 0 ? tag.Look.Level : 0];
+    if (!FTables.empty() && FDest == &FOut.Buffer()) {
+        TTable& t = FTables.back();
+        if (t.CellParagraphs == 0) {
+            t.FirstParagraph = FParaStart;
+            t.FirstBare = tag.Bare;
+        }
+    }
+    if (FNoteFirstParagraph) {
+        FNoteFirstParagraph = false;
+        d.append("<a href=\"#");
+        d.append(NoteId(true));
+        d.append("\">");
+        d.append(std::to_string(FNote.Number));
+        d.append("</a> ");
+        FParaHasContent = true;
+    }
+}
+
+void THtml5Writer::ParagraphEnd(const TParaFormat&) {
+    if (!FInParagraph) return;
+    CloseInlines();
+    CloseLink();
+    FInParagraph = false;
+    TBuffer& d = *FDest;
+    if (FParaClose.empty()) {  // a list item: it stays open for items nested in it
+    } else if (!FParaHasContent) {
+        d.resize(FParaStart);
+    } else {
+        d.append(FParaClose);
+        if (!FTables.empty() && FDest == &FOut.Buffer()) ++FTables.back().CellParagraphs;
+    }
+    if (FCollecting && FTables.empty()) d.clear();
+    MaybeFlush();
+}
+
+void THtml5Writer::DocumentEnd(const TParaFormat&) {
+    if (FInNote) {
+        FNoteDepth = 0;
+        NoteEnd(FNote);
+    }
+    if (FInParagraph) ParagraphEnd(FPara);
+    while (!FTables.empty()) TableEnd(0);
+    for (auto& c : FContainers) CloseLists(c);
+    WriteNotes();
+    if (FCollecting) FOut.Buffer().clear();
+}
+
+void THtml5Writer::Finish() {
+    if (FOptions.Progress && FLastPercent < FProgressTo && !FOptions.Progress(FProgressTo))
+        throw Error("the conversion was stopped");
+    if (!FHeadWritten && !FHeadLast) WriteHead();
+    if (!FOptions.Fragment) FOut.Raw("</body>\n</html>\n");
+}
+
+const TParaTag& THtml5Writer::ParaTagOf(const TParaFormat& F) {
+    TParaLook look;
+    look.Level = std::min(F.HeadingLevel, kMaxHeading);
+    look.Align = F.Align;
+    if (F.TableDepth == 0) {  // a cell's paragraphs leave the indents to the table
+        look.Left = F.LeftIndent;
+        look.Right = F.RightIndent;
+        look.First = F.FirstIndent;
+    }
+    TParaTag& tag = FParaTags[ParaSlot(look)];
+    if (tag.Valid && tag.Look == look) return tag;
+    tag.Look = look;
+    tag.Valid = true;
+    std::string css;
+    switch (look.Align) {
+        case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
+        case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
+        case rtf::TAlign::Justify: AppendDeclaration(css, "text-align", "justify"); break;
+        default: break;
+    }
+    if (look.Left > 0) AppendDeclaration(css, "margin-left", TwipsAsPoints(look.Left));
+    if (look.Right > 0) AppendDeclaration(css, "margin-right", TwipsAsPoints(look.Right));
+    if (look.First != 0 && look.Left + look.First >= 0)
+        AppendDeclaration(css, "text-indent", TwipsAsPoints(look.First));
+    tag.Open = "<";
+    if (look.Level > 0)
+        tag.Open.append({'h', char('0' + look.Level)});
+    else
+        tag.Open.push_back('p');
+    const size_t bare = tag.Open.size();
+    StyleAttribute(tag.Open, css);
+    tag.Bare = tag.Open.size() == bare && look.Level == 0;
+    tag.Open.push_back('>');
+    return tag;
+}
+
+void THtml5Writer::CloseList(const rtf::TOpenList& List) {
+    TBuffer& d = *FDest;
+    d.append("</li>\n</");
+    d.append(ListTag(List.Kind));
+    d.append(">\n");
+}
+
+void THtml5Writer::CloseLists(TContainer& C) {
+    const auto& open = C.Lists.Open();
+    for (size_t i = open.size(); i > 0; --i) CloseList(open[i - 1]);
+    C.Lists.Clear();
+}
+
+void THtml5Writer::OpenListItem(TContainer& C, const TParaFormat& F) {
+    TBuffer& d = *FDest;
+    const rtf::TListStep step = C.Lists.Plan(F);
+    const auto& open = C.Lists.Open();
+    for (size_t i = 0; i < step.Close; ++i) CloseList(open[open.size() - 1 - i]);
+    C.Lists.Apply(step, F);
+    if (!step.Open) {  // the next item of the innermost list
+        d.append("</li>\n<li>");
+        return;
+    }
+    // A new list, nested in the open item of the list around it.
+    const rtf::TOpenList& list = C.Lists.Open().back();
+    const char* tag = ListTag(list.Kind);
+    d.push_back('<');
+    d.append(tag);
+    if (tag[0] == 'o') {
+        if (list.Start != 1) {
+            d.append(" start=\"");
+            d.append(std::to_string(list.Start));
+            d.push_back('"');
+        }
+        const char* type = ListType(list.Kind);
+        if (*type) {
+            d.append(" type=\"");
+            d.append(type);
+            d.push_back('"');
+        }
+        // Only a style sheet can say how a marker looks.
+        if (F.ListPunct != rtf::TListPunct::Period && FOptions.Styles == TStyles::Classes) {
+            d.append(" class=\"");
+            d.append(FStyles.ClassOf(">li::marker", MarkerDeclarations(list.Kind, F.ListPunct)));
+            d.push_back('"');
+        }
+    } else if (list.Kind == rtf::TListKind::NoMarker && FOptions.Styles != TStyles::None) {
+        StyleAttribute(d, "list-style-type:none");
+    }
+    d.append(">\n<li>");
+}
+
+}  // namespace tarnock::html5

@@ -1,0 +1,144 @@
+// The HTML5 writer's inline content: text runs and the elements their
+// formats ask for (found through a cache of formats), line breaks, links
+// and bookmarks.
+#include "Writer.h"
+
+#include "Safe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace tarnock::html5 {
+namespace {
+
+// Bookmark ids remembered to keep ids unique. A document naming more than this
+// many bookmarks gets ids for the first ones only: the set stays bounded.
+constexpr size_t kMaxBookmarks = 100000;
+
+}  // namespace
+
+void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
+    if (F.Hidden && !FOptions.KeepHidden) return;
+    Progress(Utf8.data());
+    if (!FInParagraph) EnsureParagraph();
+    if (!FBodyDecided) DecideBody(F, Utf8.size());
+    SyncInlines(F);
+    if (FCollecting) return;
+    AppendEscaped(*FDest, Utf8, false);
+    FParaHasContent = true;
+}
+
+void THtml5Writer::LineBreak(const TCharFormat& F) {
+    if (F.Hidden && !FOptions.KeepHidden) return;
+    EnsureParagraph();
+    SyncInlines(F);
+    FDest->append("<br>");
+    FParaHasContent = true;
+}
+
+void THtml5Writer::FieldStart(const rtf::TField& F) {
+    ++FFieldDepth;
+    if (F.Kind != rtf::TFieldKind::Hyperlink || FLinkDepth != 0 || !FInParagraph) return;
+    std::optional<std::string> href;
+    if (!F.Url.empty()) {
+        href = rtf::SafeUrl(F.Url);
+        if (href && !F.Anchor.empty()) *href += "#" + rtf::SafeId(F.Anchor);
+    } else if (!F.Anchor.empty()) {
+        href = "#" + rtf::SafeId(F.Anchor);
+    }
+    if (!href) return;
+    CloseInlines();
+    FLinkDepth = FFieldDepth;
+    TBuffer& d = *FDest;
+    d.append("<a href=\"");
+    AppendEscaped(d, *href, true);
+    d.append("\">");
+    FLinkOpen = true;
+}
+
+void THtml5Writer::FieldEnd(const rtf::TField&) {
+    if (FLinkDepth == FFieldDepth) CloseLink();
+    if (FFieldDepth > 0) --FFieldDepth;
+}
+
+void THtml5Writer::BookmarkStart(std::string_view Name) {
+    if (FBookmarks.size() >= kMaxBookmarks) return;
+    EnsureParagraph();
+    std::string id = rtf::SafeId(Name);
+    if (!FBookmarks.insert(id).second) return;
+    TBuffer& d = *FDest;
+    d.append("<span id=\"");
+    d.append(id);
+    d.append("\"></span>");
+    FParaHasContent = true;
+}
+
+const TInline* THtml5Writer::Intern(std::string Open, std::string_view Name) {
+    auto [it, added] = FTagIndex.try_emplace(Open, nullptr);
+    if (added) {
+        FTags.push_back({std::move(Open), "</" + std::string(Name) + ">"});
+        it->second = &FTags.back();
+    }
+    return it->second;
+}
+
+void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out) {
+    Out.clear();
+    if (FOptions.Styles != TStyles::None) {
+        std::string css;
+        if (!F.FontName.empty() && F.FontName != FBodyFont) {
+            const std::string family = rtf::CssFontFamily(F.FontName);
+            if (!family.empty()) AppendDeclaration(css, "font-family", family);
+        }
+        if (F.FontSize != FBodySize) AppendDeclaration(css, "font-size", Points(F.FontSize));
+        if (F.HasColor) AppendDeclaration(css, "color", HexColor(F.Color));
+        if (F.HasBackground) AppendDeclaration(css, "background-color", HexColor(F.Background));
+        if (F.Caps) AppendDeclaration(css, "text-transform", "uppercase");
+        if (F.SmallCaps) AppendDeclaration(css, "font-variant", "small-caps");
+        if (!css.empty()) {
+            std::string open = "<span";
+            StyleAttribute(open, css);
+            open.push_back('>');
+            Out.push_back(Intern(std::move(open), "span"));
+        }
+    }
+    if (F.HasHighlight) {
+        std::string open = "<mark";
+        const rtf::TColor yellow{255, 255, 0};
+        if (!(F.Highlight == yellow) && FOptions.Styles != TStyles::None) {
+            std::string css;
+            AppendDeclaration(css, "background-color", HexColor(F.Highlight));
+            StyleAttribute(open, css);
+        }
+        open.push_back('>');
+        Out.push_back(Intern(std::move(open), "mark"));
+    }
+    // Headings are bold already: bold in one says nothing more.
+    if (F.Bold && !InHeading) Out.push_back(Intern("<strong>", "strong"));
+    if (F.Italic) Out.push_back(Intern("<em>", "em"));
+    if (F.Underline) Out.push_back(Intern("<u>", "u"));
+    if (F.Strike) Out.push_back(Intern("<s>", "s"));
+    if (F.Vertical == rtf::TVertical::Sub) Out.push_back(Intern("<sub>", "sub"));
+    if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
+}
+
+void THtml5Writer::CloseInlines() {
+    TBuffer& d = *FDest;
+    while (!FInlines.empty()) {
+        d.append(FInlines.back()->Close);
+        FInlines.pop_back();
+    }
+    FInlinesSynced = false;
+}
+
+void THtml5Writer::CloseLink() {
+    if (!FLinkOpen) return;
+    CloseInlines();
+    FDest->append("</a>");
+    FLinkOpen = false;
+    FLinkDepth = 0;
+}
+
+}  // namespace tarnock::html5

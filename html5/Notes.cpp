@@ -1,0 +1,104 @@
+// The HTML5 writer's footnotes and endnotes: the numbered reference in the
+// text, the note's own blocks in a buffer of their own, and the sections
+// after the body that hold them, each note linking back to its reference.
+#include "Writer.h"
+
+#include <string>
+
+namespace tarnock::html5 {
+
+void THtml5Writer::NoteStart(const rtf::TNote& N) {
+    if (FInNote) {  // the reader never nests notes; be safe all the same
+        ++FNoteDepth;
+        return;
+    }
+    FNote = N;
+    FInNote = true;
+    const std::string ref = NoteId(true), note = NoteId(false);
+    TBuffer& d = *FDest;
+    if (FInParagraph) {
+        d.append("<sup id=\"");
+        d.append(ref);
+        d.append("\">");
+        if (!FLinkOpen) {
+            d.append("<a href=\"#");
+            d.append(note);
+            d.append("\">");
+        }
+        d.append(std::to_string(N.Number));
+        if (!FLinkOpen) d.append("</a>");
+        d.append("</sup>");
+        FParaHasContent = true;
+    }
+    // The referring paragraph's state waits while the note is written.
+    FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart, FParaClose,
+                        FLinkOpen, FLinkDepth,   FFieldDepth,     FInlines};
+    FInlines.clear();
+    FInlinesSynced = false;
+    FInParagraph = false;
+    FLinkOpen = false;
+    FLinkDepth = 0;
+    FFieldDepth = 0;
+    TBuffer& notes = N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
+    notes.append("<div class=\"note\" id=\"");
+    notes.append(note);
+    notes.append("\">\n");
+    FDest = &notes;
+    FContainers.emplace_back();
+    FNoteFirstParagraph = true;
+}
+
+void THtml5Writer::NoteEnd(const rtf::TNote&) {
+    if (FNoteDepth > 0) {
+        --FNoteDepth;
+        return;
+    }
+    if (!FInNote) return;
+    if (FInParagraph) ParagraphEnd(FPara);
+    CloseLists(FContainers.back());
+    if (FContainers.size() > 1) FContainers.pop_back();
+    if (FNoteFirstParagraph) {  // a note without paragraphs still links back
+        FNoteFirstParagraph = false;
+        FDest->append("<p><a href=\"#");
+        FDest->append(NoteId(true));
+        FDest->append("\">");
+        FDest->append(std::to_string(FNote.Number));
+        FDest->append("</a></p>\n");
+    }
+    FDest->append("</div>\n");
+    if (FCollecting) FDest->clear();
+    FDest = &FOut.Buffer();
+    FInNote = false;
+    FPara = FSaved.Para;
+    FInParagraph = FSaved.InParagraph;
+    FParaHasContent = FSaved.HasContent;
+    FParaStart = FSaved.Start;
+    FParaClose = FSaved.Close;
+    FLinkOpen = FSaved.LinkOpen;
+    FLinkDepth = FSaved.LinkDepth;
+    FFieldDepth = FSaved.FieldDepth;
+    FInlines = FSaved.Inlines;
+    FInlinesSynced = false;
+}
+
+std::string THtml5Writer::NoteId(bool Reference) const {
+    const bool end = FNote.Kind == rtf::TNoteKind::Endnote;
+    return std::string(end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
+           std::to_string(FNote.Number);
+}
+
+void THtml5Writer::WriteNotes() {
+    TBuffer& d = FOut.Buffer();
+    if (!FFootnotes.empty()) {
+        d.append("<section class=\"footnotes\">\n<hr>\n");
+        d.append(FFootnotes);
+        d.append("</section>\n");
+    }
+    if (!FEndnotes.empty()) {
+        d.append("<section class=\"endnotes\">\n<hr>\n");
+        d.append(FEndnotes);
+        d.append("</section>\n");
+    }
+}
+
+}  // namespace tarnock::html5

@@ -1,0 +1,474 @@
+// The HTML5 writer's state, shared by the files that hold its parts: one
+// handler of the reader's events that writes elements as the events come,
+// keeping every element it opens on a stack of its own so that the output
+// nests properly whatever the document's groups did. Internal to html5/.
+//
+// Where output goes: into one buffer (the page), or, between a note's start
+// and end, into the notes buffer written after the body. The page buffer goes
+// to the sink between blocks only, never inside a table, whose cells learn
+// their rowspan when the rows below them are read.
+//
+// The head comes before the body but depends on it: the style sheet holds the
+// classes the body uses, and the body's font is that of the first body text.
+// The string form inserts the head in front of the body at the end; the sink
+// form with a style sheet reads the document twice, first only to collect
+// the classes (nothing of the first pass is kept but the classes), and writes
+// the head as soon as the body's font is known in the second. The body-first
+// form reads it once: the body streams, and the head is made at the end.
+//
+// The parts: Blocks.cpp (paragraphs, headings, lists, the document's end),
+// Inline.cpp (runs and their elements, links, bookmarks), Tables.cpp,
+// Pictures.cpp, Notes.cpp, Head.cpp (the head, the body's font, CSS values)
+// and Convert.cpp (the entry points of Html5.h).
+#pragma once
+
+#include "Cells.h"
+#include "Html5.h"
+#include "Lists.h"
+#include "Output.h"
+#include "RtfReader.h"
+#include "Styles.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tarnock::html5 {
+
+using rtf::TCharFormat;
+using rtf::TParaFormat;
+
+// HTML has six heading levels; deeper outline levels become h6.
+constexpr int kMaxHeading = 6;
+
+// ---- CSS values (Head.cpp) ---------------------------------------------------
+
+std::string HexColor(const rtf::TColor& C);
+
+// Half points as CSS points: 21 -> "10.5pt".
+std::string Points(int HalfPoints);
+
+// Twips as CSS points, to a tenth.
+std::string TwipsAsPoints(int Twips);
+
+void AppendDeclaration(std::string& Css, std::string_view Name, const std::string& Value);
+
+// ---- inline elements (Inline.cpp) --------------------------------------------
+
+// An inline element: its start tag and its name. Each distinct one is made
+// once (THtml5Writer::Intern); the inline stack and the format cache point to it,
+// so elements compare by address.
+struct TInline {
+    std::string Open;   // "<strong>", "<span class=\"s2\">"
+    std::string Close;  // "</strong>"
+};
+
+// Formats whose inline elements are remembered, in a table indexed by a hash
+// of the format: a document switches among a few formats, and working out a
+// format's elements builds its declarations and looks up its class.
+constexpr size_t kFormatCache = 64;
+
+// What of a format chooses its inline elements, packed into two words so
+// that formats compare in a few instructions (a document changes format
+// every few dozen bytes); the font name's bytes are compared apart. A colour
+// that is not set is left out, as it is not written.
+struct TLook {
+    uint64_t Fields = 0;  // size, bold ... small capitals, highlight
+    uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
+    bool operator==(const TLook&) const = default;
+};
+
+// Inline elements in nesting order, outermost first: those a format asks for,
+// or those open. A format asks for at most one of each kind (span, mark,
+// strong, em, u, s, and sub or sup), so they fit in place, without the heap.
+class TInlineList {
+public:
+    static constexpr size_t kCapacity = 8;
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const TInline* operator[](size_t I) const { return FItems[I]; }
+    const TInline* back() const { return FItems[FSize - 1]; }
+    void push_back(const TInline* Item) { FItems[FSize++] = Item; }
+    void pop_back() { --FSize; }
+    void resize(size_t Size) { FSize = Size; }  // never longer
+    void clear() { FSize = 0; }
+
+private:
+    std::array<const TInline*, kCapacity> FItems{};
+    size_t FSize = 0;
+};
+
+struct TFormatEntry {
+    TLook Look;
+    TCharFormat Format;
+    bool Valid = false;
+    TInlineList Inlines;
+};
+
+constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
+    return Set ? uint64_t(C.Red) << 16 | uint64_t(C.Green) << 8 | C.Blue : 0;
+}
+
+// The font name's length as far as the look keeps it; longer names still
+// compare in full.
+constexpr size_t kLookFontLength = 0xFFF;
+
+inline TLook LookOf(const TCharFormat& F, bool InHeading) {
+    const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
+                           uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
+                           uint64_t(F.SmallCaps) << 7;
+    TLook k;
+    k.Fields = uint64_t(uint32_t(F.FontSize)) | flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
+    k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
+               uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
+               uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
+    return k;
+}
+
+// Whether N bytes are equal; short ones (font names) by two overlapping
+// words, without a call.
+inline bool SameBytes(const char* A, const char* B, size_t N) {
+    if (N > 16) return std::memcmp(A, B, N) == 0;
+    if (N >= 8) {
+        uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 8);
+        std::memcpy(&b1, B, 8);
+        std::memcpy(&a2, A + N - 8, 8);
+        std::memcpy(&b2, B + N - 8, 8);
+        return a1 == b1 && a2 == b2;
+    }
+    if (N >= 4) {
+        uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, A, 4);
+        std::memcpy(&b1, B, 4);
+        std::memcpy(&a2, A + N - 4, 4);
+        std::memcpy(&b2, B + N - 4, 4);
+        return a1 == b1 && a2 == b2;
+    }
+    for (size_t i = 0; i < N; ++i)
+        if (A[i] != B[i]) return false;
+    return true;
+}
+
+inline bool SameFont(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && SameBytes(A.data(), B.data(), A.size());
+}
+
+// The cache slot of a look: a hash of its words and the font name's first
+// letter.
+inline size_t FormatSlot(const TLook& K, const std::string& FontName) {
+    const uint64_t first = uint8_t(*FontName.c_str());  // NUL for an empty name
+    return size_t(((K.Fields ^ (K.Colors + first) * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >> 40) % kFormatCache;
+}
+
+// ---- paragraphs, lists and tables (Blocks.cpp, Tables.cpp) -------------------
+
+// What shapes the start tag of a paragraph that is no list item: its
+// heading level, alignment and (outside tables) indents. A document uses a
+// handful; each one's tag is made once.
+struct TParaLook {
+    int Level = 0;  // heading level up to kMaxHeading; 0 or less: a paragraph
+    rtf::TAlign Align = rtf::TAlign::Left;
+    int Left = 0, Right = 0, First = 0;
+    bool operator==(const TParaLook&) const = default;
+};
+
+struct TParaTag {
+    TParaLook Look;
+    bool Valid = false;
+    bool Bare = false;  // "<p>" with no attributes
+    std::string Open;   // "<p>", "<h2 class=\"s4\">"
+};
+
+// Paragraph tags remembered, in a table indexed by a hash of the look.
+constexpr size_t kParaTagCache = 16;
+
+// Where blocks go: the body, a table cell or a note. Lists open and close
+// within one container.
+struct TContainer {
+    rtf::TListNesting Lists;
+};
+
+struct TTable {
+    size_t Start = 0;            // offset of "<table>" in the page buffer
+    rtf::TRowSpans Merges;       // the table's vertical merges
+    std::vector<size_t> SpanAt;  // by span number: the offset right after its "<td", where its rowspan goes
+    size_t CellSpans = 0;        // spans begun before the current cell
+    bool RowOpen = false, CellOpen = false;
+    std::string_view CellClose;  // "</td>" or "</th>"
+    bool CellSkipped = false;    // the current cell is merged into another and writes no td
+    size_t CellStart = 0;        // offset where the current cell's output begins
+    size_t CellContent = 0;      // offset after its start tag
+    int CellParagraphs = 0;      // paragraphs written in it
+    size_t FirstParagraph = 0;   // offset of the first one's "<p>" (when it has no attributes)
+    bool FirstBare = false;      // the first paragraph's start tag is a bare "<p>"
+};
+
+// The HTML5 writer: the reader's events in, the page's elements out. One
+// per pass over the document (see TPass).
+class THtml5Writer final : public rtf::THandler {
+public:
+    // How the writer works: as the single pass of the string form, as the
+    // pass that only collects classes, as the pass that streams after the
+    // head, or as the single pass that streams the body and leaves the head
+    // to the caller.
+    enum class TPass { Whole, Collect, Stream, BodyFirst };
+
+    THtml5Writer(std::string_view Rtf, const TOptions& Options, TOutput& Out, TStyleRegistry& Styles, TPass Pass,
+                 int ProgressFrom, int ProgressTo)
+        : FRtf(Rtf),
+          FOptions(Options),
+          FOut(Out),
+          FStyles(Styles),
+          FCollecting(Pass == TPass::Collect),
+          FHeadEarly(Pass == TPass::Stream),
+          FHeadLast(Pass == TPass::BodyFirst),
+          FProgressFrom(ProgressFrom),
+          FProgressTo(ProgressTo) {
+        FContainers.emplace_back();
+        FDest = &FOut.Buffer();
+    }
+
+    // The head, in front of everything written so far: once the body's font
+    // is known when streaming, else at the end.
+    void WriteHead();
+    // The head as the document read so far makes it.
+    std::string Head() const;
+
+    // ---- the reader's events, by the file that handles them ------------------
+    // Head.cpp
+    void DocumentInfo(const rtf::TDocumentInfo& Info) override;
+    // Blocks.cpp
+    void ParagraphStart(const TParaFormat& F) override;
+    void ParagraphEnd(const TParaFormat&) override;
+    void DocumentEnd(const TParaFormat&) override;
+    // Inline.cpp
+    void Text(std::string_view Utf8, const TCharFormat& F) override;
+    void LineBreak(const TCharFormat& F) override;
+    void FieldStart(const rtf::TField& F) override;
+    void FieldEnd(const rtf::TField&) override;
+    void BookmarkStart(std::string_view Name) override;
+    // Tables.cpp
+    void TableStart(int) override;
+    void TableEnd(int) override;
+    void RowStart(const rtf::TTableRow&) override;
+    void RowEnd(const rtf::TTableRow&) override;
+    void CellStart(const rtf::TTableRow& Row, int Index) override;
+    void CellEnd(const rtf::TTableRow&, int) override;
+    // Pictures.cpp
+    void Picture(const rtf::TPicture& P) override;
+    // Notes.cpp
+    void NoteStart(const rtf::TNote& N) override;
+    void NoteEnd(const rtf::TNote&) override;
+
+    // The page's end, after the reader is done (Blocks.cpp).
+    void Finish();
+
+private:
+    // ---- blocks and lists (Blocks.cpp) -----------------------------------------
+
+    // Inline content outside a paragraph (the reader never sends it, but the
+    // output stays well formed if it did) gets a paragraph of its own.
+    void EnsureParagraph() {
+        if (!FInParagraph) ParagraphStart(TParaFormat{});
+    }
+    // The start tag of a paragraph that is no list item, made on a miss.
+    const TParaTag& ParaTagOf(const TParaFormat& F);
+    // Ends the open lists of C.
+    void CloseLists(TContainer& C);
+    // Ends one open list.
+    void CloseList(const rtf::TOpenList& List);
+    // Starts the list item F in C, ending and beginning lists around it as
+    // rtf::TListNesting decides.
+    void OpenListItem(TContainer& C, const TParaFormat& F);
+
+    // ---- inline content (Inline.cpp; the path of every run is inline below) ----
+
+    // The one element of each distinct start tag.
+    const TInline* Intern(std::string Open, std::string_view Name);
+    // The inline elements a format asks for, outermost first.
+    void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out);
+    // The cache entry of a format, worked out on a miss (which may reuse the
+    // entry FCurrent points to: it then says so through Refilled).
+    const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled);
+    // Brings the open inline elements to what F asks for: the common
+    // outer part stays, the rest is closed and opened again.
+    void SyncInlines(const TCharFormat& F);
+    void CloseInlines();
+    void CloseLink();
+
+    // ---- tables (Tables.cpp) ---------------------------------------------------
+
+    // Ends the open cell of the innermost table, if any.
+    void EndCell();
+    // Ends the open row (and cell) of the innermost table, if any.
+    void EndRow();
+    // Rowspans go in once the table is complete, all in one pass over the
+    // table's output (inserting them one by one would move the rest of a
+    // large table once for each).
+    void ApplyRowSpans(const TTable& T);
+
+    // ---- notes (Notes.cpp) -----------------------------------------------------
+
+    // The referring paragraph's state, which waits while a note is written.
+    struct TParaState {
+        TParaFormat Para;
+        bool InParagraph = false, HasContent = false;
+        size_t Start = 0;
+        std::string_view Close;
+        bool LinkOpen = false;
+        int LinkDepth = 0, FieldDepth = 0;
+        TInlineList Inlines;
+    };
+    // "fn:N", "fnref:N", "en:N", "enref:N" for the current note.
+    std::string NoteId(bool Reference) const;
+    // The notes' sections after the body, footnotes first.
+    void WriteNotes();
+
+    // ---- the head (Head.cpp) ---------------------------------------------------
+
+    // The body's font and size are those of the first text of an ordinary
+    // paragraph (left-aligned or justified body text, not in a heading, list,
+    // table or note): runs in them name neither. Runs before it name both,
+    // which is right whatever the body's turn out to be. A document without
+    // such text within kBodyDecisionBytes of text gets no body font.
+    void DecideBody(const TCharFormat& F, size_t Bytes);
+
+    // ---- output ------------------------------------------------------------------
+
+    // class="tkN" or style="..." for a list of declarations, as the options
+    // say; nothing for an empty list.
+    template <class TOut>
+    void StyleAttribute(TOut& D, const std::string& Css) {
+        if (Css.empty() || FOptions.Styles == TStyles::None) return;
+        if (FOptions.Styles == TStyles::Classes) {
+            D.append(" class=\"");
+            D.append(FStyles.ClassOf(Css));
+        } else {
+            D.append(" style=\"");
+            AppendEscaped(D, Css, true);
+        }
+        D.push_back('"');
+    }
+
+    // The page goes to the sink between blocks outside tables, once the head
+    // is out (or is the caller's).
+    void MaybeFlush() {
+        if (FDest == &FOut.Buffer() && FTables.empty() && (FHeadWritten || FHeadLast)) FOut.FlushIfFull();
+    }
+
+    // Reports the share of the input read, judged by where the text handed
+    // over lies in it (most text is a view into the input).
+    void Progress(const char* At) {
+        if (!FOptions.Progress || !At) return;
+        const auto begin = reinterpret_cast<uintptr_t>(FRtf.data());
+        const auto at = reinterpret_cast<uintptr_t>(At);
+        if (at < begin || at >= begin + FRtf.size()) return;
+        const int percent =
+            FProgressFrom + int(uint64_t(at - begin) * uint64_t(FProgressTo - FProgressFrom) / FRtf.size());
+        if (percent == FLastPercent) return;
+        FLastPercent = percent;
+        if (!FOptions.Progress(percent)) throw Error("the conversion was stopped");
+    }
+
+    // ---- the run's state ---------------------------------------------------------
+
+    std::string_view FRtf;
+    const TOptions& FOptions;
+    TOutput& FOut;
+    TStyleRegistry& FStyles;
+    const bool FCollecting;  // first of two passes: only the style sheet is kept
+    const bool FHeadEarly;   // sink form: the head goes out as soon as the body's font is known
+    const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
+    const int FProgressFrom, FProgressTo;
+    int FLastPercent = -1;
+
+    // Document.
+    rtf::TDocumentInfo FInfo;
+    std::string FTitle;
+    bool FHeadWritten = false;
+    bool FBodyDecided = false;
+    size_t FTextBeforeBody = 0;
+    std::string FBodyFont;
+    int FBodySize = 0;  // 0: none set, every run names its size
+    TBuffer* FDest;
+    std::vector<TContainer> FContainers;
+    std::vector<TTable> FTables;
+    std::unordered_set<std::string> FBookmarks;
+
+    // The paragraph being written.
+    TParaFormat FPara;
+    bool FInParagraph = false;
+    bool FParaHasContent = false;
+    size_t FParaStart = 0;
+    std::string_view FParaClose;  // "</p>\n"; empty for a list item
+    std::array<TParaTag, kParaTagCache> FParaTags;
+
+    // Inline elements: those open, the formats met lately, and every
+    // distinct element made (in a deque: its addresses stay put).
+    TInlineList FInlines;
+    bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
+    std::array<TFormatEntry, kFormatCache> FCache;
+    const TFormatEntry* FCurrent = nullptr;
+    std::deque<TInline> FTags;
+    std::unordered_map<std::string, const TInline*> FTagIndex;
+
+    // Fields and links.
+    int FFieldDepth = 0;
+    int FLinkDepth = 0;  // the field depth of the open link; 0: none
+    bool FLinkOpen = false;
+
+    // Notes.
+    bool FInNote = false;
+    int FNoteDepth = 0;
+    bool FNoteFirstParagraph = false;
+    rtf::TNote FNote;
+    TParaState FSaved;
+    TBuffer FFootnotes, FEndnotes;
+};
+
+// The format cache and the inline stack are on the path of every run of
+// text: they stay inline.
+
+inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLook& Look, bool InHeading,
+                                                bool& Refilled) {
+    TFormatEntry& e = FCache[FormatSlot(Look, F.FontName)];
+    Refilled = false;
+    if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
+    Refilled = true;
+    e.Look = Look;
+    e.Format = F;
+    e.Valid = true;
+    DesiredInlines(F, InHeading, e.Inlines);
+    return e;
+}
+
+inline void THtml5Writer::SyncInlines(const TCharFormat& F) {
+    const bool heading = FPara.HeadingLevel > 0;
+    bool refilled = false;
+    const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
+    if (FInlinesSynced && &entry == FCurrent && !refilled) return;
+    FCurrent = &entry;
+    FInlinesSynced = true;
+    if (FCollecting) return;
+    const TInlineList& want = FCurrent->Inlines;
+    const size_t open = FInlines.size(), wanted = want.size();
+    size_t keep = 0;
+    while (keep < open && keep < wanted && FInlines[keep] == want[keep]) ++keep;
+    TBuffer& d = *FDest;
+    for (size_t i = open; i > keep; --i) d.append(FInlines[i - 1]->Close);
+    FInlines.resize(keep);
+    for (size_t i = keep; i < wanted; ++i) {
+        d.append(want[i]->Open);
+        FInlines.push_back(want[i]);
+    }
+}
+
+}  // namespace tarnock::html5

@@ -1,0 +1,187 @@
+// The layer the writers share: list nesting and numbering, merged cells, and
+// the flattening of tables and notes for paragraph-only writers.
+#include "Cells.h"
+#include "Flatten.h"
+#include "Lists.h"
+#include "RtfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarnock;
+
+namespace {
+
+// ---- lists ---------------------------------------------------------------------
+
+// A paragraph of a list case: its kind ('-' no list item, 'b' bullet, 'd'
+// decimal, 'a' lower alpha), list id, level and start.
+struct TItem {
+    char Kind;
+    int Id = 1, Level = 0, Start = 1;
+};
+
+rtf::TParaFormat Para(const TItem& I) {
+    rtf::TParaFormat p;
+    if (I.Kind == '-') return p;
+    p.List = I.Kind == 'b'   ? rtf::TListKind::Bullet
+             : I.Kind == 'a' ? rtf::TListKind::LowerAlpha
+                             : rtf::TListKind::Decimal;
+    p.ListId = I.Id;
+    p.ListLevel = I.Level;
+    p.ListStart = I.Start;
+    return p;
+}
+
+// Each paragraph's step, as "-N" for N lists ended, "+" for a list begun,
+// and the item's number ("." for no list item), joined by spaces.
+std::string Steps(const std::vector<TItem>& Items) {
+    rtf::TListNesting nesting;
+    std::string out;
+    for (const TItem& item : Items) {
+        const rtf::TListStep step = nesting.Item(Para(item));
+        if (!out.empty()) out += ' ';
+        if (step.Close) out += "-" + std::to_string(step.Close);
+        if (step.Open) out += "+";
+        out += step.Item ? std::to_string(nesting.Open().back().Number()) : ".";
+    }
+    return out;
+}
+
+TEST(ListNesting, OpensEndsAndNumbersListsByLevelIdAndKind) {
+    struct TCase {
+        const char* Name;
+        std::vector<TItem> Items;
+        const char* Steps;
+    };
+    const TCase cases[] = {
+        {"one list", {{'d'}, {'d'}, {'d'}}, "+1 2 3"},
+        {"a nested list, then the outer one goes on", {{'d'}, {'d', 1, 1}, {'d', 1, 1}, {'d'}}, "+1 +1 2 -12"},
+        {"a list starting at 5", {{'d', 1, 0, 5}, {'d', 1, 0, 5}}, "+5 6"},
+        {"another id at the same level", {{'d', 1}, {'d', 2}}, "+1 -1+1"},
+        {"another kind at the same level", {{'d'}, {'a'}, {'b'}}, "+1 -1+1 -1+1"},
+        {"a list of another id ends the outer list", {{'d', 1}, {'d', 2, 1}, {'d', 1}}, "+1 -1+1 -1+1"},
+        {"deeper lists end at a shallower item", {{'b'}, {'b', 1, 1}, {'b', 1, 2}, {'b'}}, "+1 +1 +1 -22"},
+        {"a skipped level opens one list", {{'d', 1, 2}, {'d', 1, 0}}, "+1 -1+1"},
+        {"a paragraph that is no item ends them all", {{'d'}, {'d', 1, 1}, {'-'}, {'d'}}, "+1 +1 -2. +1"},
+        {"no items, no lists", {{'-'}, {'-'}}, ". ."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Steps, Steps(c.Items)) << c.Name;
+}
+
+// ---- merged cells --------------------------------------------------------------
+
+rtf::TCellDef Cell(int RightEdge, rtf::TMerge Horizontal = rtf::TMerge::None,
+                   rtf::TMerge Vertical = rtf::TMerge::None) {
+    rtf::TCellDef c;
+    c.RightEdge = RightEdge;
+    c.HorizontalMerge = Horizontal;
+    c.VerticalMerge = Vertical;
+    return c;
+}
+
+TEST(Cells, ColumnSpansCountTheCellsMergedIntoAFirstCell) {
+    using rtf::TMerge;
+    rtf::TTableRow row;
+    row.Cells = {Cell(1000, TMerge::First), Cell(2000, TMerge::Continue), Cell(3000, TMerge::Continue), Cell(4000),
+                 Cell(5000, TMerge::Continue)};
+    const int spans[] = {3, 1, 1, 1, 1};
+    const bool merged[] = {false, true, true, false, true};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(spans[i], rtf::ColumnSpan(row, i)) << "cell " << i;
+        EXPECT_EQ(merged[i], rtf::MergedLeft(row, i)) << "cell " << i;
+    }
+    // Cells past the definitions are plain cells.
+    EXPECT_EQ(1, rtf::ColumnSpan(row, 7));
+    EXPECT_FALSE(rtf::MergedLeft(row, 7));
+    EXPECT_EQ(1, rtf::ColumnSpan(row, -1));
+}
+
+TEST(Cells, RowSpansFollowAMergeDownItsRightEdge) {
+    using rtf::TMerge;
+    rtf::TRowSpans spans;
+    // Row 1: a span begins in each column.
+    EXPECT_TRUE(spans.Cell(Cell(1000, TMerge::None, TMerge::First)).Starts);
+    EXPECT_TRUE(spans.Cell(Cell(2000, TMerge::None, TMerge::First)).Starts);
+    // Row 2: the first column goes on; the second is a cell of its own, which ends its span.
+    const auto down = spans.Cell(Cell(1000, TMerge::None, TMerge::Continue));
+    EXPECT_TRUE(down.MergedUp);
+    EXPECT_EQ(0u, down.Span);
+    EXPECT_FALSE(spans.Cell(Cell(2000)).MergedUp);
+    // Row 3: the first column goes on; the second continues a span that has ended.
+    EXPECT_TRUE(spans.Cell(Cell(1000, TMerge::None, TMerge::Continue)).MergedUp);
+    const auto orphan = spans.Cell(Cell(2000, TMerge::None, TMerge::Continue));
+    EXPECT_FALSE(orphan.MergedUp);
+    EXPECT_FALSE(orphan.Starts);
+    ASSERT_EQ(2u, spans.Count());
+    EXPECT_EQ(3, spans.Rows(0));
+    EXPECT_EQ(1, spans.Rows(1));
+    // A span forgotten no longer grows.
+    spans.Truncate(0);
+    EXPECT_EQ(0u, spans.Count());
+    EXPECT_FALSE(spans.Cell(Cell(1000, TMerge::None, TMerge::Continue)).MergedUp);
+}
+
+// ---- flattening ----------------------------------------------------------------
+
+// What a flat writer is handed, as text: runs as they are, "<tab>" for a
+// cell's end, "|" for a paragraph's end, "<end>" for the text after the last
+// mark.
+struct TFlatLog : rtf::TFlattener {
+    std::string Log;
+    void FlatText(std::string_view Utf8, const rtf::TCharFormat&) override { Log += Utf8; }
+    void CellTab() override { Log += "<tab>"; }
+    void Paragraph(const rtf::TParaFormat&) override { Log += "|"; }
+    void Unterminated(const rtf::TParaFormat&) override { Log += "<end>"; }
+};
+
+TEST(Flatten, TablesBecomeTabbedParagraphsAndNotesTheirNumbers) {
+    struct TCase {
+        const char* Name;
+        const char* Rtf;
+        const char* Flat;
+    };
+    const TCase cases[] = {
+        {"a row is one paragraph",
+         R"({\rtf1\ansi before\par\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard after\par})",
+         "before|a<tab>b<tab>|after|"},
+        {"a cell's paragraphs before its last one stay paragraphs",
+         R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl one\par two\cell three\cell\row})", "one|two<tab>three<tab>|"},
+        {"a note leaves its number and nothing of its text",
+         R"({\rtf1\ansi See{\super\chftn}{\footnote\pard\plain{\super\chftn} the note.\par} here.\par})",
+         "See1 here.|"},
+        {"a line break is U+2028", R"({\rtf1\ansi one\line two\par})", "one\xE2\x80\xA8two|"},
+        {"text after the last mark", R"({\rtf1\ansi one\par tail})", "one|tail<end>"},
+    };
+    for (const auto& c : cases) {
+        TFlatLog log;
+        rtf::Read(c.Rtf, log);
+        EXPECT_EQ(c.Flat, log.Log) << c.Name;
+    }
+}
+
+// The rich-edit writer numbers an item within its list, so a nested list
+// counts apart and the outer one goes on after it.
+TEST(Flatten, TheRichEditWriterNumbersItemsWithinTheirList) {
+    rtf::TWriter w;
+    rtf::TCharFormat plain;
+    plain.FontName = "Arial";
+    const std::pair<const char*, int> items[] = {{"a", 0}, {"b", 1}, {"c", 1}, {"d", 0}};
+    for (const auto& [text, level] : items) {
+        rtf::TParaFormat p;
+        p.List = rtf::TListKind::Decimal;
+        p.ListLevel = level;
+        w.Text(text, plain);
+        w.ParagraphEnd(p);
+    }
+    w.DocumentEnd({});
+    const std::string rtf = w.Result();
+    std::vector<std::string> numbers;
+    for (size_t at = rtf.find("{\\pntext\\f0 "); at != std::string::npos; at = rtf.find("{\\pntext\\f0 ", at + 1))
+        numbers.push_back(rtf.substr(at + 12, rtf.find("\\tab", at) - at - 12));
+    EXPECT_EQ((std::vector<std::string>{"1.", "1.", "2.", "2."}), numbers) << rtf;
+}
+
+}  // namespace
