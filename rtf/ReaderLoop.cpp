@@ -378,26 +378,37 @@ void TReader::TablesChanged() {
 // so that "se\'f1or" is one run, not three.
 constexpr size_t kMaxCopiedSlice = 64;
 
-[[gnu::always_inline]] inline void TReader::TextSlice(size_t Begin, size_t End) {
+// Text starts here: its paragraph opens. Returns its format, and the held run
+// in that format it may join (null: none).
+[[gnu::always_inline]] inline TRecord* TReader::StartText(uint32_t& Format) {
     if (!Para().Open) OpenParagraph();
-    const uint32_t format = CurrentFormat();
+    Format = CurrentFormat();
     FShppictShown = false;
-    if (!FRecords.empty()) {
-        TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && last.Index == format) {
-            if (last.InSource && last.Offset + last.Length == Begin) {
-                last.Length += End - Begin;
-                return;
-            }
-            if (!last.InSource && last.Offset + last.Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
-                FArena.append(FSrc.data() + Begin, End - Begin);
-                last.Length += End - Begin;
-                return;
-            }
+    if (FRecords.empty()) return nullptr;
+    TRecord& last = FRecords.back();
+    return last.Kind == TRec::Text && last.Index == Format ? &last : nullptr;
+}
+
+// A new held run; a paragraph longer than kMaxHeldEvents is handed over in parts.
+[[gnu::always_inline]] inline void TReader::HoldText(uint32_t Format, size_t Offset, size_t Length, bool InSource) {
+    Hold(TRec::Text, Format, Offset, Length, InSource);
+    if (FRecords.size() > kMaxHeldEvents) Flush();
+}
+
+[[gnu::always_inline]] inline void TReader::TextSlice(size_t Begin, size_t End) {
+    uint32_t format;
+    if (TRecord* last = StartText(format)) {
+        if (last->InSource && last->Offset + last->Length == Begin) {
+            last->Length += End - Begin;
+            return;
+        }
+        if (!last->InSource && last->Offset + last->Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
+            FArena.append(FSrc.data() + Begin, End - Begin);
+            last->Length += End - Begin;
+            return;
         }
     }
-    Hold(TRec::Text, format, Begin, End - Begin, true);
-    if (FRecords.size() > kMaxHeldEvents) Flush();
+    HoldText(format, Begin, End - Begin, true);
 }
 
 // Text decoded into the arena: Utf8 is a view, or one character of a code
@@ -405,32 +416,26 @@ constexpr size_t kMaxCopiedSlice = 64;
 template <class TPiece>
 void TReader::ArenaText(const TPiece& Utf8) {
     if (Utf8.size() == 0) return;
-    if (!Para().Open) OpenParagraph();
-    const uint32_t format = CurrentFormat();
-    FShppictShown = false;
-    if (!FRecords.empty()) {
-        TRecord& last = FRecords.back();
-        if (last.Kind == TRec::Text && last.Index == format) {
-            if (!last.InSource && last.Offset + last.Length == FArena.size()) {
-                FArena.append(Utf8);
-                last.Length += Utf8.size();
-                return;
-            }
-            if (last.InSource && last.Length <= kMaxCopiedSlice) {
-                const size_t off = FArena.size();
-                FArena.append(FSrc.data() + last.Offset, last.Length);
-                FArena.append(Utf8);
-                last.InSource = false;
-                last.Offset = off;
-                last.Length += Utf8.size();
-                return;
-            }
+    uint32_t format;
+    if (TRecord* last = StartText(format)) {
+        if (!last->InSource && last->Offset + last->Length == FArena.size()) {
+            FArena.append(Utf8);
+            last->Length += Utf8.size();
+            return;
+        }
+        if (last->InSource && last->Length <= kMaxCopiedSlice) {
+            const size_t off = FArena.size();
+            FArena.append(FSrc.data() + last->Offset, last->Length);
+            FArena.append(Utf8);
+            last->InSource = false;
+            last->Offset = off;
+            last->Length += Utf8.size();
+            return;
         }
     }
     const size_t off = FArena.size();
     FArena.append(Utf8);
-    Hold(TRec::Text, format, off, Utf8.size());
-    if (FRecords.size() > kMaxHeldEvents) Flush();
+    HoldText(format, off, Utf8.size(), false);
 }
 
 // A character given by a control word or symbol (\u, \emdash, \~): one rule

@@ -356,6 +356,8 @@ private:
     void Binary(size_t Count);
 
     // ---- text (ReaderLoop.cpp) -----------------------------------------------
+    TRecord* StartText(uint32_t& Format);
+    void HoldText(uint32_t Format, size_t Offset, size_t Length, bool InSource);
     void TextSlice(size_t Begin, size_t End);
     template <class TPiece>
     void ArenaText(const TPiece& Utf8);
