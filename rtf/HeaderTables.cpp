@@ -36,6 +36,8 @@ bool IsBulletText(std::string_view Utf8) {
 
 }  // namespace
 
+// ---- control words ----------------------------------------------------------------------
+
 void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
     const TDest dest = S.Dest;
     switch (Info.Id) {
@@ -220,6 +222,8 @@ void TReader::InfoWord(TState& S, TWordInfo Info, int Param) {
     }
 }
 
+// ---- colours and font names -----------------------------------------------------------
+
 // ";" in the colour table ends a colour; one without \red, \green or \blue
 // stands for the automatic colour.
 void TReader::ColorEnd() {
@@ -240,6 +244,8 @@ void TReader::FontCodePoint(char32_t C) {
         codepage::AppendText(C >= 0xD800 && C <= 0xDFFF ? 0xFFFD : C, f->Name);
     }
 }
+
+// ---- lists ----------------------------------------------------------------------------
 
 // The end of a \leveltext group: whether its level shows a bullet.
 void TReader::EndLevelText(TDest Parent) {
@@ -305,7 +311,7 @@ const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int&
     return &found;
 }
 
-// ---- tables of the header ------------------------------------------------------------
+// ---- fonts and styles ------------------------------------------------------------------
 
 TFont* TReader::FindFont(int Number) {
     auto it = FFonts.find(Number);

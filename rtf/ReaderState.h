@@ -1,7 +1,8 @@
 // The reader's state: the TReader class that reads one document, the types
 // of its state stack, header tables and held events, and the members the
-// inner loops call, defined here so that every part inlines them. Internal to
-// the reader (rtf/Reader*.cpp and the files beside them): not installed.
+// inner loops call, defined here so that every part inlines them. Included by
+// the reader's own files in rtf/ only, and not installed: the public surface
+// is RtfReader.h.
 #pragma once
 
 #include "CodePages.h"
@@ -234,7 +235,6 @@ struct TOverrideDef {
     std::vector<TListLevelDef> Levels;  // \lfolevel: what they change
 };
 
-// Helpers shared by the reader's parts.
 // Appends the UTF-8 text Piece to Out, keeping Out within Limit bytes and
 // cutting only at a character boundary.
 void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit);
@@ -332,6 +332,9 @@ struct TParaContext {
     size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
 };
 
+// Reads one document and hands its events to the handler. One object holds
+// the whole run's state; its members are declared below under the file that
+// defines them.
 class TReader {
 public:
     TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
