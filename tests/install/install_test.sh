@@ -29,10 +29,13 @@ for f in "$prefix/bin/tarnock" "$prefix/share/man/man1/tarnock.1.gz" \
 done
 echo "installed: $(cd "$tmp/root" && find . -type f | sort | tr '\n' ' ')"
 
-# Public headers only, and enough of them: the converter's private header is
-# absent, every header's own includes are installed beside it, and each
-# header compiles on its own (the Qt ones with Qt's flags).
-[ ! -e "$include/Scanner.h" ] || fail "internal header Scanner.h installed"
+# Public headers only, and enough of them: the converter's and the RTF
+# reader's private headers are absent, every header's own includes are
+# installed beside it, and each header compiles on its own (the Qt ones with
+# Qt's flags).
+for internal in Scanner.h ReaderState.h ControlWords.h; do
+  [ ! -e "$include/$internal" ] || fail "internal header $internal installed"
+done
 qt_flags=$(pkg-config --cflags Qt6Widgets Qt6Sql 2>/dev/null || true)
 for h in "$include"/*.h; do
   for inc in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$h"); do

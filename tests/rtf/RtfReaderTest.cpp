@@ -95,6 +95,45 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ReaderText, ::testing::ValuesIn(kTextCases), [](co
     return name;
 });
 
+// Where a word or symbol that stands for a character lands: the text, a
+// font's name, a style's name, the document's title and a field's
+// instruction each keep the same character.
+struct TWhereText : rtf::THandler {
+    std::string Body, Font, Style, Title, Url;
+    void DocumentInfo(const rtf::TDocumentInfo& Info) override { Title = Info.Title; }
+    void ParagraphEnd(const rtf::TParaFormat& Format) override { Style = Format.StyleName; }
+    void FieldStart(const rtf::TField& Field) override { Url = Field.Url; }
+    void Text(std::string_view Text, const rtf::TCharFormat& Format) override {
+        Body += Text;
+        Font = Format.FontName;
+    }
+};
+
+TEST(RtfReader, ACharacterWordGivesItsCharacterInTextAndNamesAlike) {
+    struct TCase {
+        const char* Rtf;  // the word or symbol, with its delimiter
+        const char* Utf8;
+    };
+    const TCase cases[] = {
+        {R"(\emdash )", "\u2014"},  {R"(\lquote )", "\u2018"}, {R"(\bullet )", "\u2022"},
+        {R"(\emspace )", "\u2003"}, {R"(\zwj )", "\u200D"},    {R"(\ltrmark )", "\u200E"},
+        {R"(\~)", "\u00A0"},        {R"(\_)", "\u2011"},       {R"(\u8212?)", "\u2014"},
+    };
+    for (const TCase& c : cases) {
+        const std::string w = c.Rtf, expected = std::string("a") + c.Utf8 + "b";
+        const std::string rtf = R"({\rtf1{\fonttbl{\f0 a)" + w + R"(b;}}{\stylesheet{\s1 a)" + w +
+                                R"(b;}}{\info{\title a)" + w + R"(b}}\f0\s1 {\field{\*\fldinst HYPERLINK "a)" + w +
+                                R"(b"}{\fldrslt a)" + w + R"(b}}\par})";
+        TWhereText where;
+        rtf::Read(rtf, where);
+        EXPECT_EQ(expected, where.Body) << w;
+        EXPECT_EQ(expected, where.Font) << w;
+        EXPECT_EQ(expected, where.Style) << w;
+        EXPECT_EQ(expected, where.Title) << w;
+        EXPECT_EQ(expected, where.Url) << w;
+    }
+}
+
 TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
     auto r =
         Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman Times New Roman;}})"

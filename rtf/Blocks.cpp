@@ -1,0 +1,379 @@
+// Blocks as the reader opens and closes them: paragraphs (their format
+// resolved against the style sheet and list tables), tables, rows and cells,
+// nested tables, and page and section breaks. Their control words
+// (ParagraphWord, TableWord) are here too.
+#include "ReaderState.h"
+
+namespace tarnock::rtf::detail {
+
+namespace {
+
+// The kind of list that a list item's marker text ("1.", "a)", "·") shows.
+TListKind KindOfMarker(std::string_view Marker) {
+    size_t letters = 0;
+    char first = 0;
+    for (char c : Marker) {
+        if (c >= '0' && c <= '9') return TListKind::Decimal;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (!first) first = c;
+            ++letters;
+        }
+    }
+    if (!first) return TListKind::Bullet;
+    std::string_view roman = "ivxlcIVXLC";
+    if (letters > 1 || (letters == 1 && (first == 'i' || first == 'I')))
+        if (roman.find(first) != std::string_view::npos)
+            return (first >= 'a') ? TListKind::LowerRoman : TListKind::UpperRoman;
+    return (first >= 'a') ? TListKind::LowerAlpha : TListKind::UpperAlpha;
+}
+
+// How a numbered item's marker text ("1.", "a)", "(iv)", "2") sets the number
+// off: by the first character before the number and the first one after it,
+// spaces and tabs left aside. Anything unusual reads as the common period.
+TListPunct PunctOfMarker(std::string_view Marker) {
+    auto isMark = [](char c) { return c != ' ' && c != '\t'; };
+    auto isNumber = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    size_t b = 0;
+    while (b < Marker.size() && !isMark(Marker[b])) ++b;
+    size_t n = b;
+    while (n < Marker.size() && !isNumber(Marker[n])) ++n;
+    size_t e = n;
+    while (e < Marker.size() && isNumber(Marker[e])) ++e;
+    if (n == e) return TListPunct::Period;  // no number in it
+    size_t a = e;
+    while (a < Marker.size() && !isMark(Marker[a])) ++a;
+    const char before = n > b ? Marker[b] : 0;
+    const char after = a < Marker.size() ? Marker[a] : 0;
+    if (before == '(' && after == ')') return TListPunct::Parentheses;
+    if (before == 0 && after == ')') return TListPunct::Parenthesis;
+    if (before == 0 && after == 0) return TListPunct::Bare;
+    return TListPunct::Period;
+}
+
+// "heading 3" in any letter case: 3; else 0.
+int HeadingOfStyleName(std::string_view Name) {
+    constexpr std::string_view prefix = "heading ";
+    if (Name.size() != prefix.size() + 1) return 0;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = Name[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != prefix[i]) return 0;
+    }
+    char d = Name.back();
+    return d >= '1' && d <= '9' ? d - '0' : 0;
+}
+
+}  // namespace
+
+void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    TParaState& pa = S.Para;
+    const TDest dest = S.Dest;
+    switch (Info.Id) {
+        case wS:
+            if (dest == TDest::StyleSheet) {  // the number of the style being defined
+                FCurStyle = std::max(Param, 0);
+                FCurStyleIsPara = true;
+            } else {
+                pa.Style = std::max(Param, 0);
+            }
+            break;
+        case wOutlinelevel:
+            if (dest == TDest::StyleSheet)
+                FCurStyleOutline = Param;
+            else
+                pa.Outline = Param;
+            break;
+        case wIntbl: pa.Intbl = true; break;
+        case wItap: pa.Itap = std::clamp(Param, 0, kMaxTableDepth); break;
+        case wPar: ParagraphMark(); break;
+        case wPage: Break(TRec::PageBreak); break;
+        case wSect: Break(TRec::SectionBreak); break;
+        case wLine:
+            if (dest == TDest::Normal) {
+                FlushSurrogate();
+                OpenParagraph();
+                Hold(TRec::LineBreak, CurrentFormat());
+                FShppictShown = false;
+            }
+            break;
+        default: FrequentWord(S, Info, HasParam, Param); break;
+    }
+}
+
+void TReader::TableWord(TState& S, TWordInfo Info, int Param) {
+    // Inside {\*\nesttableprops} the row words define nested rows.
+    TTableRow& row = S.NestProps ? FNestDef : FTopDef;
+    TCellDef& cell = S.NestProps ? FNestCell : FTopCell;
+    switch (Info.Id) {
+        case wTrowd:
+            row = TTableRow{};
+            cell = TCellDef{};
+            break;
+        case wCellx:
+            cell.RightEdge = std::clamp(Param, -kMaxTwips * 10, kMaxTwips * 10);
+            if (row.Cells.size() < size_t(kMaxCellsPerRow)) row.Cells.push_back(cell);
+            cell = TCellDef{};
+            break;
+        case wClmgf: cell.HorizontalMerge = TMerge::First; break;
+        case wClmrg: cell.HorizontalMerge = TMerge::Continue; break;
+        case wClvmgf: cell.VerticalMerge = TMerge::First; break;
+        case wClvmrg: cell.VerticalMerge = TMerge::Continue; break;
+        case wClcbpat:
+            if (Param >= 0 && size_t(Param) < FColors.size() && FColors[Param]) {
+                cell.HasShading = true;
+                cell.Shading = *FColors[Param];
+            }
+            break;
+        case wTrleft: row.LeftEdge = std::clamp(Param, -kMaxTwips, kMaxTwips); break;
+        case wTrql: row.Align = TAlign::Left; break;
+        case wTrqc: row.Align = TAlign::Center; break;
+        case wTrqr: row.Align = TAlign::Right; break;
+        case wTrhdr: row.Header = true; break;
+        case wNesttableprops:
+            S.NestProps = true;
+            S.Dest = TDest::Normal;
+            break;
+        case wCell:
+        case wNestcell:
+            if (S.Dest == TDest::Normal) CellMark(Info.Id == wNestcell);
+            break;
+        case wRow:
+        case wNestrow:
+            if (S.Dest == TDest::Normal) RowMark(Info.Id == wNestrow);
+            break;
+        default: break;
+    }
+}
+
+int TReader::StateDepth() {
+    if (FNote) return 0;  // tables inside notes are read as paragraphs
+    const TParaState& p = Top().Para;
+    int depth = p.Itap >= 0 ? p.Itap : 0;
+    if (p.Intbl) depth = std::max(depth, 1);
+    return std::min(depth, kMaxTableDepth);
+}
+
+void TReader::OpenParagraph() {
+    TParaContext& c = Para();
+    if (c.Open) return;
+    int depth = StateDepth();
+    if (!FNote) {
+        // Between a row's cells, text belongs to the row's next cell even
+        // where the document forgot \intbl: only \row ends a row.
+        while (depth < kMaxTableDepth && FTableLevels[size_t(depth)].Row && !FTableLevels[size_t(depth)].Cell) ++depth;
+        if (depth > 0 || FOpenTables > 0) OpenTablesTo(depth);  // else no table is open, and none opens
+    }
+    c.Depth = depth;
+    c.Open = true;
+    c.Index = uint32_t(FParas.size());
+    c.Record = FRecords.size();
+    FParas.emplace_back();
+    Hold(TRec::ParaStart, c.Index);
+}
+
+void TReader::CloseParagraph(bool Unterminated) {
+    TParaContext& c = Para();
+    if (!c.Open) return;
+    FlushBytes();
+    FlushSurrogate();
+    TParaFormat f = ResolvePara(Top().Para, c.Depth);
+    f.Unterminated = Unterminated;
+    FParas[c.Index] = std::move(f);
+    c.Open = false;
+    Hold(TRec::ParaEnd, c.Index);
+    FHasMarker = false;
+    FMarker.clear();
+    MaybeFlush();
+}
+
+void TReader::ParagraphMark() {
+    if (Top().Dest != TDest::Normal) return;
+    FlushBytes();
+    FlushSurrogate();
+    OpenParagraph();
+    CloseParagraph();
+}
+
+TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
+    TParaFormat f;
+    f.Align = P.Align;
+    f.LeftIndent = P.LeftIndent;
+    f.RightIndent = P.RightIndent;
+    f.FirstIndent = P.FirstIndent;
+    f.SpaceBefore = P.SpaceBefore;
+    f.SpaceAfter = P.SpaceAfter;
+    f.Style = P.Style;
+    f.TableDepth = Depth;
+    f.InTable = Depth > 0;
+    int outline = P.Outline;
+    if (auto it = FStyles.find(P.Style); it != FStyles.end()) {
+        f.StyleName = it->second.Name;
+        if (outline < 0) outline = it->second.Outline;
+        if (outline < 0)
+            if (int h = HeadingOfStyleName(it->second.Name)) outline = h - 1;
+    }
+    if (outline >= 0 && outline <= 8) f.HeadingLevel = outline + 1;
+    if (P.Pn != TListKind::None) {
+        f.List = P.Pn;
+        f.ListLevel = P.PnLevel;
+        f.ListId = P.PnId ? P.PnId : kPnSimpleListId;
+        f.ListStart = P.PnStart;
+    } else if (P.Ls > 0) {
+        f.ListId = P.Ls;
+        f.ListLevel = P.Ilvl;
+        f.List = FHasMarker ? KindOfMarker(FMarker) : TListKind::Bullet;
+        int listId = 0, start = 1;
+        TListKind kind = f.List;
+        if (FindListLevel(P.Ls, P.Ilvl, listId, start, kind)) {
+            f.List = kind;
+            f.ListStart = start;
+        }
+    } else if (FHasMarker) {
+        f.List = KindOfMarker(FMarker);
+        f.ListId = kPnSimpleListId;
+    }
+    const bool numbered = f.List != TListKind::None && f.List != TListKind::Bullet && f.List != TListKind::NoMarker;
+    if (numbered && FHasMarker) f.ListPunct = PunctOfMarker(FMarker);
+    if (f.List == TListKind::None) {
+        f.ListLevel = 0;
+        f.ListId = 0;
+        f.ListStart = 1;
+    }
+    return f;
+}
+TTableRow TReader::CurrentRowDef(int Depth) {
+    TTableRow r = Depth <= 1 ? FTopDef : FNestDef;
+    r.Depth = Depth;
+    return r;
+}
+
+void TReader::CloseTable(int Depth) {
+    TTableLevel& l = FTableLevels[size_t(Depth - 1)];
+    if (l.Cell) Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+    if (l.Row) {
+        FRows[l.RowIndex] = CurrentRowDef(Depth);
+        Hold(TRec::RowEnd, l.RowIndex);
+    }
+    if (l.Table) Hold(TRec::TableEnd, uint32_t(Depth));
+    l = TTableLevel{};
+}
+
+void TReader::CloseTablesAbove(int Depth) {
+    for (int d = FOpenTables; d > Depth; --d)
+        if (FTableLevels[size_t(d - 1)].Table) CloseTable(d);
+    FOpenTables = std::min(FOpenTables, std::max(Depth, 0));
+}
+
+void TReader::OpenTablesTo(int Depth) {
+    CloseTablesAbove(Depth);
+    FOpenTables = std::max(FOpenTables, Depth);
+    for (int d = 1; d <= Depth; ++d) {
+        TTableLevel& l = FTableLevels[size_t(d - 1)];
+        if (!l.Table) {
+            l.Table = true;
+            Hold(TRec::TableStart, uint32_t(d));
+        }
+        if (!l.Row) {
+            l.Row = true;
+            l.RowIndex = uint32_t(FRows.size());
+            l.CellIndex = 0;
+            FRows.push_back(CurrentRowDef(d));
+            Hold(TRec::RowStart, l.RowIndex);
+        }
+        if (!l.Cell) {
+            l.Cell = true;
+            Hold(TRec::CellStart, l.RowIndex, size_t(l.CellIndex));
+            ++l.CellIndex;
+        }
+    }
+}
+
+void TReader::CellMark(bool Nested) {
+    if (FNote) {  // inside a note a cell's end is a paragraph's end
+        ParagraphMark();
+        return;
+    }
+    FlushBytes();
+    FlushSurrogate();
+    int depth = std::max(StateDepth(), Nested ? 2 : 1);
+    depth = std::min(depth, kMaxTableDepth);
+    TParaContext& c = FBodyParagraph;
+    if (c.Open && c.Depth < depth && c.Record < FRecords.size() && FRecords[c.Record].Kind == TRec::ParaStart) {
+        // Text before \intbl: the paragraph moves into the cell that \cell ends.
+        const size_t before = FRecords.size();
+        OpenTablesTo(depth);
+        std::rotate(FRecords.begin() + c.Record, FRecords.begin() + before, FRecords.end());
+        c.Depth = depth;
+    }
+    if (c.Open && c.Depth != depth) CloseParagraph();
+    if (!c.Open) {
+        // Every cell ends with a paragraph, an empty one too.
+        c.Depth = depth;
+        OpenTablesTo(depth);
+        c.Open = true;
+        c.Index = uint32_t(FParas.size());
+        FParas.emplace_back();
+        Hold(TRec::ParaStart, c.Index);
+    }
+    CloseParagraph();
+    CloseTablesAbove(depth);
+    TTableLevel& l = FTableLevels[size_t(depth - 1)];
+    if (!l.Cell) OpenTablesTo(depth);
+    Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+    l.Cell = false;
+    MaybeFlush();
+}
+
+void TReader::RowMark(bool Nested) {
+    if (FNote) {
+        ParagraphMark();
+        return;
+    }
+    FlushBytes();
+    FlushSurrogate();
+    int depth = 0;
+    if (Nested) {
+        for (int d = kMaxTableDepth; d >= 1; --d)
+            if (FTableLevels[size_t(d - 1)].Row) {
+                depth = d;
+                break;
+            }
+    } else if (FTableLevels[0].Row) {
+        depth = 1;
+    }
+    if (depth == 0) {
+        // A row end with no row open: old documents end a row's last paragraph with it.
+        if (FBodyParagraph.Open) CloseParagraph();
+        return;
+    }
+    // Text after the last \cell is a cell of its own.
+    if (FBodyParagraph.Open) CloseParagraph();
+    CloseTablesAbove(depth);
+    TTableLevel& l = FTableLevels[size_t(depth - 1)];
+    if (!l.Row) return;  // that text was outside the table: the row has ended before it
+    if (l.Cell) {
+        Hold(TRec::CellEnd, l.RowIndex, size_t(l.CellIndex - 1));
+        l.Cell = false;
+    }
+    FRows[l.RowIndex] = CurrentRowDef(depth);
+    Hold(TRec::RowEnd, l.RowIndex);
+    l.Row = false;
+    MaybeFlush();
+}
+
+void TReader::Break(TRec Kind) {
+    if (Top().Dest != TDest::Normal) return;
+    FlushBytes();
+    FlushSurrogate();
+    if (Para().Open) CloseParagraph();
+    if (!FNote) {
+        // Between blocks: tables without an open row end here.
+        int inside = 0;
+        for (int d = 1; d <= kMaxTableDepth && FTableLevels[size_t(d - 1)].Cell; ++d) inside = d;
+        CloseTablesAbove(inside);
+    }
+    Hold(Kind);
+    MaybeFlush();
+}
+
+}  // namespace tarnock::rtf::detail

@@ -1,0 +1,258 @@
+// The control words the reader knows, one row each: its family, whether it
+// opens a destination, and for a word that stands for one character that
+// character. Word() hands a word to its family's function; the character
+// format and Unicode families are handled here, the others in the file of
+// their part (HeaderTables.cpp, Blocks.cpp, Fields.cpp, Objects.cpp).
+#include "ReaderState.h"
+
+namespace tarnock::rtf::detail {
+
+namespace {
+
+using enum TFamily;
+using enum TOpens;
+
+// A word that stands for one character, in body text and collected texts alike.
+constexpr TWordEntry Char(const char* Name, char32_t C) { return {Name, wSpecial, Special, Nothing, 0, C}; }
+// A destination whose content is not text of the document: dropped.
+constexpr TWordEntry Dropped(const char* Name) { return {Name, wSkipDest, Ignored, Destination}; }
+// An \info subgroup holding one text of the information.
+constexpr TWordEntry InfoText(const char* Name, TInfoField Field) {
+    return {Name, wInfoText, Info, Optional, uint8_t(Field)};
+}
+
+// clang-format off
+constexpr TWordEntry kWords[] = {
+    // header
+    {"ansi", wAnsi, Header}, {"mac", wMac, Header}, {"pc", wPc, Header}, {"pca", wPca, Header},
+    {"ansicpg", wAnsicpg, Header}, {"deff", wDeff, Header}, {"deflang", wDeflang, Header},
+    {"fonttbl", wFonttbl, Header, Destination}, {"colortbl", wColortbl, Header, Destination},
+    {"fcharset", wFcharset, Header}, {"cpg", wCpg, Header}, {"red", wRed, Header},
+    {"green", wGreen, Header}, {"blue", wBlue, Header},
+    {"stylesheet", wStylesheet, Header, Destination}, {"cs", wCs, Header}, {"ds", wDs, Header},
+    {"ts", wTs, Header},
+    // character format
+    {"f", wF, Character}, {"fs", wFs, Character}, {"cf", wCf, Character},
+    {"highlight", wHighlight, Character}, {"cb", wCb, Character}, {"chcbpat", wCb, Character},
+    {"b", wB, Character}, {"i", wI, Character}, {"ul", wUl, Character}, {"uld", wUl, Character},
+    {"uldash", wUl, Character}, {"uldashd", wUl, Character}, {"uldashdd", wUl, Character},
+    {"uldb", wUl, Character}, {"ulhwave", wUl, Character}, {"ulldash", wUl, Character},
+    {"ulth", wUl, Character}, {"ulthd", wUl, Character}, {"ulthdash", wUl, Character},
+    {"ulthdashd", wUl, Character}, {"ulthdashdd", wUl, Character}, {"ulthldash", wUl, Character},
+    {"ululdbwave", wUl, Character}, {"ulw", wUl, Character}, {"ulwave", wUl, Character},
+    {"ulnone", wUlnone, Character}, {"strike", wStrike, Character}, {"striked", wStrike, Character},
+    {"sub", wSub, Character}, {"super", wSuper, Character}, {"nosupersub", wNosupersub, Character},
+    {"plain", wPlain, Character}, {"v", wV, Character}, {"caps", wCaps, Character},
+    {"scaps", wScaps, Character}, {"lang", wLang, Character},
+    // paragraph format and breaks
+    {"pard", wPard, Paragraph}, {"ql", wQl, Paragraph}, {"qr", wQr, Paragraph}, {"qc", wQc, Paragraph},
+    {"qj", wQj, Paragraph}, {"qd", wQj, Paragraph}, {"li", wLi, Paragraph}, {"lin", wLi, Paragraph},
+    {"ri", wRi, Paragraph}, {"rin", wRi, Paragraph}, {"fi", wFi, Paragraph}, {"sb", wSb, Paragraph},
+    {"sa", wSa, Paragraph}, {"s", wS, Paragraph}, {"outlinelevel", wOutlinelevel, Paragraph},
+    {"intbl", wIntbl, Paragraph}, {"itap", wItap, Paragraph}, {"par", wPar, Paragraph},
+    {"line", wLine, Paragraph}, {"page", wPage, Paragraph}, {"sect", wSect, Paragraph},
+    // lists
+    {"pntext", wPntext, List, Optional}, {"listtext", wListtext, List, Optional},
+    {"pn", wPn, List, Optional}, {"pnlvlblt", wPnlvlblt, List}, {"pnlvlbody", wPnlvlbody, List},
+    {"pnlvlcont", wPnlvlcont, List}, {"pnlvl", wPnlvl, List}, {"pndec", wPndec, List},
+    {"pnucltr", wPnucltr, List}, {"pnlcltr", wPnlcltr, List}, {"pnucrm", wPnucrm, List},
+    {"pnlcrm", wPnlcrm, List}, {"pnstart", wPnstart, List}, {"ls", wLs, List}, {"ilvl", wIlvl, List},
+    {"listtable", wListtable, List, Optional}, {"listoverridetable", wListoverridetable, List, Optional},
+    {"list", wList, List}, {"listoverride", wListoverride, List}, {"listid", wListid, List},
+    {"listlevel", wListlevel, List}, {"levelnfc", wLevelnfc, List}, {"levelnfcn", wLevelnfc, List},
+    {"levelstartat", wLevelstartat, List}, {"lfolevel", wLfolevel, List},
+    {"leveltext", wLeveltext, List, Destination},
+    // tables
+    {"trowd", wTrowd, Table}, {"cellx", wCellx, Table}, {"clmgf", wClmgf, Table},
+    {"clmrg", wClmrg, Table}, {"clvmgf", wClvmgf, Table}, {"clvmrg", wClvmrg, Table},
+    {"clcbpat", wClcbpat, Table}, {"trleft", wTrleft, Table}, {"trql", wTrql, Table},
+    {"trqc", wTrqc, Table}, {"trqr", wTrqr, Table}, {"trhdr", wTrhdr, Table},
+    {"nesttableprops", wNesttableprops, Table, Optional}, {"cell", wCell, Table},
+    {"nestcell", wNestcell, Table}, {"row", wRow, Table}, {"nestrow", wNestrow, Table},
+    // one character each
+    Char("tab", '\t'), Char("lquote", 0x2018), Char("rquote", 0x2019), Char("ldblquote", 0x201C),
+    Char("rdblquote", 0x201D), Char("emdash", 0x2014), Char("endash", 0x2013), Char("bullet", 0x2022),
+    Char("emspace", 0x2003), Char("enspace", 0x2002), Char("qmspace", 0x2005), Char("zwj", 0x200D),
+    Char("zwnj", 0x200C), Char("ltrmark", 0x200E), Char("rtlmark", 0x200F),
+    // information
+    {"info", wInfo, Info, Optional}, InfoText("title", iTitle), InfoText("subject", iSubject),
+    InfoText("author", iAuthor), InfoText("keywords", iKeywords), InfoText("doccomm", iComment),
+    InfoText("company", iCompany), InfoText("manager", iManager), InfoText("category", iCategory),
+    InfoText("operator", iOperator), {"creatim", wCreatim, Info, Optional},
+    {"revtim", wRevtim, Info, Optional}, {"yr", wYr, Info}, {"mo", wMo, Info}, {"dy", wDy, Info},
+    {"hr", wHr, Info}, {"min", wMin, Info}, {"sec", wSec, Info},
+    // fields and bookmarks
+    {"field", wField, Field, Destination}, {"fldinst", wFldinst, Field, Optional},
+    {"fldrslt", wFldrslt, Field, Optional}, {"bkmkstart", wBkmkstart, Field, Optional},
+    {"bkmkend", wBkmkend, Field, Optional},
+    // shapes
+    {"shp", wShp, Shape, Destination}, {"shpinst", wShpinst, Shape, Optional},
+    {"shprslt", wShprslt, Shape, Destination}, {"sn", wSn, Shape, Destination},
+    // pictures
+    {"pict", wPict, Picture, Destination}, {"shppict", wShppict, Picture, Optional},
+    {"nonshppict", wNonshppict, Picture, Destination}, {"pngblip", wPngblip, Picture},
+    {"jpegblip", wJpegblip, Picture}, {"emfblip", wEmfblip, Picture}, {"wmetafile", wWmetafile, Picture},
+    {"macpict", wMacpict, Picture}, {"dibitmap", wDibitmap, Picture}, {"wbitmap", wWbitmap, Picture},
+    {"pmmetafile", wPmmetafile, Picture}, {"picw", wPicw, Picture}, {"pich", wPich, Picture},
+    {"picwgoal", wPicwgoal, Picture}, {"pichgoal", wPichgoal, Picture},
+    {"picscalex", wPicscalex, Picture}, {"picscaley", wPicscaley, Picture},
+    // notes
+    {"footnote", wFootnote, Note, Optional}, {"ftnalt", wFtnalt, Note}, {"chftn", wChftn, Note},
+    // Unicode and binary
+    {"u", wU, Unicode}, {"uc", wUc, Unicode}, {"upr", wUpr, Unicode, Destination},
+    {"ud", wUd, Unicode, Optional}, {"bin", wBin, Unicode},
+    // Destinations whose content is not text of the document.
+    Dropped("revtbl"), Dropped("rsidtbl"), Dropped("themedata"), Dropped("colorschememapping"),
+    Dropped("datastore"), Dropped("latentstyles"), Dropped("header"), Dropped("headerl"), Dropped("headerr"),
+    Dropped("headerf"), Dropped("footer"), Dropped("footerl"), Dropped("footerr"), Dropped("footerf"),
+    Dropped("annotation"), Dropped("atnid"), Dropped("atnauthor"), Dropped("xe"), Dropped("tc"),
+    Dropped("generator"), Dropped("filetbl"), Dropped("template"), Dropped("pgdsctbl"), Dropped("xmlnstbl"),
+    Dropped("mmathPr"), Dropped("userprops"), Dropped("docvar"), Dropped("wgrffmtfilter"), Dropped("pntxta"),
+    Dropped("pntxtb"), Dropped("protusertbl"), Dropped("fchars"), Dropped("lchars"), Dropped("objdata"),
+    Dropped("objclass"), Dropped("objname"), Dropped("private"), Dropped("background"),
+    Dropped("levelnumbers"), Dropped("listname"), Dropped("panose"), Dropped("falt"), Dropped("fname"),
+    Dropped("ftnsep"), Dropped("ftnsepc"), Dropped("ftncn"), Dropped("aftnsep"), Dropped("aftnsepc"),
+    Dropped("aftncn"), Dropped("comment"), Dropped("buptim"), Dropped("printim"), Dropped("hlinkbase"),
+    Dropped("ffdeftext"), Dropped("ffformat"), Dropped("ffhelptext"), Dropped("ffl"), Dropped("ffname"),
+    Dropped("ffstattext"), Dropped("formfield"), Dropped("datafield"), Dropped("txe"), Dropped("rxe"),
+    Dropped("oleclsid"), Dropped("picprop"), Dropped("blipuid"), Dropped("listpicture"), Dropped("fontemb"),
+    Dropped("fontfile"), Dropped("stylesheetname"), Dropped("keycode"),
+    // Text for readers without nested tables: the nested table itself is read.
+    Dropped("nonesttables"),
+};
+// clang-format on
+
+constexpr size_t kSpecials = size_t(std::count_if(std::begin(kWords), std::end(kWords),
+                                                  [](const TWordEntry& E) { return E.Family == TFamily::Special; }));
+static_assert(kSpecials <= TWordTable::kMaxSpecials, "the table holds every special character");
+
+// Rows of one id (\ul, \uld, \uldb...) agree on what is looked up by the id.
+constexpr bool KindsAgree() {
+    for (const TWordEntry& a : kWords)
+        for (const TWordEntry& b : kWords)
+            if (a.Id == b.Id && (a.Family != b.Family || a.Opens != b.Opens)) return false;
+    return true;
+}
+static_assert(KindsAgree(), "every row of an id has the same family and destination column");
+
+}  // namespace
+
+TWordTable::TWordTable() {
+    size_t specials = 0;
+    for (const auto& e : kWords) {
+        const std::string_view name = e.Name;
+        TWordInfo info{e.Id, e.Arg};
+        FKinds[e.Id] = TWordKind{e.Family, e.Opens};
+        if (e.Family == TFamily::Special) {
+            FChars[specials] = e.Char;
+            info.Arg = uint8_t(specials++);
+        }
+        if (name.size() <= kShortest) {
+            const uint64_t key = ShortKeyOf(name);
+            size_t i = ShortHash(key);
+            while (FShort[i].Key != 0) i = (i + 1) & kShortMask;
+            FShort[i] = TShortSlot{key, info};
+        } else {
+            const TKey key = KeyOf(name);
+            size_t i = Hash(key) & kMask;
+            while (FSlots[i].Used) i = (i + 1) & kMask;
+            FSlots[i] = TSlot{key, info, true};
+        }
+    }
+}
+
+const TWordTable& Words() {
+    static const TWordTable table;
+    return table;
+}
+
+// A control word that FrequentWord did not take: what must happen before any
+// word (bytes decoded, "\*" and ANSI twins dealt with), then its family's
+// function.
+void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
+    const TWord id = Info.Id;
+    const TWordKind& kind = FWords.KindOf(id);
+    if (id != wBin) FlushBytes();
+    if (FStar) {
+        FStar = false;
+        // "\*" before a word that this reader does not read behind it: the
+        // group is dropped.
+        if (kind.Opens != TOpens::Optional) {
+            Top().Dest = TDest::Skip;
+            return;
+        }
+    }
+    if (id == wBin) {
+        Binary(HasParam && Param > 0 ? size_t(Param) : 0);
+        return;
+    }
+    if (FTwinBytesLeft > 0 && id != wU) {
+        --FTwinBytesLeft;
+        return;
+    }
+    TState& s = Top();
+    if (s.Dest == TDest::Skip) return;
+    if (id != wU) FlushSurrogate();
+    switch (kind.Family) {
+        case TFamily::Unknown: break;
+        case TFamily::Header: HeaderWord(s, Info, Param); break;
+        case TFamily::Character: CharacterWord(s, Info, HasParam, Param); break;
+        case TFamily::Paragraph: ParagraphWord(s, Info, HasParam, Param); break;
+        case TFamily::List: ListWord(s, Info, Param); break;
+        case TFamily::Table: TableWord(s, Info, Param); break;
+        case TFamily::Field: FieldWord(s, Info); break;
+        case TFamily::Picture: PictureWord(s, Info, Param); break;
+        case TFamily::Shape: ShapeWord(s, Info); break;
+        case TFamily::Note: NoteWord(s, Info); break;
+        case TFamily::Info: InfoWord(s, Info, Param); break;
+        case TFamily::Special: Character(FWords.CharOf(Info.Arg)); break;
+        case TFamily::Unicode: UnicodeWord(s, Info, HasParam, Param); break;
+        case TFamily::Ignored: s.Dest = TDest::Skip; break;
+    }
+}
+
+void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    TCharState& ch = S.Char;
+    switch (Info.Id) {
+        case wF:
+            if (S.Dest == TDest::FontTable) {  // a font table entry's number
+                FinishFont();
+                FCurFont = Param;
+                FFonts[Param] = TFont{};
+                TablesChanged();
+            } else {
+                ch.Font = Param;
+                S.FormatGen = 0;
+            }
+            break;
+        case wLang:
+            ch.Lang = std::max(Param, 0);
+            if (!FFirstLang && S.Dest == TDest::Normal) FFirstLang = ch.Lang;
+            S.FormatGen = 0;
+            break;
+        case wPlain:
+            ch = TCharState{};
+            S.FormatGen = 0;
+            break;
+        default: FrequentWord(S, Info, HasParam, Param); break;
+    }
+}
+
+void TReader::UnicodeWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    switch (Info.Id) {
+        case wU: {
+            if (!HasParam) break;
+            char32_t c = char32_t(Param < 0 ? Param + 65536 : Param);
+            if (Param < -32768 || Param > 65535) c = 0xFFFD;
+            Character(c);
+            FTwinBytesLeft = S.TwinBytes;
+            break;
+        }
+        case wUc: S.TwinBytes = std::clamp(Param, 0, 16); break;
+        case wUpr: S.Dest = TDest::UprAnsi; break;
+        case wUd: S.Dest = TDest::Normal; break;
+        default: break;
+    }
+}
+
+}  // namespace tarnock::rtf::detail

@@ -1,0 +1,173 @@
+// Objects inside the text: pictures (their bytes in hex or binary, their
+// kind and size), drawing objects (shapes), and footnotes and endnotes, with
+// their control words (PictureWord, ShapeWord, NoteWord).
+#include "ReaderState.h"
+
+namespace tarnock::rtf::detail {
+
+void TReader::PictureWord(TState& S, TWordInfo Info, int Param) {
+    switch (Info.Id) {
+        case wPict:
+            if ((S.Dest == TDest::Normal || (S.Dest == TDest::Shape && FShapeName == "pib")) && !FInPicture) {
+                FInPicture = true;
+                FPictureGroupDepth = FStack.size();
+                FPicture = TPicture{};
+                FPictureData.clear();
+                FPicW = FPicH = FPicWGoal = FPicHGoal = 0;
+                FScaleX = FScaleY = 100;
+                FHexHigh = -1;
+                S.Dest = TDest::Picture;
+            } else {
+                S.Dest = TDest::Skip;
+            }
+            break;
+        case wShppict:
+            S.Shppict = true;
+            S.Dest = TDest::Normal;
+            break;
+        case wNonshppict: S.Dest = FShppictShown ? TDest::Skip : TDest::Normal; break;
+        case wPngblip: FPicture.Kind = TPictureKind::Png; break;
+        case wJpegblip: FPicture.Kind = TPictureKind::Jpeg; break;
+        case wEmfblip: FPicture.Kind = TPictureKind::Emf; break;
+        case wWmetafile: FPicture.Kind = TPictureKind::Wmf; break;
+        case wMacpict: FPicture.Kind = TPictureKind::Pict; break;
+        case wDibitmap:
+        case wWbitmap: FPicture.Kind = TPictureKind::Bitmap; break;
+        case wPmmetafile: FPicture.Kind = TPictureKind::Other; break;
+        case wPicw: FPicW = std::clamp(Param, 0, 1 << 20); break;
+        case wPich: FPicH = std::clamp(Param, 0, 1 << 20); break;
+        case wPicwgoal: FPicWGoal = std::clamp(Param, 0, 1 << 24); break;
+        case wPichgoal: FPicHGoal = std::clamp(Param, 0, 1 << 24); break;
+        case wPicscalex: FScaleX = std::clamp(Param, 1, 10000); break;
+        case wPicscaley: FScaleY = std::clamp(Param, 1, 10000); break;
+        default: break;
+    }
+}
+
+// A drawing object: of all it holds, the picture of a floating picture (its
+// "pib" property) is read; its text, other properties and the result drawn
+// for readers without shapes are not.
+void TReader::ShapeWord(TState& S, TWordInfo Info) {
+    const TDest dest = S.Dest;
+    switch (Info.Id) {
+        case wShp:
+            S.Dest = dest == TDest::Normal ? TDest::Shape : TDest::Skip;
+            FShapeName.clear();
+            break;
+        case wShpinst:
+            if (dest != TDest::Shape) S.Dest = TDest::Skip;
+            break;
+        case wShprslt:
+            if (dest == TDest::Shape) S.Dest = TDest::Skip;
+            break;
+        case wSn:
+            if (dest == TDest::Shape) {
+                S.Dest = TDest::ShapeName;
+                FShapeName.clear();
+            }
+            break;
+        default: break;
+    }
+}
+
+void TReader::NoteWord(TState& S, TWordInfo Info) {
+    switch (Info.Id) {
+        case wFootnote:
+            if (S.Dest == TDest::Normal && !FNote) StartNote();
+            break;
+        case wFtnalt:
+            if (FNote && FNoteIndex < FNotes.size() && FNotes[FNoteIndex].Kind == TNoteKind::Footnote) {
+                FNotes[FNoteIndex].Kind = TNoteKind::Endnote;
+                FNotes[FNoteIndex].Number = FEndnotes + 1;
+            }
+            break;
+        case wChftn:
+            // The reference mark: NoteStart stands for it. Its format is kept
+            // for the note that follows.
+            if (S.Dest == TDest::Normal && !FNote) FMarkFormat = Resolve(S.Char);
+            break;
+        default: break;
+    }
+}
+
+void TReader::PictureHex() {
+    const size_t n = FSrc.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    size_t i = FPos;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c == '{' || c == '}' || c == '\\') break;
+        int v = kHex[c];
+        ++i;
+        if (v < 0) continue;  // line breaks and spaces between the digits
+        if (FHexHigh < 0) {
+            FHexHigh = v;
+        } else {
+            if (FPictureData.size() < kMaxPictureBytes)
+                FPictureData.push_back(char(FHexHigh * 16 + v));
+            else
+                FPicture.Dropped = true;
+            FHexHigh = -1;
+        }
+    }
+    FPos = i;
+}
+
+void TReader::StartNote() {
+    FlushBytes();
+    FlushSurrogate();
+    OpenParagraph();
+    TNote note;
+    note.Kind = TNoteKind::Footnote;
+    note.Number = FFootnotes + 1;
+    note.MarkFormat = FMarkFormat ? *FMarkFormat : Resolve(Top().Char);
+    FMarkFormat.reset();
+    FNotes.push_back(std::move(note));
+    FNoteIndex = uint32_t(FNotes.size() - 1);
+    FNote = true;
+    FNoteGroupDepth = FStack.size();
+    FNoteParagraph = TParaContext{};
+    Hold(TRec::NoteStart, FNoteIndex);
+}
+
+void TReader::EndNote() {
+    FlushBytes();
+    FlushSurrogate();
+    // Fields opened inside the note end with it.
+    EndFieldsFrom(FNoteGroupDepth);
+    if (FNoteParagraph.Open) CloseParagraph();
+    TNote& note = FNotes[FNoteIndex];
+    if (note.Kind == TNoteKind::Endnote)
+        ++FEndnotes;
+    else
+        ++FFootnotes;
+    FNote = false;
+    FNoteParagraph = TParaContext{};
+    Hold(TRec::NoteEnd, FNoteIndex);
+    MaybeFlush();
+}
+
+void TReader::EndPicture() {
+    FInPicture = false;
+    TPicture p = FPicture;
+    // Size shown: the goal size scaled, else the natural size.
+    auto shown = [](int Goal, int Scale, int Natural, TPictureKind Kind) {
+        if (Goal > 0) return int(std::min<long long>((long long)Goal * Scale / 100, INT32_MAX));
+        if (Natural <= 0) return 0;
+        const bool metafile = Kind == TPictureKind::Emf || Kind == TPictureKind::Wmf || Kind == TPictureKind::Pict;
+        long long twips = metafile ? (long long)Natural * 1440 / 2540 : (long long)Natural * 15;
+        return int(std::min<long long>(twips * Scale / 100, INT32_MAX));
+    };
+    p.Width = shown(FPicWGoal, FScaleX, FPicW, p.Kind);
+    p.Height = shown(FPicHGoal, FScaleY, FPicH, p.Kind);
+    if (p.Dropped) FPictureData.clear();
+    const size_t level = FPictureGroupDepth;
+    OpenParagraph();
+    FPictures.push_back(p);
+    FPictureBytes.push_back(std::move(FPictureData));
+    FPictureData.clear();
+    Hold(TRec::Picture, uint32_t(FPictures.size() - 1));
+    FShppictShown = FStack[level - 1].Shppict;
+}
+
+}  // namespace tarnock::rtf::detail

@@ -1,0 +1,638 @@
+// The reader's tokenizer and main loop: groups, control symbols and words,
+// plain text and \'xx bytes, and the text they give (decoded runs, their
+// formats, the texts collected for names and instructions). Read() starts
+// here.
+#include "ReaderState.h"
+
+namespace tarnock::rtf::detail {
+
+// Appends the UTF-8 text Piece to Out, keeping Out within Limit bytes and
+// cutting only at a character boundary.
+void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit) {
+    if (Out.size() >= Limit) return;
+    if (Out.size() + Piece.size() <= Limit) {
+        Out.append(Piece);
+        return;
+    }
+    size_t n = Limit - Out.size();
+    while (n > 0 && (static_cast<unsigned char>(Piece[n]) & 0xC0) == 0x80) --n;
+    Out.append(Piece.substr(0, n));
+}
+
+// ---- main loop -----------------------------------------------------------------
+
+// The main loop: dispatches on each token's first byte until the input or the
+// document's group ends.
+void TReader::Scan() {
+    const size_t n = FSrc.size();
+    while (FPos < n) {
+        unsigned char c = FSrc[FPos];
+        switch (c) {
+            case '{':
+                ++FPos;
+                OpenGroup();
+                break;
+            case '}':
+                ++FPos;
+                CloseGroup();
+                if (FDone) return;  // the document's group has closed
+                break;
+            case '\\':
+                ++FPos;
+                ControlSymbolOrWord();
+                break;
+            case '\r':
+            case '\n': ++FPos; break;  // line ends mean nothing in RTF, and are no ANSI twin of a \u
+            default: {
+                const TDest dest = Top().Dest;
+                if (dest == TDest::Normal && FTwinBytesLeft == 0 && kClass[c] == cPlain) {
+                    PlainRun();
+                } else if (dest == TDest::Picture) {
+                    PictureHex();
+                } else if (dest == TDest::Skip || dest == TDest::UprAnsi || dest == TDest::Shape) {
+                    // Jump to the next brace or backslash.
+                    size_t next = FSrc.find_first_of("{}\\", FPos);
+                    FPos = next == std::string_view::npos ? n : next;
+                } else {
+                    ++FPos;
+                    PlainChar(c);
+                }
+            }
+        }
+    }
+}
+
+TReadInfo TReader::Run() {
+    size_t start = FSrc.find_first_not_of(" \t\r\n");
+    FInfo.HasHeader = start != std::string_view::npos && FSrc.substr(start, 5) == "{\\rtf";
+    Scan();
+    // The end, reached or not: everything still open ends here.
+    FlushBytes();
+    FlushSurrogate();
+    FlushCollect();
+    if (FInPicture) EndPicture();
+    EndFieldsFrom(0);
+    if (FNote) EndNote();
+    if (FBodyParagraph.Open) {
+        if (FFinalPara && FStack.size() <= 1) {
+            TParaState keep = Top().Para;
+            Top().Para = *FFinalPara;
+            CloseParagraph(true);
+            Top().Para = keep;
+        } else {
+            CloseParagraph(true);
+        }
+    }
+    CloseTablesAbove(0);
+    Flush();
+    ReportInfo();
+    const TParaState& last = FStack.size() > 1 || !FFinalPara ? Top().Para : *FFinalPara;
+    FHandler.DocumentEnd(ResolvePara(last, 0));
+    FInfo.CodePage = FDocCp;
+    return FInfo;
+}
+
+[[gnu::always_inline]] inline void TReader::PlainRun() {
+    // The hot loop: a run of plain ASCII is handed over as a slice of the input.
+    const size_t n = FSrc.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    size_t begin = FPos;
+    size_t i = FPos + 1;
+    i = PlainEnd(p, i, n);
+    FPos = i;
+    if (!FBytes.empty()) {
+        if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
+            FBytes.push_back(char(p[begin]));
+            FLeadPending = false;
+            ++begin;
+        }
+        FlushBytes();
+    }
+    FlushSurrogate();
+    if (begin < i) TextSlice(begin, i);
+}
+
+[[gnu::always_inline]] inline void TReader::OpenGroup() {
+    // Collected bytes never wait past a group's edge or a control word: the
+    // string they go to (a field's instruction, a style's name) may be gone
+    // after it.
+    if (FCollectOut) FlushCollect();
+    FlushBytes();
+    FTwinBytesLeft = 0;
+    FStar = false;
+    FStarted = true;
+    if (int(FStack.size()) > kMaxGroupDepth) {
+        ++FOverflow;
+        FInfo.DepthLimited = true;
+        return;
+    }
+    FStack.push_back(FStack.back());  // the same state: the format stays clean
+    FInfo.MaxDepthSeen = std::max(FInfo.MaxDepthSeen, int(FStack.size()) - 1);
+}
+
+[[gnu::always_inline]] inline void TReader::CloseGroup() {
+    if (FCollectOut) FlushCollect();
+    FlushBytes();
+    FTwinBytesLeft = 0;
+    FStar = false;
+    if (FOverflow > 0) {
+        --FOverflow;
+        return;
+    }
+    if (FStack.size() <= 1) return;  // an unbalanced "}"
+    const size_t level = FStack.size();
+    const TState& closing = FStack.back();
+    const TState& parent = FStack[level - 2];
+    switch (closing.Dest) {
+        case TDest::FontTable: FinishFont(); break;
+        case TDest::Marker:
+            if (parent.Dest != TDest::Marker) FHasMarker = true;
+            break;
+        case TDest::StyleSheet:
+            if (parent.Dest == TDest::StyleSheet) FinishStyle();
+            break;
+        case TDest::ListTable:
+        case TDest::ListOverrideTable: FListMapsDirty = true; break;
+        case TDest::LevelText:
+            if (parent.Dest != TDest::LevelText) EndLevelText(parent.Dest);
+            break;
+        case TDest::InfoText:
+        case TDest::ShapeName:
+        case TDest::FieldInst: FlushCollect(); break;
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd: EndBookmark(closing.Dest, parent.Dest); break;
+        default: break;
+    }
+    if (FInPicture && level == FPictureGroupDepth) EndPicture();
+    // A field ends with its result, even if its group goes on; its group's end
+    // takes it off the stack.
+    if (!FFieldStack.empty() && FFieldStack.back().ResultDepth == level) FinishField();
+    EndFieldsFrom(level);
+    if (FNote && level == FNoteGroupDepth) EndNote();
+    if (level == 2) FFinalPara = Top().Para;
+    if (closing.Dest == TDest::Pn && parent.Dest != TDest::Pn) {
+        TParaState pn = closing.Para;
+        FStack.pop_back();
+        TParaState& p = Top().Para;
+        p.Pn = pn.Pn;
+        p.PnLevel = pn.PnLevel;
+        p.PnStart = pn.PnStart;
+        p.PnId = pn.PnId;
+    } else {
+        FStack.pop_back();
+    }
+    // The document's group has closed; a fragment without "{\\rtf" reads on.
+    if (FStack.size() == 1 && FStarted && FInfo.HasHeader) FDone = true;
+}
+
+void TReader::PlainChar(unsigned char C) {
+    FStar = false;
+    if (FTwinBytesLeft > 0) {
+        --FTwinBytesLeft;
+        return;
+    }
+    switch (Top().Dest) {
+        case TDest::Normal:
+            if (C >= 0x80) {
+                AddByte(C);
+            } else if (kClass[C] == cPlain || C == '{' || C == '}' || C == '\\') {
+                if (!FBytes.empty()) {
+                    if (FLeadPending) {  // the trail byte of a double-byte character
+                        FBytes.push_back(char(C));
+                        FLeadPending = false;
+                        return;
+                    }
+                    FlushBytes();
+                }
+                char s[1] = {char(C)};
+                ArenaText(std::string_view(s, 1));
+            }
+            break;
+        case TDest::FontTable: FontText(C); break;
+        case TDest::ColorTable:
+            if (C == ';') ColorEnd();
+            break;
+        case TDest::StyleSheet:
+            if (C == ';')
+                FinishStyle();
+            else if (C >= 0x20)
+                CollectByte(C);
+            break;
+        case TDest::Marker:
+        case TDest::InfoText:
+        case TDest::FieldInst:
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd:
+        case TDest::ShapeName:
+            if (C >= 0x20 || C == '\t') CollectByte(C);
+            break;
+        case TDest::LevelText: LevelTextByte(C); break;
+        default: break;
+    }
+}
+
+void TReader::Binary(size_t Count) {
+    Count = std::min(Count, FSrc.size() - FPos);
+    if (FInPicture && Top().Dest == TDest::Picture) {
+        if (FPictureData.size() + Count <= kMaxPictureBytes)
+            FPictureData.append(FSrc.substr(FPos, Count));
+        else
+            FPicture.Dropped = true;
+    }
+    FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
+}
+
+[[gnu::always_inline]] inline void TReader::ControlSymbolOrWord() {
+    const size_t n = FSrc.size();
+    if (FPos >= n) return;  // a backslash at the very end
+    unsigned char c = FSrc[FPos];
+    if (!IsLetter(c)) {
+        ++FPos;
+        if (c == '\'') {
+            HexEscape();
+            return;
+        }
+        if (c == '*') {
+            FStar = true;
+            return;
+        }
+        if (c == '\\' || c == '{' || c == '}') {
+            PlainChar(c);  // may be the trail byte of a double-byte character
+            return;
+        }
+        FlushBytes();
+        if (FTwinBytesLeft > 0) {
+            --FTwinBytesLeft;
+            return;
+        }
+        switch (c) {
+            case '~': Character(0xA0); break;    // no-break space
+            case '-': Character(0xAD); break;    // soft hyphen
+            case '_': Character(0x2011); break;  // no-break hyphen
+            case '\r':
+            case '\n': ParagraphMark(); break;
+            case '\t': Character('\t'); break;
+            default: break;  // \: \| and the like mean nothing here
+        }
+        return;
+    }
+    // The word's letters and parameter, scanned in a local index that the
+    // compiler keeps in a register. Where the input has eight bytes from the
+    // word's start (and the machine is little-endian), they are read as one
+    // machine word: the letters are counted in it, and a name of up to eight
+    // letters is its own key in the word table.
+    const char* p = FSrc.data();
+    const size_t begin = FPos;
+    size_t i = begin;
+    uint64_t head = 0;
+    const bool haveHead = std::endian::native == std::endian::little && n - begin >= sizeof head;
+    if (haveHead) {
+        std::memcpy(&head, p + begin, sizeof head);
+        i += LeadingLetters(head);
+    }
+    if (!haveHead || i - begin == sizeof head)
+        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+    std::string_view name(p + begin, i - begin);
+    long long param = 0;
+    bool negative = false;
+    if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
+        negative = true;
+        ++i;
+    }
+    int digits = 0;
+    while (i < n && IsDigit(p[i])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
+        ++digits;
+        ++i;
+    }
+    if (negative) param = -param;
+    if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
+    FPos = i;
+    int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
+    const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
+                               ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
+                               : LookUp(FWords, name);
+    if (FCollectOut) FlushCollect();
+    if (!FStar && FTwinBytesLeft == 0 && FBytes.empty() && !FHighSurrogate) {
+        TState& s = Top();
+        if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    }
+    Word(info, digits > 0, value);
+}
+
+[[gnu::always_inline]] inline void TReader::HexEscape() {
+    FStar = false;
+    const size_t n = FSrc.size();
+    int hi = FPos < n ? kHex[static_cast<unsigned char>(FSrc[FPos])] : -1;
+    if (hi < 0) return;  // a truncated escape means nothing
+    ++FPos;
+    int lo = FPos < n ? kHex[static_cast<unsigned char>(FSrc[FPos])] : -1;
+    if (lo < 0) return;
+    ++FPos;
+    if (FTwinBytesLeft > 0) {
+        --FTwinBytesLeft;
+        return;
+    }
+    unsigned char b = (unsigned char)(hi * 16 + lo);
+    switch (Top().Dest) {
+        case TDest::Normal: AddByte(b); break;
+        case TDest::FontTable: FontText(b); break;
+        case TDest::StyleSheet:
+        case TDest::Marker:
+        case TDest::InfoText:
+        case TDest::FieldInst:
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd: CollectByte(b); break;
+        case TDest::LevelText: LevelTextByte(b); break;
+        default: break;
+    }
+}
+
+// ---- text --------------------------------------------------------------------------
+
+// The current state has no format yet: resolves it into FFormats and the free
+// slot I of the look-up table.
+uint32_t TReader::NewFormat(size_t I) {
+    const TCharState& state = Top().Char;
+    if (FSlotsUsed >= kMaxFormats) {
+        // The look-up table starts afresh; held runs keep their FFormats entries.
+        ++FFormatGen;
+        FSlotsUsed = 0;
+        I = TCharStateHash{}(state) & (kFormatSlots - 1);  // every slot is free now
+    }
+    FFormatOf[I] = TFormatSlot{state, uint32_t(FFormats.size()), FFormatGen};
+    FFormats.push_back(Resolve(state));
+    ++FSlotsUsed;
+    return FFormatOf[I].Format;
+}
+
+void TReader::TablesChanged() {
+    FResolvedValid = false;
+    FCpFont = INT32_MIN;
+    ++FFormatGen;  // look up anew; held runs keep their entries in FFormats
+    FSlotsUsed = 0;
+}
+
+// Runs are held as slices of the input where they need no decoding; a short
+// slice next to decoded text in the same format is copied beside it instead,
+// so that "se\'f1or" is one run, not three.
+constexpr size_t kMaxCopiedSlice = 64;
+
+// Text starts here: its paragraph opens. Returns its format, and the held run
+// in that format it may join (null: none).
+[[gnu::always_inline]] inline TRecord* TReader::StartText(uint32_t& Format) {
+    if (!Para().Open) OpenParagraph();
+    Format = CurrentFormat();
+    FShppictShown = false;
+    if (FRecords.empty()) return nullptr;
+    TRecord& last = FRecords.back();
+    return last.Kind == TRec::Text && last.Index == Format ? &last : nullptr;
+}
+
+// A new held run; a paragraph longer than kMaxHeldEvents is handed over in parts.
+[[gnu::always_inline]] inline void TReader::HoldText(uint32_t Format, size_t Offset, size_t Length, bool InSource) {
+    Hold(TRec::Text, Format, Offset, Length, InSource);
+    if (FRecords.size() > kMaxHeldEvents) Flush();
+}
+
+[[gnu::always_inline]] inline void TReader::TextSlice(size_t Begin, size_t End) {
+    uint32_t format;
+    if (TRecord* last = StartText(format)) {
+        if (last->InSource && last->Offset + last->Length == Begin) {
+            last->Length += End - Begin;
+            return;
+        }
+        if (!last->InSource && last->Offset + last->Length == FArena.size() && End - Begin <= kMaxCopiedSlice) {
+            FArena.append(FSrc.data() + Begin, End - Begin);
+            last->Length += End - Begin;
+            return;
+        }
+    }
+    HoldText(format, Begin, End - Begin, true);
+}
+
+// Text decoded into the arena: Utf8 is a view, or one character of a code
+// page's table (a TCharBytes, which the arena copies as its four bytes whole).
+template <class TPiece>
+void TReader::ArenaText(const TPiece& Utf8) {
+    if (Utf8.size() == 0) return;
+    uint32_t format;
+    if (TRecord* last = StartText(format)) {
+        if (!last->InSource && last->Offset + last->Length == FArena.size()) {
+            FArena.append(Utf8);
+            last->Length += Utf8.size();
+            return;
+        }
+        if (last->InSource && last->Length <= kMaxCopiedSlice) {
+            const size_t off = FArena.size();
+            FArena.append(FSrc.data() + last->Offset, last->Length);
+            FArena.append(Utf8);
+            last->InSource = false;
+            last->Offset = off;
+            last->Length += Utf8.size();
+            return;
+        }
+    }
+    const size_t off = FArena.size();
+    FArena.append(Utf8);
+    HoldText(format, off, Utf8.size(), false);
+}
+
+// A character given by a control word or symbol (\u, \emdash, \~): one rule
+// wherever text goes, the document's text or a collected text.
+void TReader::Character(char32_t C) {
+    switch (Top().Dest) {
+        case TDest::Normal:
+            // Most such characters (quotes, dashes, spaces) go straight to the
+            // text: no control character to drop and no surrogate to pair.
+            if (C == '\t' || (C >= 0x20 && C < 0x7F) || (C >= 0xA0 && C < 0xD800)) {
+                char utf8[3];
+                size_t n = 1;
+                if (C < 0x80) {
+                    utf8[0] = char(C);
+                } else if (C < 0x800) {
+                    utf8[0] = char(0xC0 | (C >> 6));
+                    utf8[1] = char(0x80 | (C & 0x3F));
+                    n = 2;
+                } else {
+                    utf8[0] = char(0xE0 | (C >> 12));
+                    utf8[1] = char(0x80 | ((C >> 6) & 0x3F));
+                    utf8[2] = char(0x80 | (C & 0x3F));
+                    n = 3;
+                }
+                FlushBytes();
+                FlushSurrogate();
+                ArenaText(std::string_view(utf8, n));
+            } else {
+                CodePoint(C);
+            }
+            break;
+        case TDest::FontTable: FontCodePoint(C); break;
+        default: CollectCodePoint(C); break;
+    }
+}
+
+void TReader::ReplaceSurrogate() {
+    FHighSurrogate = 0;
+    ArenaText(kReplacementCharacter);
+}
+
+void TReader::CodePoint(char32_t C) {
+    FlushBytes();
+    if (C >= 0xDC00 && C <= 0xDFFF && FHighSurrogate) {
+        C = 0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (C - 0xDC00);
+        FHighSurrogate = 0;
+    } else {
+        FlushSurrogate();
+        if (C >= 0xD800 && C <= 0xDBFF) {
+            FHighSurrogate = char16_t(C);
+            return;
+        }
+    }
+    FScratch.clear();
+    codepage::AppendText(C, FScratch);
+    ArenaText(FScratch);
+}
+
+// Inlined into the \'xx path: one call per escaped byte costs more than most
+// of what it does.
+[[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
+    FlushSurrogate();
+    int cp = CurrentCodePage();
+    if (cp != FByteTableCp) {
+        FByteTable = codepage::ByteTable(cp);
+        FByteTableCp = cp;
+    }
+    if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
+        ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
+        return;
+    }
+    if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
+    FBytesCp = cp;
+    FBytes.push_back(char(B));
+    FLeadPending = FLeadPending ? false : codepage::IsLeadByte(cp, B);
+}
+
+void TReader::DecodeBytes() {
+    FScratch.clear();
+    codepage::DecodeToUtf8(FBytesCp, FBytes, FScratch);
+    FBytes.clear();
+    FLeadPending = false;
+    ArenaText(FScratch);
+}
+
+const TCharFormat& TReader::Resolve(const TCharState& S) {
+    if (FResolvedValid && S == FResolvedState) return FResolved;
+    TCharFormat f;
+    if (const TFont* font = FindFont(S.Font < 0 ? FDeff : S.Font)) {
+        f.FontName = font->Name;
+        f.FontCharset = font->Charset;
+    }
+    f.FontSize = S.Size;
+    if (S.Color > 0 && size_t(S.Color) < FColors.size() && FColors[S.Color]) {
+        f.HasColor = true;
+        f.Color = *FColors[S.Color];
+    } else if (S.Color == 0 && !FColors.empty() && FColors[0]) {
+        f.HasColor = true;  // a table without the automatic entry: colour 0 is a real colour
+        f.Color = *FColors[0];
+    }
+    if (S.Back > 0 && size_t(S.Back) < FColors.size() && FColors[S.Back]) {
+        f.HasBackground = true;
+        f.Background = *FColors[S.Back];
+    }
+    if (S.Highlight > 0 && size_t(S.Highlight) < FColors.size() && FColors[S.Highlight]) {
+        f.HasHighlight = true;
+        f.Highlight = *FColors[S.Highlight];
+    }
+    f.Bold = S.Bold;
+    f.Italic = S.Italic;
+    f.Underline = S.Underline;
+    f.Strike = S.Strike;
+    f.Vertical = S.Vertical;
+    f.Hidden = S.Hidden;
+    f.Caps = S.Caps;
+    f.SmallCaps = S.SmallCaps;
+    f.Language = S.Lang;
+    FResolved = std::move(f);
+    FResolvedState = S;
+    FResolvedValid = true;
+    return FResolved;
+}
+
+// ---- collected texts -------------------------------------------------------------------
+
+std::string* TReader::CollectTarget(size_t& Limit) {
+    const TState& s = Top();
+    Limit = kMaxNameLength;
+    switch (s.Dest) {
+        case TDest::StyleSheet: return &FCurStyleName;
+        case TDest::Marker: return &FMarker;
+        case TDest::LevelText: return &FLevelText;
+        case TDest::ShapeName: return &FShapeName;
+        case TDest::BookmarkStart:
+        case TDest::BookmarkEnd: return &FBookmark;
+        case TDest::FieldInst:
+            Limit = kMaxFieldInstruction;
+            return FFieldStack.empty() ? nullptr : &FFieldStack.back().Instruction;
+        case TDest::InfoText: {
+            Limit = kMaxInfoText;
+            TDocumentInfo& i = FDocInfo;
+            std::string* fields[] = {&i.Title,   &i.Subject, &i.Author,   &i.Keywords, &i.Comment,
+                                     &i.Company, &i.Manager, &i.Category, &i.Operator};
+            return s.Arg < std::size(fields) ? fields[s.Arg] : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+void TReader::CollectByte(unsigned char B) {
+    if ((B < 0x20 && B != '\t') || B == 0x7F) return;
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    if (out != FCollectOut) FlushCollect();
+    FCollectOut = out;
+    if (B < 0x80 && FCollectBytes.empty()) {
+        if (out->size() < limit) out->push_back(char(B));
+        return;
+    }
+    FCollectBytes.push_back(char(B));
+}
+
+void TReader::CollectCodePoint(char32_t C) {
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    if (out != FCollectOut) FlushCollect();
+    FCollectOut = out;
+    FlushCollect();
+    FCollectOut = out;
+    if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;  // pairs are rare in names: not joined
+    FScratch.clear();
+    codepage::AppendText(C, FScratch);
+    AppendCapped(*out, FScratch, limit);
+}
+
+void TReader::FlushCollect() {
+    if (FCollectOut && !FCollectBytes.empty()) {
+        size_t limit;
+        std::string* target = CollectTarget(limit);
+        if (target != FCollectOut) limit = kMaxFieldInstruction;
+        FScratch.clear();
+        codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
+        AppendCapped(*FCollectOut, FScratch, limit);
+    }
+    FCollectBytes.clear();
+    FCollectOut = nullptr;
+}
+
+}  // namespace tarnock::rtf::detail
+
+namespace tarnock::rtf {
+
+TReadInfo Read(std::string_view Rtf, THandler& Handler) {
+    detail::TReader reader(Rtf, Handler);
+    return reader.Run();
+}
+
+}  // namespace tarnock::rtf

@@ -1,0 +1,702 @@
+// The reader's state: the TReader class that reads one document, the types
+// of its state stack, header tables and held events, and the members the
+// inner loops call, defined here so that every part inlines them. Included by
+// the reader's own files in rtf/ only, and not installed: the public surface
+// is RtfReader.h.
+#pragma once
+
+#include "CodePages.h"
+#include "ControlWords.h"
+#include "RtfReader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarnock::rtf::detail {
+
+// Digits of a parameter beyond this many are read and dropped.
+constexpr int kMaxParamDigits = 10;
+
+// Where the text of a group goes.
+enum class TDest : uint8_t {
+    Normal,             // visible text
+    Skip,               // nothing: tables of revisions, headers, objects' data...
+    FontTable,          // font names
+    ColorTable,         // ";" ends a colour
+    Marker,             // \pntext, \listtext: the number or bullet of a list item
+    Pn,                 // \pn: the numbering of a paragraph
+    ListTable,          // \listtable: each list's levels
+    ListOverrideTable,  // \listoverridetable: which list each \ls names
+    UprAnsi,            // \upr: the ANSI twin of a \ud group, dropped
+    StyleSheet,         // \stylesheet: style numbers, names and outline levels
+    Info,               // \info: holds the groups below
+    InfoText,           // \title, \author, ...: one text of the information
+    InfoTime,           // \creatim, \revtim: \yr \mo \dy \hr \min \sec
+    FieldInst,          // \fldinst: a field's instruction
+    BookmarkStart,      // \bkmkstart: a bookmark's name
+    BookmarkEnd,        // \bkmkend
+    Picture,            // \pict: properties and hex bytes
+    LevelText,          // \leveltext: a list level's marker, its numbers as bytes 0..8
+    Shape,              // \shp: a drawing object; only the picture of its "pib" property is read
+    ShapeName,          // \sn: the name of a shape property
+};
+
+// How many ASCII letters start the eight bytes W (read little-endian, so that
+// its lowest byte is the first): 8 when all are letters. Eight bytes are
+// tested at once: with 0x20 or-ed in, a letter is a byte 0x61..0x7A whose own
+// high bit was clear. Adding 0x1F to a byte (its high bit cleared first, so
+// that no sum carries into the next byte) sets its high bit when it is at
+// least 0x61, adding 0x05 when it is at least 0x7B.
+inline size_t LeadingLetters(uint64_t W) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low = (W | 0x20 * kOnes) & ~kHigh;
+    const uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~W & kHigh;
+    const uint64_t others = ~letters & kHigh;
+    return others ? size_t(std::countr_zero(others)) / 8 : 8;
+}
+
+// Byte classes of the text loop: which bytes a run of plain text may hold.
+enum TByteClass : uint8_t { cPlain, cSpecial, cHigh, cDropped };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '{' || c == '}' || c == '\\')
+            t[c] = cSpecial;
+        else if (c >= 0x80)
+            t[c] = cHigh;
+        else if (c == '\t' || (c >= 0x20 && c < 0x7F))
+            t[c] = cPlain;
+        else
+            t[c] = cDropped;  // CR and LF mean nothing in RTF; other controls are dropped
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+// Where the plain text that goes on at From ends (at most N): the first byte
+// from From on whose class is not cPlain.
+inline size_t PlainEnd(const unsigned char* P, size_t From, size_t N) {
+    size_t i = From;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte that may end plain text is a control
+    // byte or one of 0x80..0xFF (both below 0x20 when compared as signed
+    // bytes), DEL, or a brace or backslash. A tab is among the control bytes
+    // but is plain: it is stepped over and the scan goes on.
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), open = _mm_set1_epi8('{'),
+                  close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= N) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                                       _mm_cmpeq_epi8(v, backslash)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        if (mask == 0) {
+            i += 16;
+            continue;
+        }
+        i += size_t(std::countr_zero(mask));
+        if (kClass[P[i]] != cPlain) return i;
+        ++i;  // a tab
+    }
+#endif
+    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
+    while (i + 4 <= N && (kClass[P[i]] | kClass[P[i + 1]] | kClass[P[i + 2]] | kClass[P[i + 3]]) == 0) i += 4;
+    while (i < N && kClass[P[i]] == cPlain) ++i;
+    return i;
+}
+
+constexpr std::array<int8_t, 256> MakeHex() {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) t[c] = int8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = int8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = int8_t(c - 'A' + 10);
+    return t;
+}
+constexpr std::array<int8_t, 256> kHex = MakeHex();
+
+constexpr std::array<bool, 256> MakeLetters() {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kLetter = MakeLetters();
+
+inline bool IsLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+inline bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
+
+// Character state of a group, with table indices still unresolved.
+struct TCharState {
+    int Font = -1;  // -1: the document's default font
+    int Size = kDefaultFontSize;
+    int Color = 0;
+    int Back = 0;
+    int Highlight = 0;
+    int Lang = 0;
+    bool Bold = false, Italic = false, Underline = false, Strike = false;
+    bool Hidden = false, Caps = false, SmallCaps = false;
+    TVertical Vertical = TVertical::Normal;
+    bool operator==(const TCharState&) const = default;
+};
+
+static_assert(sizeof(TCharState) == 32, "compared as four words");
+
+// The same state: four word compares instead of fourteen field compares.
+inline bool SameState(const TCharState& A, const TCharState& B) {
+    uint64_t a[4], b[4];
+    std::memcpy(a, &A, sizeof a);
+    std::memcpy(b, &B, sizeof b);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
+
+struct TCharStateHash {
+    size_t operator()(const TCharState& S) const {
+        uint64_t w[4];
+        std::memcpy(w, &S, sizeof w);
+        const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                           (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// Distinct character formats kept between two hand-overs before the table
+// starts afresh: a document that changes its size at every letter still
+// holds a bounded table.
+constexpr size_t kMaxFormats = 4096;
+constexpr size_t kFormatSlots = 2 * kMaxFormats;  // a power of two, half full at most
+
+// Paragraph state of a group, before the style sheet and list tables apply.
+struct TParaState {
+    TAlign Align = TAlign::Left;
+    int LeftIndent = 0, RightIndent = 0, FirstIndent = 0;
+    int SpaceBefore = 0, SpaceAfter = 0;
+    TListKind Pn = TListKind::None;  // from \pn words
+    int PnLevel = 0;
+    int PnStart = 1;
+    int PnId = 0;
+    int Ls = 0;  // \ls: the list override the paragraph belongs to
+    int Ilvl = 0;
+    int Style = 0;
+    int Outline = -1;  // \outlinelevel; -1: none given
+    bool Intbl = false;
+    int Itap = -1;  // -1: none given
+};
+
+struct TState {
+    TCharState Char;
+    TParaState Para;
+    int TwinBytes = 1;  // \uc: bytes that follow a \u as its ANSI twin
+    TDest Dest = TDest::Normal;
+    uint8_t Arg = 0;         // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
+    bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
+    bool Shppict = false;    // inside {\*\shppict}
+    uint32_t Format = 0;     // Char resolved, an index into FFormats ...
+    uint32_t FormatGen = 0;  // ... while this equals FFormatGen
+};
+
+struct TFont {
+    std::string Name;          // UTF-8
+    std::string PendingBytes;  // name bytes not yet decoded
+    int Charset = 0;
+    int CodePage = 0;   // \cpg, or that of \fcharset; 0: the document's
+    bool Done = false;  // ";" has ended the name
+};
+
+struct TStyle {
+    std::string Name;
+    int Outline = -1;
+};
+
+struct TListLevelDef {
+    int Nfc = -1;  // -1: not given
+    int Start = -1;
+    // The level text shows one bullet-like character and no number: writers
+    // such as pandoc give bullets \levelnfc0 and let the text say what is shown.
+    bool BulletText = false;
+};
+
+struct TListDef {
+    int Id = 0;
+    std::vector<TListLevelDef> Levels;
+};
+
+struct TOverrideDef {
+    int ListId = 0;
+    int Ls = 0;
+    std::vector<TListLevelDef> Levels;  // \lfolevel: what they change
+};
+
+// Appends the UTF-8 text Piece to Out, keeping Out within Limit bytes and
+// cutting only at a character boundary.
+void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit);
+
+// ---- held events -------------------------------------------------------------
+
+enum class TRec : uint8_t {
+    ParaStart,
+    ParaEnd,
+    Text,
+    LineBreak,
+    PageBreak,
+    SectionBreak,
+    TableStart,
+    TableEnd,
+    RowStart,
+    RowEnd,
+    CellStart,
+    CellEnd,
+    FieldStart,
+    FieldEnd,
+    BookmarkStart,
+    BookmarkEnd,
+    Picture,
+    NoteStart,
+    NoteEnd,
+};
+
+// One held event. What Index and Offset/Length mean depends on Kind: a text
+// run is a slice of the input (InSource) or of the arena with the format
+// FFormats[Index]; a paragraph, row, field, picture or note refers to its
+// entry in the matching vector; a table names its depth in Index; a cell
+// names its row in Index and its number in Offset.
+struct TRecord {
+    TRec Kind;
+    bool InSource = false;
+    uint32_t Index = 0;
+    size_t Offset = 0;
+    size_t Length = 0;
+};
+
+// The UTF-8 of one character of a code page's table (codepage::TByteTable):
+// four bytes, of which the first Length are the character.
+struct TCharBytes {
+    const std::array<char, 4>& Bytes;
+    size_t Length;
+    size_t size() const { return Length; }
+};
+
+// The held events in order. Runs are appended in the hot loop, so the append
+// is inlined, and only a full list calls out to grow.
+class TRecordList {
+public:
+    [[gnu::always_inline]] void push_back(const TRecord& R) {
+        if (FSize == FItems.size()) Grow();
+        FItems[FSize++] = R;
+    }
+    TRecord& back() { return FItems[FSize - 1]; }
+    TRecord& operator[](size_t I) { return FItems[I]; }
+    TRecord* begin() { return FItems.data(); }
+    TRecord* end() { return FItems.data() + FSize; }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    void clear() { FSize = 0; }
+
+private:
+    static constexpr size_t kFirstSize = 256;
+    [[gnu::noinline]] void Grow() { FItems.resize(std::max(kFirstSize, FItems.size() * 2)); }
+    std::vector<TRecord> FItems;
+    size_t FSize = 0;
+};
+
+// One level of table nesting (index 0: depth 1) as the reader has opened it.
+struct TTableLevel {
+    bool Table = false, Row = false, Cell = false;
+    uint32_t RowIndex = 0;  // into FRows
+    int CellIndex = 0;      // of the next cell
+};
+
+// A field being read.
+struct TFieldState {
+    size_t GroupDepth = 0;   // FStack size of the \field group
+    size_t ResultDepth = 0;  // ... of its \fldrslt group, 0 before it
+    std::string Instruction;
+    bool Started = false;  // FieldStart is held
+    bool Ended = false;
+    bool Reported = true;  // false past kMaxFieldDepth
+};
+
+// A paragraph context: the body, or a note inside it.
+struct TParaContext {
+    bool Open = false;
+    uint32_t Index = 0;        // into FParas
+    int Depth = 0;             // table depth decided when it opened
+    size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
+};
+
+// Reads one document and hands its events to the handler. One object holds
+// the whole run's state; its members are declared below under the file that
+// defines them.
+class TReader {
+public:
+    TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
+        FStack.reserve(64);
+        FStack.emplace_back();
+    }
+
+    TReadInfo Run();
+
+private:
+    TState& Top() { return FStack.back(); }
+
+    // ---- tokenizer and main loop (ReaderLoop.cpp) ----------------------------
+    void Scan();
+    void ControlSymbolOrWord();
+    bool FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param);
+    void HexEscape();
+    void OpenGroup();
+    void CloseGroup();
+    void PlainChar(unsigned char C);
+    void PlainRun();
+    void Binary(size_t Count);
+
+    // ---- text (ReaderLoop.cpp) -----------------------------------------------
+    TRecord* StartText(uint32_t& Format);
+    void HoldText(uint32_t Format, size_t Offset, size_t Length, bool InSource);
+    void TextSlice(size_t Begin, size_t End);
+    template <class TPiece>
+    void ArenaText(const TPiece& Utf8);
+    void ArenaText(std::string_view Utf8) { ArenaText<std::string_view>(Utf8); }
+    void CodePoint(char32_t C);
+    void Character(char32_t C);
+    void AddByte(unsigned char B);
+    // Most calls find nothing waiting: the check is inlined, the work is not.
+    void FlushBytes() {
+        if (!FBytes.empty()) DecodeBytes();
+    }
+    void FlushSurrogate() {
+        if (FHighSurrogate) ReplaceSurrogate();
+    }
+    void DecodeBytes();       // FBytes into text
+    void ReplaceSurrogate();  // a high surrogate without its pair: U+FFFD
+    // A group's state remembers its resolved format: closing "{\b bold}"
+    // finds the outer format again without a look-up.
+    uint32_t CurrentFormat() {
+        const TState& t = FStack.back();
+        return t.FormatGen == FFormatGen ? t.Format : LookUpFormat();
+    }
+    uint32_t LookUpFormat();
+    uint32_t NewFormat(size_t Slot);
+    void TablesChanged();
+    const TCharFormat& Resolve(const TCharState& S);
+    int CurrentCodePage() {
+        int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
+        if (font != FCpFont) {
+            const TFont* f = FindFont(font);
+            FCpValue = f ? f->CodePage : 0;
+            FCpFont = font;
+        }
+        return FCpValue ? FCpValue : FDocCp;
+    }
+
+    // ---- collected texts: names, instructions, information (ReaderLoop.cpp) --
+    std::string* CollectTarget(size_t& Limit);
+    void CollectByte(unsigned char B);
+    void CollectCodePoint(char32_t C);
+    void FlushCollect();
+
+    // ---- control words (ControlWords.cpp), one function per family -----------
+    void Word(TWordInfo Info, bool HasParam, int Param);
+    void CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param);
+    void UnicodeWord(TState& S, TWordInfo Info, bool HasParam, int Param);
+    void HeaderWord(TState& S, TWordInfo Info, int Param);                    // HeaderTables.cpp
+    void ListWord(TState& S, TWordInfo Info, int Param);                      // HeaderTables.cpp
+    void InfoWord(TState& S, TWordInfo Info, int Param);                      // HeaderTables.cpp
+    void ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param);  // Blocks.cpp
+    void TableWord(TState& S, TWordInfo Info, int Param);                     // Blocks.cpp
+    void FieldWord(TState& S, TWordInfo Info);                                // Fields.cpp
+    void PictureWord(TState& S, TWordInfo Info, int Param);                   // Objects.cpp
+    void ShapeWord(TState& S, TWordInfo Info);                                // Objects.cpp
+    void NoteWord(TState& S, TWordInfo Info);                                 // Objects.cpp
+
+    // ---- header tables: fonts, colours, styles, lists (HeaderTables.cpp) ------
+    void FontText(unsigned char C);
+    void FontCodePoint(char32_t C);
+    void FinishFont();
+    TFont* FindFont(int Number);
+    void ColorEnd();
+    void FinishStyle();
+    void LevelTextByte(unsigned char B);
+    void EndLevelText(TDest Parent);
+    void FinishListTables();
+    const TListLevelDef* FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind);
+    TListLevelDef* CurrentListLevelDef(TDest Dest);  // the level a \listtable or \lfolevel word changes
+
+    // ---- blocks: paragraphs, tables, rows, cells (Blocks.cpp) -----------------
+    void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false) {
+        FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
+    }
+    TParaContext& Para() { return FNote ? FNoteParagraph : FBodyParagraph; }
+    int StateDepth();
+    void OpenParagraph();
+    void CloseParagraph(bool Unterminated = false);
+    void ParagraphMark();
+    TParaFormat ResolvePara(const TParaState& P, int Depth);
+    void OpenTablesTo(int Depth);
+    void CloseTablesAbove(int Depth);
+    void CloseTable(int Depth);
+    TTableRow CurrentRowDef(int Depth);
+    void CellMark(bool Nested);
+    void RowMark(bool Nested);
+    void Break(TRec Kind);
+
+    // ---- fields and bookmarks (Fields.cpp) ------------------------------------
+    void StartField();
+    void FinishField();
+    void EndFieldsFrom(size_t GroupDepth);
+    void EndBookmark(TDest Closing, TDest Parent);
+
+    // ---- objects: pictures, shapes, notes (Objects.cpp) -----------------------
+    void PictureHex();
+    void EndPicture();
+    void StartNote();
+    void EndNote();
+
+    // ---- handing events over (Events.cpp) -------------------------------------
+    // Nothing is held open: no paragraph, note or row.
+    bool Idle() const {
+        if (FBodyParagraph.Open || FNote) return false;
+        for (const TTableLevel& l : FTableLevels) {
+            if (!l.Table) break;
+            if (l.Row) return false;
+        }
+        return true;
+    }
+    void MaybeFlush() {
+        if (Idle() || FRecords.size() > kMaxHeldEvents) Flush();
+    }
+    void Flush();
+    void Emit(const TRecord& R);
+    void ReportInfo();
+
+    std::string_view FSrc;
+    size_t FPos = 0;
+    THandler& FHandler;
+    const TWordTable& FWords = Words();  // fetched once: a function's static costs a guard check per call
+    TReadInfo FInfo;
+
+    // The state stack, one entry per open group (the first is outside all).
+    std::vector<TState> FStack;
+    int FOverflow = 0;       // "{" beyond kMaxGroupDepth not pushed
+    bool FStarted = false;   // the outermost group has opened
+    bool FDone = false;      // ... and closed again
+    bool FStar = false;      // "\*" was seen: the next word names a destination
+    int FTwinBytesLeft = 0;  // ANSI twins of a \u still to drop
+    std::optional<TParaState> FFinalPara;
+
+    // Document tables.
+    int FDocCp = codepage::kDefault;
+    int FDeff = 0;
+    std::unordered_map<int, TFont> FFonts;
+    int FCurFont = -1;  // the font table entry being read
+    std::vector<std::optional<TColor>> FColors;
+    TColor FNextColor;
+    bool FNextColorSet = false;
+    std::unordered_map<int, TStyle> FStyles;
+    int FCurStyle = 0;  // the style sheet entry being read
+    std::string FCurStyleName;
+    int FCurStyleOutline = -1;
+    bool FCurStyleIsPara = true;  // \s (or none), not \cs, \ds, \ts
+    std::vector<TListDef> FLists;
+    std::vector<TOverrideDef> FOverrides;
+    std::unordered_map<int, size_t> FListById;      // \listid -> FLists
+    std::unordered_map<int, size_t> FOverrideByLs;  // \ls -> FOverrides
+    bool FListMapsDirty = false;
+    TDocumentInfo FDocInfo;
+    bool FInfoReported = false;
+    int FFirstLang = 0;
+
+    // Text being decoded.
+    std::string FBytes;  // \'xx and 8-bit bytes not yet decoded
+    int FBytesCp = 0;
+    bool FLeadPending = false;    // FBytes ends in a double-byte lead byte
+    char16_t FHighSurrogate = 0;  // a \u high surrogate waiting for its pair
+    std::string FCollectBytes;    // the same for collected texts
+    std::string* FCollectOut = nullptr;
+    std::string FShapeName;  // the name of the shape property being read (\sn)
+    std::string FMarker;     // the current list item's marker text
+    bool FHasMarker = false;
+    std::string FBookmark;            // the bookmark name being read
+    std::string FLevelText;           // a \leveltext's characters, without its length and numbers
+    int FLevelTextChars = 0;          // characters of it seen: the first is its length
+    bool FLevelTextNumbered = false;  // it shows a level's number (\'00..\'08)
+    std::string FScratch;
+
+    // Formats of held text: each distinct character state is resolved once
+    // (FFormats, found through FFormatOf) until the font or colour tables
+    // change or the table grows past kMaxFormats.
+    std::vector<TCharFormat> FFormats;
+    struct TFormatSlot {
+        TCharState State;
+        uint32_t Format = 0;
+        uint32_t Gen = 0;  // the slot is used while this equals FFormatGen
+    };
+    std::vector<TFormatSlot> FFormatOf = std::vector<TFormatSlot>(kFormatSlots);  // open addressing
+    uint32_t FFormatGen = 1;  // TState::Format and the slots are valid while their Gen equals this
+    size_t FSlotsUsed = 0;
+    TCharState FResolvedState;
+    TCharFormat FResolved;
+    bool FResolvedValid = false;
+    int FCpFont = INT32_MIN;  // the font whose code page FCpValue is
+    int FCpValue = 0;
+
+    // Held events and what they refer to.
+    TRecordList FRecords;
+    // Decoded text of held runs, bookmark names: appended to in small pieces
+    // in the hot loop, so without std::string's checks on each append.
+    struct TArena {
+        std::vector<char> Buffer = std::vector<char>(4096);
+        size_t Length = 0;
+        size_t size() const { return Length; }
+        const char* data() const { return Buffer.data(); }
+        void clear() { Length = 0; }
+        // Inlined where it is used: pieces are a few bytes, and a call costs
+        // more than copying them.
+        [[gnu::always_inline]] void append(const char* P, size_t N) {
+            if (Length + N > Buffer.size()) Grow(N);
+            char* d = Buffer.data() + Length;
+            // Up to 16 bytes: the first and the last word of the piece, which
+            // may overlap, cover every length between without a loop or a call.
+            if (N >= 8 && N <= 16) {
+                std::memcpy(d, P, 8);
+                std::memcpy(d + N - 8, P + N - 8, 8);
+            } else if (N >= 4 && N < 8) {
+                std::memcpy(d, P, 4);
+                std::memcpy(d + N - 4, P + N - 4, 4);
+            } else if (N > 0 && N < 4) {
+                d[0] = P[0];
+                d[N / 2] = P[N / 2];
+                d[N - 1] = P[N - 1];
+            } else if (N > 16) {
+                std::memcpy(d, P, N);
+            }
+            Length += N;
+        }
+        [[gnu::always_inline]] void append(std::string_view S) { append(S.data(), S.size()); }
+        // One character of a code page's table: its four bytes are copied
+        // whole, as many as it has kept.
+        [[gnu::always_inline]] void append(const TCharBytes& C) {
+            if (Length + 4 > Buffer.size()) Grow(4);
+            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
+            Length += C.Length;
+        }
+        [[gnu::noinline]] void Grow(size_t N) { Buffer.resize(std::max(Buffer.size() * 2, Length + N)); }
+    } FArena;
+    // The code page whose ready-made UTF-8 FByteTable holds (null: none).
+    int FByteTableCp = -1;
+    const codepage::TByteTable* FByteTable = nullptr;
+    std::vector<TParaFormat> FParas;
+    std::vector<TTableRow> FRows;
+    std::vector<TField> FFields;
+    std::vector<TPicture> FPictures;
+    std::vector<std::string> FPictureBytes;
+    std::vector<TNote> FNotes;
+
+    // Paragraphs, tables, fields, notes as read.
+    TParaContext FBodyParagraph;
+    TParaContext FNoteParagraph;
+    std::array<TTableLevel, kMaxTableDepth> FTableLevels{};
+    int FOpenTables = 0;           // levels 1..FOpenTables may be open; those above are not
+    TTableRow FTopDef;             // \trowd ... \cellx of body rows
+    TTableRow FNestDef;            // ... of nested rows ({\*\nesttableprops})
+    TCellDef FTopCell, FNestCell;  // the cell being defined
+    std::vector<TFieldState> FFieldStack;
+    bool FNote = false;
+    size_t FNoteGroupDepth = 0;  // FStack size of the note's group
+    uint32_t FNoteIndex = 0;     // into FNotes
+    int FFootnotes = 0, FEndnotes = 0;
+    std::optional<TCharFormat> FMarkFormat;  // of the \chftn before a note
+
+    // The picture being read.
+    bool FInPicture = false;
+    size_t FPictureGroupDepth = 0;
+    TPicture FPicture;
+    std::string FPictureData;
+    int FPicW = 0, FPicH = 0, FPicWGoal = 0, FPicHGoal = 0, FScaleX = 100, FScaleY = 100;
+    int FHexHigh = -1;
+    bool FShppictShown = false;  // a \shppict picture was just reported: skip its \nonshppict
+
+    // Emission state (what the handler has been told).
+    struct TEmitContext {
+        bool InParagraph = false;
+        std::vector<TField> OpenFields;
+    };
+    std::vector<TEmitContext> FEmit = std::vector<TEmitContext>(1);
+};
+
+// The words that documents repeat most: character and paragraph format, and
+// words this reader does not know. They mean the same in every destination
+// (but \f in the font table), so when nothing waits to be decoded or
+// dropped they take effect here, without the general word's checks. False
+// for any other word. Inlined into the word loop: a call costs more than
+// most of these words.
+[[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
+    TCharState& ch = S.Char;
+    TParaState& pa = S.Para;
+    const bool on = !HasParam || Param != 0;
+    // Writers repeat words that change nothing ("\f0\fs20" on every
+    // paragraph): only a change costs the group its resolved format.
+    auto set = [&S](auto& Field, auto Value) {
+        if (Field != Value) {
+            Field = Value;
+            S.FormatGen = 0;
+        }
+    };
+    auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
+    switch (Info.Id) {
+        case wUnknown: break;
+        case wB: set(ch.Bold, on); break;
+        case wI: set(ch.Italic, on); break;
+        case wUl: set(ch.Underline, on); break;
+        case wUlnone: set(ch.Underline, false); break;
+        case wStrike: set(ch.Strike, on); break;
+        case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
+        case wCf: set(ch.Color, std::max(Param, 0)); break;
+        case wHighlight: set(ch.Highlight, std::max(Param, 0)); break;
+        case wCb: set(ch.Back, std::max(Param, 0)); break;
+        case wSub: set(ch.Vertical, on ? TVertical::Sub : TVertical::Normal); break;
+        case wSuper: set(ch.Vertical, on ? TVertical::Super : TVertical::Normal); break;
+        case wNosupersub: set(ch.Vertical, TVertical::Normal); break;
+        case wV: set(ch.Hidden, on); break;
+        case wCaps: set(ch.Caps, on); break;
+        case wScaps: set(ch.SmallCaps, on); break;
+        case wF:
+            if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
+            set(ch.Font, Param);
+            break;
+        case wPard: pa = TParaState{}; break;
+        case wQl: pa.Align = TAlign::Left; break;
+        case wQr: pa.Align = TAlign::Right; break;
+        case wQc: pa.Align = TAlign::Center; break;
+        case wQj: pa.Align = TAlign::Justify; break;
+        case wLi: pa.LeftIndent = twips(-kMaxTwips); break;
+        case wRi: pa.RightIndent = twips(-kMaxTwips); break;
+        case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
+        case wSb: pa.SpaceBefore = twips(0); break;
+        case wSa: pa.SpaceAfter = twips(0); break;
+        default: return false;
+    }
+    return true;
+}
+
+// Inlined into the text paths: a format is looked up after every change, and
+// most look-ups find it.
+[[gnu::always_inline]] inline uint32_t TReader::LookUpFormat() {
+    TState& t = Top();
+    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    const TFormatSlot& slot = FFormatOf[i];
+    t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
+    t.FormatGen = FFormatGen;
+    return t.Format;
+}
+
+}  // namespace tarnock::rtf::detail
