@@ -6,6 +6,7 @@
 #include "Batch.h"
 
 #include "SysUtils.h"
+#include "ToolIO.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgram = "tarnock";
 // Each thread holds a whole document and its HTML in memory; more threads than
 // this gain nothing on any machine and only multiply the memory.
 constexpr int32_t kMaxThreads = 256;
@@ -131,7 +131,7 @@ public:
         } else {
             ++FFailed;
             EndBarLine();
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, Job.Input.c_str(), Error.c_str());
+            Report(Job.Input + ": " + Error);
         }
         FDoneBytes += Job.Bytes;
         const auto now = std::chrono::steady_clock::now();
@@ -214,8 +214,8 @@ int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs,
     std::error_code ec;
     fs::create_directories(Settings.OutDir, ec);
     if (ec || !fs::is_directory(Settings.OutDir, ec)) {
-        std::fprintf(stderr, "%s: Cannot create folder \"%s\". %s\n", kProgram, Settings.OutDir.c_str(),
-                     (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+        Report("Cannot create folder \"" + Settings.OutDir + "\". " +
+               (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message());
         return 1;
     }
 

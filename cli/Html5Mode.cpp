@@ -35,7 +35,6 @@
 namespace tarnock::cli {
 namespace {
 
-constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -269,8 +268,8 @@ void Convert(Settings& S, ProgressBar& Bar) {
 }
 
 int Usage(const std::string& Message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --html5 --help' for more information.\n", kProgram, Message.c_str(),
-                 kProgram);
+    Report(Message);
+    std::fprintf(stderr, "Try '%s --html5 --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -305,7 +304,7 @@ int RunHtml5(int argc, char** argv) {
     if (settings.Help) {
         std::fputs(kHelp, stdout);
         if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "%s: Cannot write standard output. %s\n", kProgram, std::strerror(errno));
+            Report(std::string("Cannot write standard output. ") + std::strerror(errno));
             return kExitFailure;
         }
         return 0;
@@ -329,13 +328,16 @@ int RunHtml5(int argc, char** argv) {
         return 0;
     } catch (const std::bad_alloc&) {
         bar.Finish();
-        std::fprintf(stderr, "%s: out of memory converting %s\n", kProgram, source.c_str());
+        Report("out of memory converting " + source);
     } catch (const html5::Error& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, source.c_str(), e.what());
+        Report(source + ": " + e.what());
+    } catch (const Exception& e) {
+        bar.Finish();
+        Report(e.Message());
     } catch (const std::exception& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        Report(e.what());
     }
     return kExitFailure;
 }

@@ -10,6 +10,9 @@
 
 namespace tarnock::cli {
 
+// The name that starts each of the tool's messages.
+inline constexpr const char* kProgram = "tarnock";
+
 // Bad usage: reported with a hint to --help, exit status 2.
 struct UsageError {
     std::string Message;
@@ -19,6 +22,13 @@ struct UsageError {
 // number with -d; -r and -j only with -d, and -o never with it. Throws
 // UsageError.
 void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& Output);
+
+// The tool's messages on standard error: "tarnock: TEXT" on a line of its
+// own. TEXT holds file names and the converter's messages, so its control
+// characters are shown escaped ("\n", "\t", "\x1b"): a name cannot forge a
+// line of the tool's own or send the terminal an escape sequence.
+std::string EscapeControls(std::string_view Text);
+void Report(std::string_view Text);
 
 // All of standard input, or Exception with the system's reason.
 std::string ReadStandardInput();

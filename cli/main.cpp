@@ -28,12 +28,12 @@
 namespace {
 
 using namespace tarnock;
+using cli::kProgram;
 using cli::ProgressBar;
 using cli::ReadStandardInput;
 using cli::UsageError;
 using cli::WriteStandardOutput;
 
-constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -309,7 +309,8 @@ void Convert(const Settings& S, ProgressBar& Bar) {
 }
 
 int Usage(const std::string& Message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, Message.c_str(), kProgram);
+    cli::Report(Message);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -320,7 +321,7 @@ int Print(const std::string& Text) {
         WriteStandardOutput(Text);
         return 0;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.Message().c_str());
+        cli::Report(e.Message());
         return kExitFailure;
     }
 }
@@ -366,12 +367,15 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const std::bad_alloc&) {
         bar.Finish();
-        std::fprintf(stderr, "%s: out of memory converting %s\n", kProgram,
-                     settings.Input == "-" ? "standard input" : settings.Input.c_str());
+        cli::Report("out of memory converting " + (settings.Input == "-" ? "standard input" : settings.Input));
+        return kExitFailure;
+    } catch (const Exception& e) {
+        bar.Finish();
+        cli::Report(e.Message());
         return kExitFailure;
     } catch (const std::exception& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        cli::Report(e.what());
         return kExitFailure;
     }
 }
