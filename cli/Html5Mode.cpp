@@ -182,42 +182,33 @@ Settings ParseArguments(int argc, char** argv) {
     return s;
 }
 
-// An unnamed temporary file that collects the body of the page for a named
-// output file; it disappears when closed, whatever happens to the process.
+// An unnamed temporary file that collects the body of the page; it
+// disappears when closed, whatever happens to the process.
 class TSpool {
 public:
-    // Throws when no temporary file can be made; see Open for a spool that may
-    // be missing.
-    TSpool() : FFile(std::tmpfile()) {
-        if (!FFile) Fail(errno);
+    // In TMPDIR, /tmp or beside NearFile (OpenTemporaryFile); null when none
+    // of them takes a file.
+    static std::unique_ptr<TSpool> Open(const std::string& NearFile) {
+        const int fd = OpenTemporaryFile(NearFile);
+        return fd >= 0 ? std::unique_ptr<TSpool>(new TSpool(fd)) : nullptr;
     }
-    static std::unique_ptr<TSpool> Open() {
-        std::FILE* file = std::tmpfile();
-        return file ? std::unique_ptr<TSpool>(new TSpool(file)) : nullptr;
-    }
-    ~TSpool() { std::fclose(FFile); }
+    ~TSpool() { ::close(FFd); }
     TSpool(const TSpool&) = delete;
     TSpool& operator=(const TSpool&) = delete;
 
-    // The converter's chunks are large: written straight to the file,
-    // without the stream's buffer.
+    // The converter's chunks are large: written straight to the file.
     void Write(std::string_view Chunk) {
-        size_t done = 0;
-        while (done < Chunk.size()) {
-            const ssize_t put = ::write(fileno(FFile), Chunk.data() + done, Chunk.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) Fail(errno);
-            done += size_t(put);
-        }
+        if (!WriteHeadAndRest(FFd, Chunk, -1)) Fail(errno);
     }
-    int Descriptor() const { return fileno(FFile); }
+    int Descriptor() const { return FFd; }
 
-private:
-    explicit TSpool(std::FILE* File) : FFile(File) {}
     [[noreturn]] static void Fail(int Err) {
         throw Exception(std::string("Cannot write temporary file. ") + std::strerror(Err));
     }
-    std::FILE* FFile;
+
+private:
+    explicit TSpool(int Fd) : FFd(Fd) {}
+    int FFd;
 };
 
 [[noreturn]] void FailStdout() {
@@ -240,11 +231,14 @@ void Convert(Settings& S, ProgressBar& Bar) {
         // A file can take its head last (nobody reads it while it is made):
         // the document is read once, the body goes to the spool as it is
         // made, and the kernel copies it behind the head into the output.
-        TSpool spool;
+        // The output's own folder takes the spool when no other does: when
+        // that fails too, the output could not be written either.
+        const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
+        if (!spool) TSpool::Fail(errno);
         const std::string head =
-            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
+            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
         Bar.Finish();
-        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
+        WriteFileAtomically(S.Output, head, spool->Descriptor(), S.NoOverwrite);
         return;
     }
     // Standard output. The page streams out as it is made where nothing
@@ -252,7 +246,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
     // comes first), so then the body goes to a spool and the document is
     // read once, and only without a temporary file is it read twice.
     std::unique_ptr<TSpool> spool;
-    if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open();
+    if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open({});
     if (!spool) {
         html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
             if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();

@@ -339,7 +339,31 @@ void WriteContent(const std::string& FileName, const TContent& Content, bool NoR
     MoveIntoPlace(FileName, tmp, target, NoReplace, entry);
 }
 
+// An unnamed temporary file in Folder, or -1 with errno set.
+int OpenUnnamedIn(const std::string& Folder) {
+    int fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // No O_TMPFILE on this file system: a named file, removed at once (and by
+    // a signal that comes between).
+    std::string name = (Folder.empty() ? std::string(".") : Folder) + "/tarnock-XXXXXX";
+    TSignalsHeld held;
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
 }  // namespace
+
+int OpenTemporaryFile(const std::string& NearFile) {
+    std::string folders[3];
+    size_t count = 0;
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) folders[count++] = tmpdir;
+    folders[count++] = "/tmp";
+    if (!NearFile.empty()) folders[count++] = FolderOf(NearFile);
+    int fd = -1;
+    for (size_t i = 0; i < count && fd < 0; ++i) fd = OpenUnnamedIn(folders[i]);
+    return fd;
+}
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
     WriteContent(FileName, TContent{Bytes}, NoReplace);

@@ -34,8 +34,17 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Head, int
 
 // Writes Head and then everything in the open file Rest from its start to the
 // open descriptor Fd (a file, a pipe or a device, not a socket), as the call
-// above does; false with errno set when a write fails.
+// above does (Rest -1: Head alone); false with errno set when a write fails.
 bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest);
+
+// Opens a temporary file without a name, for data too large to keep in
+// memory; it disappears when closed, whatever ends the process. It is made in
+// the first folder that takes one: TMPDIR when set, /tmp, then the folder of
+// NearFile when given (an output file's folder, which is writable when the
+// output is). Where a file system has no unnamed files (O_TMPFILE), a named one
+// is removed as soon as it is open. Returns the descriptor, or -1 with errno
+// set (for the last folder tried).
+int OpenTemporaryFile(const std::string& NearFile = {});
 
 // For programs: installs handlers for SIGINT, SIGTERM and SIGHUP that remove
 // the named temporary files of writes in progress and end the process with
