@@ -59,6 +59,7 @@ constexpr const char* kHelp =
     "                       (NAME.rtf becomes DIR/NAME.html); see tarnock --help\n"
     "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT\n"
     "  -j, --jobs N         with -d: convert on N threads (default: one per core)\n"
+    "      --follow-links   with -d and -r: follow symbolic links to files and folders\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "The component's options (-O, --template, --default-font, ...) do not apply.\n"
@@ -66,7 +67,9 @@ constexpr const char* kHelp =
 
 struct Settings {
     std::string Input = "-";
-    std::string Output;  // empty: standard output
+    TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
+    std::string Output;                         // empty: standard output
+    TLinks OutputLinks = TLinks::Follow;        // a batch's outputs replace a link
     html5::TOptions Options;
     bool NoOverwrite = false;
     bool Progress = false;
@@ -169,6 +172,8 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (name == "recursive") {
                 s.Batch.Recursive = true;
+            } else if (name == "follow-links") {
+                s.Batch.FollowLinks = true;
             } else {
                 known = false;
             }
@@ -224,7 +229,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         };
     TInputBytes rtf;
     if (S.Input != "-")
-        rtf = TInputBytes::FromFile(S.Input);
+        rtf = TInputBytes::FromFile(S.Input, S.InputKind);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
     if (!S.Output.empty()) {
@@ -238,7 +243,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         const std::string head =
             html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
         Bar.Finish();
-        WriteFileAtomically(S.Output, head, spool->Descriptor(), S.NoOverwrite);
+        WriteFileAtomically(S.Output, head, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
         return;
     }
     // Standard output. The page streams out as it is made where nothing
@@ -304,16 +309,7 @@ int RunHtml5(int argc, char** argv) {
         return 0;
     }
     if (!settings.Batch.OutDir.empty()) {
-        // Every file takes the single-file path with its own settings, so its
-        // bytes are those `tarnock --html5 FILE -o OUT` writes.
-        return RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
-            Settings one = settings;
-            one.Input = Input;
-            one.Output = Output;
-            one.Progress = false;
-            ProgressBar unused;
-            Convert(one, unused);
-        });
+        return RunModeBatch(settings, batch, Convert);
     }
     ProgressBar bar;
     const std::string source = settings.Input == "-" ? std::string("standard input") : settings.Input;

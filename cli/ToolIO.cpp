@@ -14,9 +14,12 @@ void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& O
         if (inputs.size() > 1)
             throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
         if (Batch.Recursive || Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
+        if (Batch.FollowLinks) throw UsageError{"--follow-links goes with -d OUTDIR -r"};
         if (!inputs.empty()) Input = inputs[0];
     } else if (!Output.empty()) {
         throw UsageError{"-o and -d cannot go together"};
+    } else if (Batch.FollowLinks && !Batch.Recursive) {
+        throw UsageError{"--follow-links goes with -d OUTDIR -r"};
     }
 }
 

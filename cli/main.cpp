@@ -12,6 +12,7 @@
 #include "Batch.h"
 #include "ComponentSteps.h"
 #include "Html5Mode.h"
+#include "InputFile.h"
 #include "ToolIO.h"
 #include "cTarnock.h"
 
@@ -69,6 +70,8 @@ constexpr const char* kHelp =
     "  -r, --recursive          with -d: convert the RTF files in folders given as\n"
     "                           INPUT, keeping their folder layout under DIR\n"
     "  -j, --jobs N             with -d: convert on N threads (default: one per core)\n"
+    "      --follow-links       with -d and -r: follow symbolic links to files and\n"
+    "                           folders (by default they are skipped)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
     "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
@@ -85,7 +88,9 @@ constexpr const char* kHelp =
 // Everything the command line asks for.
 struct Settings {
     std::string Input = "-";
-    std::string Output;  // empty: standard output
+    TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
+    std::string Output;                         // empty: standard output
+    TLinks OutputLinks = TLinks::Follow;        // a batch's outputs replace a link
     TTarnockOptions Options = cli::kDefaultOptions;
     std::optional<std::string> Title;
     std::string TemplateFile;
@@ -238,12 +243,13 @@ Settings ParseArguments(int argc, char** argv) {
                 ApplyValue(s, flag->Which, value("--" + name, attached));
                 continue;
             }
-            bool* toggle = name == "no-overwrite" ? &s.NoOverwrite
-                           : name == "progress"   ? &s.Progress
-                           : name == "help"       ? &s.Help
-                           : name == "version"    ? &s.Version
-                           : name == "recursive"  ? &s.Batch.Recursive
-                                                  : nullptr;
+            bool* toggle = name == "no-overwrite"   ? &s.NoOverwrite
+                           : name == "progress"     ? &s.Progress
+                           : name == "help"         ? &s.Help
+                           : name == "version"      ? &s.Version
+                           : name == "recursive"    ? &s.Batch.Recursive
+                           : name == "follow-links" ? &s.Batch.FollowLinks
+                                                    : nullptr;
             if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
             *toggle = true;
@@ -300,12 +306,13 @@ void Convert(const Settings& S, ProgressBar& Bar) {
     // convert and write.
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
     if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
-    const std::string bytes = cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input));
+    const std::string bytes =
+        cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind));
     Bar.Finish();
     if (S.Output.empty())
         WriteStandardOutput(bytes);
     else
-        WriteFileAtomically(S.Output, bytes, S.NoOverwrite);
+        WriteFileAtomically(S.Output, bytes, S.NoOverwrite, S.OutputLinks);
 }
 
 int Usage(const std::string& Message) {
@@ -350,16 +357,7 @@ int main(int argc, char** argv) {
     if (settings.Help) return Print(kHelp);
     if (settings.Version) return Print(TTarnock().Version() + "\n");
     if (!settings.Batch.OutDir.empty()) {
-        // Every file takes the single-file path with its own settings and
-        // converter, so its bytes are those `tarnock FILE -o OUT` writes.
-        return cli::RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
-            Settings one = settings;
-            one.Input = Input;
-            one.Output = Output;
-            one.Progress = false;
-            ProgressBar unused;
-            Convert(one, unused);
-        });
+        return cli::RunModeBatch(settings, batch, Convert);
     }
     ProgressBar bar;
     try {

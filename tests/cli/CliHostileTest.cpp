@@ -161,8 +161,9 @@ TEST(CliInput, HexEscapeCutOffByTheEndSaysWhere) {
         {"{\\rtf1\\pard x\\'\n", atEnd},
         {"{\\rtf1\\pard x\\'4\0"s, atEnd},
         {"{\\rtf1\\pard\0 x\\'"s, "Range check error: the hex escape at offset 15 runs past the end of the file"},
-        // A broken escape that the end of the file did not cut off.
-        {"{\\rtf1\\pard x\\'4\n}", "'$4\r' is not a valid integer value"},
+        // A broken escape that the end of the file did not cut off; the CR
+        // in its message is shown escaped.
+        {"{\\rtf1\\pard x\\'4\n}", "'$4\\r' is not a valid integer value"},
         {"{\\rtf1\\pard x\\'zz", "'$zz' is not a valid integer value"},
     };
     for (const auto& c : cases) {

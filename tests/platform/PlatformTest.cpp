@@ -247,6 +247,46 @@ TEST(Files, InputBytesReadsFilesAndStreams) {
               ErrorOf([&] { TInputBytes::FromFile(dir.Path().string()); }));
 }
 
+// What each kind of input reads: a device never (a link to /dev/zero in place
+// of a file would be read until memory runs out), a link only where links are
+// followed, a FIFO only as a stream; no open waits for a FIFO's writer.
+TEST(Files, InputKindsDecideWhatIsRead) {
+    TempDir dir;
+    WriteFile(dir / "file", "bytes");
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+    const std::string ok = "bytes", no = "Not a regular file", skip;
+    const struct {
+        std::string Name;
+        std::string Stream, Regular, RegularNotLink;  // the bytes, or the reason
+    } cases[] = {
+        {dir / "file", ok, ok, ok}, {dir / "link", ok, ok, no},   {dir / "zero", no, no, no},
+        {"/dev/null", no, no, no},  {dir / "fifo", skip, no, no},  // a stream waits for its writer
+    };
+    for (const auto& c : cases) {
+        const std::pair<TInputKind, std::string> kinds[] = {{TInputKind::Stream, c.Stream},
+                                                            {TInputKind::Regular, c.Regular},
+                                                            {TInputKind::RegularNotLink, c.RegularNotLink}};
+        for (const auto& [kind, expected] : kinds) {
+            if (expected.empty()) continue;
+            SCOPED_TRACE(c.Name + " as kind " + std::to_string(int(kind)));
+            const std::string want = expected == ok ? ok : "Cannot open file \"" + c.Name + "\". " + expected;
+            const auto read = [&, kind = kind](auto Read) {
+                try {
+                    return Read(c.Name, kind);
+                } catch (const Exception& e) {
+                    return e.Message();
+                }
+            };
+            EXPECT_EQ(want, read([](const std::string& N, TInputKind K) { return ReadInputFile(N, K); }));
+            EXPECT_EQ(want, read([](const std::string& N, TInputKind K) {
+                          return std::string(TInputBytes::FromFile(N, K).View());
+                      }));
+        }
+    }
+}
+
 TEST(Component, OwnerFreesWhatItOwns) {
     static int alive = 0;
     struct TCounted : TComponent {
