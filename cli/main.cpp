@@ -91,15 +91,11 @@ struct Settings {
     TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
     std::string Output;                         // empty: standard output
     TLinks OutputLinks = TLinks::Follow;        // a batch's outputs replace a link
-    TTarnockOptions Options = cli::kDefaultOptions;
-    std::optional<std::string> Title;
+    // The converter's settings as given; the title and template are set
+    // when the file is converted.
+    cli::TComponentSettings Component;
+    std::optional<std::string> Title;  // absent: INPUT's file name
     std::string TemplateFile;
-    std::string DefaultFontName;
-    int32_t DefaultFontSize = 10;
-    int32_t TabWidth = 0;
-    TStringList BodyOptions, Headtags, ReplaceStrings;
-    std::string MetaAuthor, MetaDescription, MetaGenerator, MetaKeywords;
-    std::string MetaContentType = cli::kDefaultContentType;
     bool NoOverwrite = false;
     bool Progress = false;
     bool Help = false;
@@ -186,30 +182,35 @@ constexpr ValueFlag kValueFlags[] = {
 void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
     switch (Which) {
         case Flag::Output: S.Output = Value; break;
-        case Flag::Options: S.Options = ParseOptionList(Value); break;
+        case Flag::Options: S.Component.Options = ParseOptionList(Value); break;
         case Flag::Title: S.Title = Value; break;
         case Flag::Template: S.TemplateFile = Value; break;
-        case Flag::DefaultFont: S.DefaultFontName = Value; break;
-        case Flag::DefaultSize: S.DefaultFontSize = ParseNumber(Value); break;
+        case Flag::DefaultFont: S.Component.DefaultFontName = Value; break;
+        case Flag::DefaultSize:
+            S.Component.DefaultFontSize = ParseNumber(Value);
+            if (S.Component.DefaultFontSize < 1)
+                throw UsageError{"--default-size must be at least 1, not '" + Value + "'"};
+            break;
         case Flag::TabWidth:
-            S.TabWidth = ParseNumber(Value);
-            if (S.TabWidth > cli::kMaxTabWidth)
+            S.Component.TabWidth = ParseNumber(Value);
+            if (S.Component.TabWidth < 0) throw UsageError{"--tab-width must be at least 0, not '" + Value + "'"};
+            if (S.Component.TabWidth > cli::kMaxTabWidth)
                 throw UsageError{"--tab-width must be at most " + std::to_string(cli::kMaxTabWidth) + ", not '" +
                                  Value + "'"};
             break;
-        case Flag::BodyOption: S.BodyOptions.Add(Value); break;
-        case Flag::HeadTag: S.Headtags.Add(Value); break;
+        case Flag::BodyOption: S.Component.BodyOptions.Add(Value); break;
+        case Flag::HeadTag: S.Component.Headtags.Add(Value); break;
         case Flag::Replace:
             // A line without a name would change nothing: say so instead.
             if (Value.find('=') == std::string::npos || Value.front() == '=')
                 throw UsageError{"--replace expects NAME=VALUE, not '" + Value + "'"};
-            S.ReplaceStrings.Add(Value);
+            S.Component.ReplaceStrings.Add(Value);
             break;
-        case Flag::MetaAuthor: S.MetaAuthor = Value; break;
-        case Flag::MetaContentType: S.MetaContentType = Value; break;
-        case Flag::MetaDescription: S.MetaDescription = Value; break;
-        case Flag::MetaGenerator: S.MetaGenerator = Value; break;
-        case Flag::MetaKeywords: S.MetaKeywords = Value; break;
+        case Flag::MetaAuthor: S.Component.MetaAuthor = Value; break;
+        case Flag::MetaContentType: S.Component.MetaContentType = Value; break;
+        case Flag::MetaDescription: S.Component.MetaDescription = Value; break;
+        case Flag::MetaGenerator: S.Component.MetaGenerator = Value; break;
+        case Flag::MetaKeywords: S.Component.MetaKeywords = Value; break;
         case Flag::OutputDir: S.Batch.OutDir = Value; break;
         case Flag::Jobs: S.Batch.Threads = ParseNumber(Value); break;
     }
@@ -286,20 +287,8 @@ std::string BaseName(const std::string& Path) {
 }
 
 void Convert(const Settings& S, ProgressBar& Bar) {
-    cli::TComponentSettings c;
-    c.Options = S.Options;
+    cli::TComponentSettings c = S.Component;
     c.Title = S.Title ? *S.Title : S.Input == "-" ? std::string() : BaseName(S.Input);
-    c.DefaultFontName = S.DefaultFontName;
-    c.DefaultFontSize = S.DefaultFontSize;
-    c.TabWidth = S.TabWidth;
-    c.BodyOptions = S.BodyOptions;
-    c.Headtags = S.Headtags;
-    c.ReplaceStrings = S.ReplaceStrings;
-    c.MetaAuthor = S.MetaAuthor;
-    c.MetaContentType = S.MetaContentType;
-    c.MetaDescription = S.MetaDescription;
-    c.MetaGenerator = S.MetaGenerator;
-    c.MetaKeywords = S.MetaKeywords;
     if (S.Progress) c.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
 
     // The steps of ConvertRTFFile: refuse an existing file first, then read,
@@ -344,7 +333,7 @@ int main(int argc, char** argv) {
     try {
         settings = ParseArguments(argc, argv);
         // An option that the converter refuses is bad usage too.
-        TTarnock().SetOptions(settings.Options);
+        TTarnock().SetOptions(settings.Component.Options);
         if (!settings.Batch.OutDir.empty() && !settings.Help && !settings.Version)
             batch = cli::PlanBatch(settings.Batch);
     } catch (const UsageError& e) {

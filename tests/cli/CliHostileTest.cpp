@@ -125,6 +125,14 @@ TEST(CliLimits, TabWidthAboveHundredIsBadUsage) {
               r.Err);
     r = RunTool({"--tab-width=2147483647", kHello});
     EXPECT_EQ(2, r.Status);
+    // Below the range too, as the Python module refuses it.
+    for (const auto& [flag, message] :
+         {std::pair{"--tab-width=-1", "--tab-width must be at least 0, not '-1'"},
+          std::pair{"--default-size=-5", "--default-size must be at least 1, not '-5'"}}) {
+        r = RunTool({flag, kHello});
+        EXPECT_EQ(2, r.Status);
+        EXPECT_EQ(std::string("tarnock: ") + message + "\nTry 'tarnock --help' for more information.\n", r.Err);
+    }
     r = RunTool({"--tab-width", "100", kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_TRUE(Contains(
