@@ -1,6 +1,7 @@
 // String list, integer reading, files and components of the platform layer.
 #include "Classes.h"
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -136,6 +137,35 @@ TEST(Files, SaveReplacesAtomicallyAndNoReplaceProtects) {
     EXPECT_EQ("newer\r\n", ReadFile(file));
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
+}
+
+// TLinks::Replace, for names in a folder others can write into: a link at the
+// name is replaced, what it names is left alone, and nothing but a regular
+// file is written into; through unnamed and named temporary files.
+TEST(Files, ReplacingWritesNeverFollowALink) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        SetUnnamedTemporaryFiles(unnamed);
+        TempDir dir;
+        WriteFile(dir / "target", "precious");
+        fs::create_symlink(dir / "target", dir / "link");
+        fs::create_symlink(dir / "nowhere", dir / "dangling");
+        ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+        for (const char* name : {"link", "dangling"}) {
+            WriteFileAtomically(dir / name, "new", false, TLinks::Replace);
+            EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ("new", ReadFile(dir / name)) << name;
+        }
+        EXPECT_EQ("precious", ReadFile(dir / "target"));
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+        fs::create_symlink(dir / "target", dir / "kept");
+        EXPECT_EQ("File exists", ErrorOf([&] { WriteFileAtomically(dir / "kept", "new", true, TLinks::Replace); }));
+        EXPECT_TRUE(fs::is_symlink(dir / "kept"));
+        EXPECT_EQ("Cannot create file \"" + (dir / "fifo") + "\". Not a regular file",
+                  ErrorOf([&] { WriteFileAtomically(dir / "fifo", "new", false, TLinks::Replace); }));
+        EXPECT_EQ((std::vector<std::string>{"dangling", "fifo", "kept", "link", "target"}), dir.Names());
+    }
+    SetUnnamedTemporaryFiles(true);
 }
 
 TEST(Files, ErrorsNameTheFile) {
