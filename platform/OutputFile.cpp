@@ -379,8 +379,7 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
     WriteContent(FileName, TContent{Bytes}, NoReplace, Links);
 }
 
-void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace,
-                         TLinks Links) {
+void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace, TLinks Links) {
     WriteContent(FileName, TContent{Head, Rest}, NoReplace, Links);
 }
 
