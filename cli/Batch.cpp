@@ -6,15 +6,20 @@
 #include "Batch.h"
 
 #include "SysUtils.h"
+#include "ToolIO.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -25,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgram = "tarnock";
 // Each thread holds a whole document and its HTML in memory; more threads than
 // this gain nothing on any machine and only multiply the memory.
 constexpr int32_t kMaxThreads = 256;
@@ -56,27 +60,47 @@ uint64_t SizeOf(const fs::path& Path) {
     return ec ? 0 : uint64_t(size);
 }
 
-TBatchJob MakeJob(const fs::path& Input, const fs::path& OutDir, const fs::path& Relative) {
-    return TBatchJob{Input.string(), (OutDir / HtmlName(Relative)).string(), SizeOf(Input), {}};
+TBatchJob MakeJob(const fs::path& Input, const fs::path& OutDir, const fs::path& Relative, TInputKind Kind) {
+    return TBatchJob{Input.string(), (OutDir / HtmlName(Relative)).string(), SizeOf(Input), {}, Kind};
 }
 
-// The RTF files under Folder, each folder's entries sorted by name. Links to
-// folders are not followed, so a link back up cannot loop. A folder that
-// cannot be read becomes a job that fails with the reason; the walk goes on.
-void WalkFolder(const fs::path& Folder, const fs::path& Root, const fs::path& OutDir, std::vector<TBatchJob>& Jobs) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) Jobs.push_back(TBatchJob{Folder.string(), {}, 0, "Cannot read folder. " + ec.message()});
-    std::sort(entries.begin(), entries.end());
-    for (const fs::directory_entry& entry : entries) {
-        std::error_code typeError;
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError))
-            WalkFolder(entry.path(), Root, OutDir, Jobs);
-        else if (entry.is_regular_file(typeError) && HasRtfExtension(entry.path().filename().string()))
-            Jobs.push_back(MakeJob(entry.path(), OutDir, entry.path().lexically_relative(Root)));
+// One walk of the folders given with -r.
+struct TWalk {
+    const fs::path& OutDir;
+    bool FollowLinks;
+    std::vector<TBatchJob>& Jobs;
+    std::set<std::pair<dev_t, ino_t>> Entered;  // with FollowLinks: each folder once
+
+    // Whether Folder is walked for the first time.
+    bool Enter(const fs::path& Folder) {
+        struct stat st {};
+        return ::stat(Folder.c_str(), &st) == 0 && Entered.emplace(st.st_dev, st.st_ino).second;
     }
-}
+
+    // The RTF files under Folder, each folder's entries sorted by name. A
+    // folder that cannot be read becomes a job that fails with the reason;
+    // the walk goes on.
+    void Walk(const fs::path& Folder, const fs::path& Root) {
+        std::vector<fs::directory_entry> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+        if (ec) Jobs.push_back(TBatchJob{Folder.string(), {}, 0, "Cannot read folder. " + ec.message()});
+        std::sort(entries.begin(), entries.end());
+        for (const fs::directory_entry& entry : entries) {
+            std::error_code typeError;
+            if (entry.is_symlink(typeError) && !FollowLinks) continue;
+            const fs::file_status status = entry.status(typeError);
+            if (fs::is_directory(status)) {
+                if (!FollowLinks || Enter(entry.path())) Walk(entry.path(), Root);
+            } else if (fs::is_regular_file(status) && HasRtfExtension(entry.path().filename().string())) {
+                // The name is opened again later: what is there then must
+                // still be no link.
+                Jobs.push_back(MakeJob(entry.path(), OutDir, entry.path().lexically_relative(Root),
+                                       FollowLinks ? TInputKind::Regular : TInputKind::RegularNotLink));
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -87,16 +111,18 @@ std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
     if (Settings.Inputs.empty()) throw BatchUsageError("-d needs at least one INPUT");
     const fs::path outDir = Settings.OutDir;
     std::vector<TBatchJob> jobs;
+    TWalk walk{outDir, Settings.FollowLinks, jobs, {}};
     for (const std::string& input : Settings.Inputs) {
         if (input == "-") throw BatchUsageError("standard input cannot be part of a batch (-d)");
         std::error_code ec;
         if (fs::is_directory(input, ec)) {
             if (!Settings.Recursive) throw BatchUsageError("'" + input + "' is a folder (-r converts the files in it)");
-            WalkFolder(input, input, outDir, jobs);
+            walk.Enter(input);
+            walk.Walk(input, input);
         } else {
             // A file that does not exist still gets its job: it fails with the
             // single-file message and the others go on.
-            jobs.push_back(MakeJob(input, outDir, fs::path(input).filename()));
+            jobs.push_back(MakeJob(input, outDir, fs::path(input).filename(), TInputKind::Regular));
         }
     }
     // Two inputs that would write the same file: refused before anything runs.
@@ -131,7 +157,7 @@ public:
         } else {
             ++FFailed;
             EndBarLine();
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, Job.Input.c_str(), Error.c_str());
+            Report(Job.Input + ": " + Error);
         }
         FDoneBytes += Job.Bytes;
         const auto now = std::chrono::steady_clock::now();
@@ -182,21 +208,30 @@ private:
     std::chrono::steady_clock::time_point FStart, FLastDraw;
 };
 
-// Creates the folder an output goes into; the batch's own folder was made
-// before the first file.
-void MakeOutputFolder(const std::string& Output) {
-    const fs::path folder = fs::path(Output).parent_path();
-    std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec)) return;
-    fs::create_directories(folder, ec);
-    if (ec) throw Exception("Cannot create folder \"" + folder.string() + "\". " + ec.message());
+// Creates the folders an output goes into below OutDir (made before the
+// first file), one at a time: a symbolic link where a folder goes, planted by
+// whoever can write under OUTDIR, is refused rather than followed.
+void MakeOutputFolder(const fs::path& OutDir, const std::string& Output) {
+    fs::path folder = OutDir;
+    for (const fs::path& part : fs::path(Output).parent_path().lexically_relative(OutDir)) {
+        if (part == ".") continue;
+        folder /= part;
+        const auto fail = [&](const std::string& Reason) {
+            throw Exception("Cannot create folder \"" + folder.string() + "\". " + Reason);
+        };
+        struct stat st {};
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail(std::strerror(errno));
+        if (::lstat(folder.c_str(), &st) != 0) fail(std::strerror(errno));
+        if (S_ISLNK(st.st_mode)) fail("It is a symbolic link");
+        if (!S_ISDIR(st.st_mode)) fail(std::strerror(ENOTDIR));
+    }
 }
 
-std::string ConvertOne(const TBatchJob& Job, const TConvertFile& ConvertFile) {
+std::string ConvertOne(const fs::path& OutDir, const TBatchJob& Job, const TConvertFile& ConvertFile) {
     if (!Job.Error.empty()) return Job.Error;
     try {
-        MakeOutputFolder(Job.Output);
-        ConvertFile(Job.Input, Job.Output);
+        MakeOutputFolder(OutDir, Job.Output);
+        ConvertFile(Job);
         return {};
     } catch (const Exception& e) {
         return e.Message();
@@ -214,15 +249,16 @@ int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs,
     std::error_code ec;
     fs::create_directories(Settings.OutDir, ec);
     if (ec || !fs::is_directory(Settings.OutDir, ec)) {
-        std::fprintf(stderr, "%s: Cannot create folder \"%s\". %s\n", kProgram, Settings.OutDir.c_str(),
-                     (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+        Report("Cannot create folder \"" + Settings.OutDir + "\". " +
+               (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message());
         return 1;
     }
 
     TBatchReport report(Jobs, Settings.Progress);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < Jobs.size();) report.Done(Jobs[i], ConvertOne(Jobs[i], ConvertFile));
+        for (size_t i; (i = next.fetch_add(1)) < Jobs.size();)
+            report.Done(Jobs[i], ConvertOne(Settings.OutDir, Jobs[i], ConvertFile));
     };
     size_t threads =
         Settings.Threads > 0 ? size_t(Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());

@@ -5,10 +5,14 @@
 //
 // NAME.rtf (any letter case of the extension) becomes OUTDIR/NAME.html; any
 // other name gets ".html" added. A folder given with -r is walked, its RTF
-// files converted with their folder layout under OUTDIR kept. Each file is
+// files converted with their folder layout under OUTDIR kept. The walk does
+// not follow symbolic links, to files or to folders, unless --follow-links
+// (and then it enters each folder once, so a link back up cannot loop). Each file is
 // converted by the caller's single-file path, so its output is byte for byte
 // what `tarnock [OPTION]... FILE -o OUTDIR/NAME.html` writes.
 #pragma once
+
+#include "InputFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +27,7 @@ struct TBatchSettings {
     std::string OutDir;               // empty: not a batch
     std::vector<std::string> Inputs;  // files, or folders with Recursive
     bool Recursive = false;           // -r: walk folders given as inputs
+    bool FollowLinks = false;         // --follow-links: the walk follows links to files and folders
     int32_t Threads = 0;              // -j; 0: one per core
     bool Progress = false;            // one bar for the whole batch on standard error
 };
@@ -33,6 +38,9 @@ struct TBatchJob {
     std::string Output;
     uint64_t Bytes = 0;  // the input's size when planned; 0 when it cannot be read
     std::string Error;   // set when planning already failed (a folder that cannot be read)
+    // What the input may be: a file found by the walk is read only when its
+    // name is no link (unless links are followed).
+    TInputKind InputKind = TInputKind::Regular;
 };
 
 // A batch that cannot be planned: a folder without -r, two inputs that would
@@ -46,9 +54,12 @@ public:
 // name), each with its output path. Throws BatchUsageError.
 std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings);
 
-// Converts Input into the file Output, raising an exception with the message
-// on failure. It is called on several threads at once.
-using TConvertFile = std::function<void(const std::string& Input, const std::string& Output)>;
+// Converts Job.Input into the file Job.Output, raising an exception with the
+// message on failure. It is called on several threads at once. The output is
+// written as TLinks::Replace writes, for a link planted at an output path must
+// not send the HTML elsewhere; the folders it goes into are made before, and
+// none of them below OUTDIR is a symbolic link.
+using TConvertFile = std::function<void(const TBatchJob& Job)>;
 
 // Runs the planned jobs on Settings.Threads threads. Each failure is reported
 // as "tarnock: FILE: message" and the others go on; the last line on standard

@@ -36,7 +36,6 @@
 namespace tarnock::cli {
 namespace {
 
-constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -61,6 +60,7 @@ constexpr const char* kHelp =
     "                       (NAME.rtf becomes DIR/NAME.html); see tarnock --help\n"
     "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT\n"
     "  -j, --jobs N         with -d: convert on N threads (default: one per core)\n"
+    "      --follow-links   with -d and -r: follow symbolic links to files and folders\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "The component's options (-O, --template, --default-font, ...) do not apply.\n"
@@ -68,7 +68,9 @@ constexpr const char* kHelp =
 
 struct Settings {
     std::string Input = "-";
-    std::string Output;  // empty: standard output
+    TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
+    std::string Output;                         // empty: standard output
+    TLinks OutputLinks = TLinks::Follow;        // a batch's outputs replace a link
     html5::TOptions Options;
     bool NoOverwrite = false;
     bool Progress = false;
@@ -155,6 +157,8 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (name == "recursive") {
                 s.Batch.Recursive = true;
+            } else if (name == "follow-links") {
+                s.Batch.FollowLinks = true;
             } else {
                 known = false;
             }
@@ -168,42 +172,33 @@ Settings ParseArguments(int argc, char** argv) {
     return s;
 }
 
-// An unnamed temporary file that collects the body of the page for a named
-// output file; it disappears when closed, whatever happens to the process.
+// An unnamed temporary file that collects the body of the page; it
+// disappears when closed, whatever happens to the process.
 class TSpool {
 public:
-    // Throws when no temporary file can be made; see Open for a spool that may
-    // be missing.
-    TSpool() : FFile(std::tmpfile()) {
-        if (!FFile) Fail(errno);
+    // In TMPDIR, /tmp or beside NearFile (OpenTemporaryFile); null when none
+    // of them takes a file.
+    static std::unique_ptr<TSpool> Open(const std::string& NearFile) {
+        const int fd = OpenTemporaryFile(NearFile);
+        return fd >= 0 ? std::unique_ptr<TSpool>(new TSpool(fd)) : nullptr;
     }
-    static std::unique_ptr<TSpool> Open() {
-        std::FILE* file = std::tmpfile();
-        return file ? std::unique_ptr<TSpool>(new TSpool(file)) : nullptr;
-    }
-    ~TSpool() { std::fclose(FFile); }
+    ~TSpool() { ::close(FFd); }
     TSpool(const TSpool&) = delete;
     TSpool& operator=(const TSpool&) = delete;
 
-    // The converter's chunks are large: written straight to the file,
-    // without the stream's buffer.
+    // The converter's chunks are large: written straight to the file.
     void Write(std::string_view Chunk) {
-        size_t done = 0;
-        while (done < Chunk.size()) {
-            const ssize_t put = ::write(fileno(FFile), Chunk.data() + done, Chunk.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) Fail(errno);
-            done += size_t(put);
-        }
+        if (!WriteHeadAndRest(FFd, Chunk, -1)) Fail(errno);
     }
-    int Descriptor() const { return fileno(FFile); }
+    int Descriptor() const { return FFd; }
 
-private:
-    explicit TSpool(std::FILE* File) : FFile(File) {}
     [[noreturn]] static void Fail(int Err) {
         throw Exception(std::string("Cannot write temporary file. ") + std::strerror(Err));
     }
-    std::FILE* FFile;
+
+private:
+    explicit TSpool(int Fd) : FFd(Fd) {}
+    int FFd;
 };
 
 [[noreturn]] void FailStdout() {
@@ -219,18 +214,21 @@ void Convert(Settings& S, ProgressBar& Bar) {
         };
     TInputBytes rtf;
     if (S.Input != "-")
-        rtf = TInputBytes::FromFile(S.Input);
+        rtf = TInputBytes::FromFile(S.Input, S.InputKind);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
     if (!S.Output.empty()) {
         // A file can take its head last (nobody reads it while it is made):
         // the document is read once, the body goes to the spool as it is
         // made, and the kernel copies it behind the head into the output.
-        TSpool spool;
+        // The output's own folder takes the spool when no other does: when
+        // that fails too, the output could not be written either.
+        const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
+        if (!spool) TSpool::Fail(errno);
         const std::string head =
-            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool.Write(Chunk); });
+            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
         Bar.Finish();
-        WriteFileAtomically(S.Output, head, spool.Descriptor(), S.NoOverwrite);
+        WriteFileAtomically(S.Output, head, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
         return;
     }
     // Standard output. The page streams out as it is made where nothing
@@ -238,7 +236,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
     // comes first), so then the body goes to a spool and the document is
     // read once, and only without a temporary file is it read twice.
     std::unique_ptr<TSpool> spool;
-    if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open();
+    if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open({});
     if (!spool) {
         html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
             if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
@@ -254,8 +252,8 @@ void Convert(Settings& S, ProgressBar& Bar) {
 }
 
 int Usage(const std::string& Message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --html5 --help' for more information.\n", kProgram, Message.c_str(),
-                 kProgram);
+    Report(Message);
+    std::fprintf(stderr, "Try '%s --html5 --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -290,22 +288,13 @@ int RunHtml5(int argc, char** argv) {
     if (settings.Help) {
         std::fputs(kHelp, stdout);
         if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "%s: Cannot write standard output. %s\n", kProgram, std::strerror(errno));
+            Report(std::string("Cannot write standard output. ") + std::strerror(errno));
             return kExitFailure;
         }
         return 0;
     }
     if (!settings.Batch.OutDir.empty()) {
-        // Every file takes the single-file path with its own settings, so its
-        // bytes are those `tarnock --html5 FILE -o OUT` writes.
-        return RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
-            Settings one = settings;
-            one.Input = Input;
-            one.Output = Output;
-            one.Progress = false;
-            ProgressBar unused;
-            Convert(one, unused);
-        });
+        return RunModeBatch(settings, batch, Convert);
     }
     ProgressBar bar;
     const std::string source = settings.Input == "-" ? std::string("standard input") : settings.Input;
@@ -314,13 +303,16 @@ int RunHtml5(int argc, char** argv) {
         return 0;
     } catch (const std::bad_alloc&) {
         bar.Finish();
-        std::fprintf(stderr, "%s: out of memory converting %s\n", kProgram, source.c_str());
+        Report("out of memory converting " + source);
     } catch (const html5::Error& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, source.c_str(), e.what());
+        Report(source + ": " + e.what());
+    } catch (const Exception& e) {
+        bar.Finish();
+        Report(e.Message());
     } catch (const std::exception& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        Report(e.what());
     }
     return kExitFailure;
 }

@@ -14,10 +14,59 @@ void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& O
         if (inputs.size() > 1)
             throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
         if (Batch.Recursive || Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
+        if (Batch.FollowLinks) throw UsageError{"--follow-links goes with -d OUTDIR -r"};
         if (!inputs.empty()) Input = inputs[0];
     } else if (!Output.empty()) {
         throw UsageError{"-o and -d cannot go together"};
+    } else if (Batch.FollowLinks && !Batch.Recursive) {
+        throw UsageError{"--follow-links goes with -d OUTDIR -r"};
     }
+}
+
+namespace {
+
+// The escapes of the control characters that have a short one.
+constexpr struct {
+    char Byte;
+    const char* Shown;
+} kShortEscapes[] = {{'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+
+}  // namespace
+
+std::string EscapeControls(std::string_view Text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    auto isControl = [](unsigned char C) { return C < 0x20 || C == 0x7f; };
+    std::string shown;
+    shown.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(Text[i]);
+        // C1 controls in UTF-8 (U+0080..U+009F: C2 80..C2 9F) act on
+        // terminals too (U+009B starts a sequence as ESC [ does).
+        const bool c1 = c == 0xc2 && i + 1 < Text.size() && static_cast<unsigned char>(Text[i + 1]) <= 0x9f &&
+                        static_cast<unsigned char>(Text[i + 1]) >= 0x80;
+        if (!isControl(c) && !c1) {
+            shown += char(c);
+            continue;
+        }
+        const char* shortEscape = nullptr;
+        for (const auto& e : kShortEscapes)
+            if (e.Byte == char(c)) shortEscape = e.Shown;
+        if (shortEscape) {
+            shown += shortEscape;
+            continue;
+        }
+        for (size_t k = 0; k < (c1 ? 2u : 1u); ++k) {
+            const unsigned char b = static_cast<unsigned char>(Text[i + k]);
+            shown += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+        }
+        if (c1) ++i;
+    }
+    return shown;
+}
+
+void Report(std::string_view Text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, EscapeControls(Text).c_str());
+    std::fflush(stderr);
 }
 
 std::string ReadStandardInput() {

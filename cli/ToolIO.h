@@ -4,11 +4,16 @@
 #pragma once
 
 #include "Batch.h"
+#include "OutputFile.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnock::cli {
+
+// The name that starts each of the tool's messages.
+inline constexpr const char* kProgram = "tarnock";
 
 // Bad usage: reported with a hint to --help, exit status 2.
 struct UsageError {
@@ -16,9 +21,16 @@ struct UsageError {
 };
 
 // The INPUTs of the command line: one (into Input) or none without -d, any
-// number with -d; -r and -j only with -d, and -o never with it. Throws
-// UsageError.
+// number with -d; -r and -j only with -d, --follow-links only with -d and -r,
+// and -o never with -d. Throws UsageError.
 void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& Output);
+
+// The tool's messages on standard error: "tarnock: TEXT" on a line of its
+// own. TEXT holds file names and the converter's messages, so its control
+// characters are shown escaped ("\n", "\t", "\x1b"): a name cannot forge a
+// line of the tool's own or send the terminal an escape sequence.
+std::string EscapeControls(std::string_view Text);
+void Report(std::string_view Text);
 
 // All of standard input, or Exception with the system's reason.
 std::string ReadStandardInput();
@@ -35,5 +47,24 @@ public:
 private:
     int FLast = -1;  // the share drawn last; -1 while nothing is drawn
 };
+
+// Runs a planned batch (RunBatch) through a mode's own single-file path:
+// Convert(TSettings&, ProgressBar&) gets the mode's settings with the file's
+// input and output, its input kind, outputs that replace a link rather than
+// write through it, and no progress bar of its own. The same steps for both
+// modes, so that each file's bytes are those the single-file call writes.
+template <class TSettings, class TConvert>
+int RunModeBatch(const TSettings& Settings, const std::vector<TBatchJob>& Jobs, TConvert Convert) {
+    return RunBatch(Settings.Batch, Jobs, [&Settings, &Convert](const TBatchJob& Job) {
+        TSettings one = Settings;
+        one.Input = Job.Input;
+        one.InputKind = Job.InputKind;
+        one.Output = Job.Output;
+        one.OutputLinks = TLinks::Replace;
+        one.Progress = false;
+        ProgressBar unused;
+        Convert(one, unused);
+    });
+}
 
 }  // namespace tarnock::cli

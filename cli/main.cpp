@@ -12,6 +12,7 @@
 #include "Batch.h"
 #include "ComponentSteps.h"
 #include "Html5Mode.h"
+#include "InputFile.h"
 #include "ToolIO.h"
 #include "cTarnock.h"
 
@@ -28,12 +29,12 @@
 namespace {
 
 using namespace tarnock;
+using cli::kProgram;
 using cli::ProgressBar;
 using cli::ReadStandardInput;
 using cli::UsageError;
 using cli::WriteStandardOutput;
 
-constexpr const char* kProgram = "tarnock";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -69,6 +70,8 @@ constexpr const char* kHelp =
     "  -r, --recursive          with -d: convert the RTF files in folders given as\n"
     "                           INPUT, keeping their folder layout under DIR\n"
     "  -j, --jobs N             with -d: convert on N threads (default: one per core)\n"
+    "      --follow-links       with -d and -r: follow symbolic links to files and\n"
+    "                           folders (by default they are skipped)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
     "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
@@ -85,16 +88,14 @@ constexpr const char* kHelp =
 // Everything the command line asks for.
 struct Settings {
     std::string Input = "-";
-    std::string Output;  // empty: standard output
-    TTarnockOptions Options = cli::kDefaultOptions;
-    std::optional<std::string> Title;
+    TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
+    std::string Output;                         // empty: standard output
+    TLinks OutputLinks = TLinks::Follow;        // a batch's outputs replace a link
+    // The converter's settings as given; the title and template are set
+    // when the file is converted.
+    cli::TComponentSettings Component;
+    std::optional<std::string> Title;  // absent: INPUT's file name
     std::string TemplateFile;
-    std::string DefaultFontName;
-    int32_t DefaultFontSize = 10;
-    int32_t TabWidth = 0;
-    TStringList BodyOptions, Headtags, ReplaceStrings;
-    std::string MetaAuthor, MetaDescription, MetaGenerator, MetaKeywords;
-    std::string MetaContentType = cli::kDefaultContentType;
     bool NoOverwrite = false;
     bool Progress = false;
     bool Help = false;
@@ -181,30 +182,35 @@ constexpr ValueFlag kValueFlags[] = {
 void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
     switch (Which) {
         case Flag::Output: S.Output = Value; break;
-        case Flag::Options: S.Options = ParseOptionList(Value); break;
+        case Flag::Options: S.Component.Options = ParseOptionList(Value); break;
         case Flag::Title: S.Title = Value; break;
         case Flag::Template: S.TemplateFile = Value; break;
-        case Flag::DefaultFont: S.DefaultFontName = Value; break;
-        case Flag::DefaultSize: S.DefaultFontSize = ParseNumber(Value); break;
+        case Flag::DefaultFont: S.Component.DefaultFontName = Value; break;
+        case Flag::DefaultSize:
+            S.Component.DefaultFontSize = ParseNumber(Value);
+            if (S.Component.DefaultFontSize < 1)
+                throw UsageError{"--default-size must be at least 1, not '" + Value + "'"};
+            break;
         case Flag::TabWidth:
-            S.TabWidth = ParseNumber(Value);
-            if (S.TabWidth > cli::kMaxTabWidth)
+            S.Component.TabWidth = ParseNumber(Value);
+            if (S.Component.TabWidth < 0) throw UsageError{"--tab-width must be at least 0, not '" + Value + "'"};
+            if (S.Component.TabWidth > cli::kMaxTabWidth)
                 throw UsageError{"--tab-width must be at most " + std::to_string(cli::kMaxTabWidth) + ", not '" +
                                  Value + "'"};
             break;
-        case Flag::BodyOption: S.BodyOptions.Add(Value); break;
-        case Flag::HeadTag: S.Headtags.Add(Value); break;
+        case Flag::BodyOption: S.Component.BodyOptions.Add(Value); break;
+        case Flag::HeadTag: S.Component.Headtags.Add(Value); break;
         case Flag::Replace:
             // A line without a name would change nothing: say so instead.
             if (Value.find('=') == std::string::npos || Value.front() == '=')
                 throw UsageError{"--replace expects NAME=VALUE, not '" + Value + "'"};
-            S.ReplaceStrings.Add(Value);
+            S.Component.ReplaceStrings.Add(Value);
             break;
-        case Flag::MetaAuthor: S.MetaAuthor = Value; break;
-        case Flag::MetaContentType: S.MetaContentType = Value; break;
-        case Flag::MetaDescription: S.MetaDescription = Value; break;
-        case Flag::MetaGenerator: S.MetaGenerator = Value; break;
-        case Flag::MetaKeywords: S.MetaKeywords = Value; break;
+        case Flag::MetaAuthor: S.Component.MetaAuthor = Value; break;
+        case Flag::MetaContentType: S.Component.MetaContentType = Value; break;
+        case Flag::MetaDescription: S.Component.MetaDescription = Value; break;
+        case Flag::MetaGenerator: S.Component.MetaGenerator = Value; break;
+        case Flag::MetaKeywords: S.Component.MetaKeywords = Value; break;
         case Flag::OutputDir: S.Batch.OutDir = Value; break;
         case Flag::Jobs: S.Batch.Threads = ParseNumber(Value); break;
     }
@@ -238,12 +244,13 @@ Settings ParseArguments(int argc, char** argv) {
                 ApplyValue(s, flag->Which, value("--" + name, attached));
                 continue;
             }
-            bool* toggle = name == "no-overwrite" ? &s.NoOverwrite
-                           : name == "progress"   ? &s.Progress
-                           : name == "help"       ? &s.Help
-                           : name == "version"    ? &s.Version
-                           : name == "recursive"  ? &s.Batch.Recursive
-                                                  : nullptr;
+            bool* toggle = name == "no-overwrite"   ? &s.NoOverwrite
+                           : name == "progress"     ? &s.Progress
+                           : name == "help"         ? &s.Help
+                           : name == "version"      ? &s.Version
+                           : name == "recursive"    ? &s.Batch.Recursive
+                           : name == "follow-links" ? &s.Batch.FollowLinks
+                                                    : nullptr;
             if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
             *toggle = true;
@@ -280,36 +287,26 @@ std::string BaseName(const std::string& Path) {
 }
 
 void Convert(const Settings& S, ProgressBar& Bar) {
-    cli::TComponentSettings c;
-    c.Options = S.Options;
+    cli::TComponentSettings c = S.Component;
     c.Title = S.Title ? *S.Title : S.Input == "-" ? std::string() : BaseName(S.Input);
-    c.DefaultFontName = S.DefaultFontName;
-    c.DefaultFontSize = S.DefaultFontSize;
-    c.TabWidth = S.TabWidth;
-    c.BodyOptions = S.BodyOptions;
-    c.Headtags = S.Headtags;
-    c.ReplaceStrings = S.ReplaceStrings;
-    c.MetaAuthor = S.MetaAuthor;
-    c.MetaContentType = S.MetaContentType;
-    c.MetaDescription = S.MetaDescription;
-    c.MetaGenerator = S.MetaGenerator;
-    c.MetaKeywords = S.MetaKeywords;
     if (S.Progress) c.OnProgress = [&Bar](TComponent*, int32_t Position, bool&) { Bar.Show(Position); };
 
     // The steps of ConvertRTFFile: refuse an existing file first, then read,
     // convert and write.
     if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
     if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
-    const std::string bytes = cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadFileBytes(S.Input));
+    const std::string bytes =
+        cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind));
     Bar.Finish();
     if (S.Output.empty())
         WriteStandardOutput(bytes);
     else
-        WriteFileAtomically(S.Output, bytes, S.NoOverwrite);
+        WriteFileAtomically(S.Output, bytes, S.NoOverwrite, S.OutputLinks);
 }
 
 int Usage(const std::string& Message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, Message.c_str(), kProgram);
+    cli::Report(Message);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -320,7 +317,7 @@ int Print(const std::string& Text) {
         WriteStandardOutput(Text);
         return 0;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.Message().c_str());
+        cli::Report(e.Message());
         return kExitFailure;
     }
 }
@@ -336,7 +333,7 @@ int main(int argc, char** argv) {
     try {
         settings = ParseArguments(argc, argv);
         // An option that the converter refuses is bad usage too.
-        TTarnock().SetOptions(settings.Options);
+        TTarnock().SetOptions(settings.Component.Options);
         if (!settings.Batch.OutDir.empty() && !settings.Help && !settings.Version)
             batch = cli::PlanBatch(settings.Batch);
     } catch (const UsageError& e) {
@@ -349,16 +346,7 @@ int main(int argc, char** argv) {
     if (settings.Help) return Print(kHelp);
     if (settings.Version) return Print(TTarnock().Version() + "\n");
     if (!settings.Batch.OutDir.empty()) {
-        // Every file takes the single-file path with its own settings and
-        // converter, so its bytes are those `tarnock FILE -o OUT` writes.
-        return cli::RunBatch(settings.Batch, batch, [&settings](const std::string& Input, const std::string& Output) {
-            Settings one = settings;
-            one.Input = Input;
-            one.Output = Output;
-            one.Progress = false;
-            ProgressBar unused;
-            Convert(one, unused);
-        });
+        return cli::RunModeBatch(settings, batch, Convert);
     }
     ProgressBar bar;
     try {
@@ -366,12 +354,15 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const std::bad_alloc&) {
         bar.Finish();
-        std::fprintf(stderr, "%s: out of memory converting %s\n", kProgram,
-                     settings.Input == "-" ? "standard input" : settings.Input.c_str());
+        cli::Report("out of memory converting " + (settings.Input == "-" ? "standard input" : settings.Input));
+        return kExitFailure;
+    } catch (const Exception& e) {
+        bar.Finish();
+        cli::Report(e.Message());
         return kExitFailure;
     } catch (const std::exception& e) {
         bar.Finish();
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        cli::Report(e.what());
         return kExitFailure;
     }
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Converts many RTF documents to HTML on a Dask cluster with the `tarnock` module.
 
-    dask_convert.py --folder DIR --out OUTDIR [options]
+    dask_convert.py --folder DIR --out OUTDIR [--follow-links] [options]
     dask_convert.py --table FILE.csv|FILE.parquet --column NAME [--id-column NAME] --out OUTDIR [options]
 
 A folder: every *.rtf file under DIR (any letter case of the extension) becomes
 OUTDIR/<its path under DIR>.html, byte for byte what `tarnock FILE -o OUT` writes
-(the title is the file's name, as the tool gives it). The workers read and
+(the title is the file's name, as the tool gives it). As in the tool's batch
+mode, symbolic links in DIR are skipped unless --follow-links, only regular
+files are read (to at most their size plus 16 MB), and no output is written
+through a link: one at an output path is replaced, one where an output folder
+goes fails that file. The workers read and
 write the files themselves, so on several machines DIR and OUTDIR must be on a
 file system every worker sees at the same path.
 
@@ -30,7 +34,9 @@ whose workers must each be able to `import tarnock` (see the README).
 """
 import argparse
 import csv
+import errno
 import os
+import stat
 import sys
 import time
 
@@ -38,6 +44,9 @@ EXIT_FAILURE = 1
 EXIT_USAGE = 2
 DEFAULT_FILES_PER_PARTITION = 200
 DEFAULT_ROWS_PER_PARTITION = 2000
+# A file is read to at most its size when opened plus this much, as the tool
+# reads it: a file still being written may grow, memory stays bounded.
+MAX_INPUT_GROWTH = 16 << 20
 
 
 def converter(settings):
@@ -69,14 +78,31 @@ def error_text(error):
 
 # ---- A folder ----------------------------------------------------------------
 
-def find_rtf_files(folder):
-    """The RTF files under folder as paths relative to it, sorted."""
+def find_rtf_files(folder, follow_links=False):
+    """The regular RTF files under folder as paths relative to it, sorted.
+
+    Symbolic links, to files or folders, are skipped: anybody who can write in
+    the tree could plant one to a file elsewhere. With follow_links they are
+    followed, and each folder is entered once, so a link back up cannot loop."""
     found = []
-    for root, dirs, files in os.walk(folder):
+    entered = set()
+    for root, dirs, files in os.walk(folder, followlinks=follow_links):
+        if follow_links:
+            st = os.stat(root)
+            if (st.st_dev, st.st_ino) in entered:
+                dirs[:] = []
+                continue
+            entered.add((st.st_dev, st.st_ino))
         dirs.sort()
         for name in sorted(files):
-            if name.lower().endswith(".rtf") and len(name) > 4:
-                found.append(os.path.relpath(os.path.join(root, name), folder))
+            path = os.path.join(root, name)
+            if not (name.lower().endswith(".rtf") and len(name) > 4):
+                continue
+            try:
+                if stat.S_ISREG(os.stat(path, follow_symlinks=follow_links).st_mode):
+                    found.append(os.path.relpath(path, folder))
+            except OSError:
+                pass  # gone, or a dangling link
     return found
 
 
@@ -84,29 +110,69 @@ def html_name(relative):
     return relative[:-4] + ".html"
 
 
-def write_atomically(path, data):
-    """Writes through a temporary file beside the target, moved into place when complete."""
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    tmp = f"{path}.tmp{os.getpid()}"
+def read_regular_file(path, follow_links):
+    """The bytes of a regular file, checked on the open file: the name may have
+    been replaced since the walk (by a link, a FIFO, /dev/zero)."""
+    refused = OSError(f'Cannot open file "{path}". Not a regular file')
+    flags = os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC | (0 if follow_links else os.O_NOFOLLOW)
     try:
-        with open(tmp, "wb") as f:
+        fd = os.open(path, flags)
+    except OSError as error:
+        if error.errno == errno.ELOOP and not follow_links:
+            raise refused from None
+        raise
+    with open(fd, "rb") as f:
+        size = os.fstat(fd)
+        if not stat.S_ISREG(size.st_mode):
+            raise refused
+        limit = size.st_size + MAX_INPUT_GROWTH
+        data = f.read(limit + 1)
+    if len(data) > limit:
+        raise OSError(f'Cannot open file "{path}". It grew by more than {MAX_INPUT_GROWTH >> 20} MB while it was read')
+    return data
+
+
+def make_output_folders(out, relative_folder):
+    """Makes the folders below out one at a time; a link where one goes is
+    refused, never followed."""
+    folder = out
+    for part in relative_folder.split(os.sep) if relative_folder else []:
+        folder = os.path.join(folder, part)
+        try:
+            os.mkdir(folder)
+        except FileExistsError:
+            pass
+        mode = os.lstat(folder).st_mode
+        if stat.S_ISLNK(mode):
+            raise OSError(f'Cannot create folder "{folder}". It is a symbolic link')
+        if not stat.S_ISDIR(mode):
+            raise OSError(f'Cannot create folder "{folder}". Not a directory')
+
+
+def write_atomically(path, data):
+    """Writes through a new temporary file beside the target (O_EXCL and
+    O_NOFOLLOW), moved into place when complete: the move replaces a link at
+    path itself, never what it names."""
+    tmp = f"{path}.tmp{os.getpid()}"
+    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o666)
+    try:
+        with open(fd, "wb") as f:
             f.write(data)
         os.replace(tmp, path)
     except BaseException:
-        if os.path.exists(tmp):
-            os.unlink(tmp)
+        os.unlink(tmp)
         raise
 
 
-def convert_files(relatives, folder, out, settings):
+def convert_files(relatives, folder, out, settings, follow_links):
     """One partition of a folder: converts and writes each file; returns its failures."""
     convert = converter(settings)
     failures = []
     for relative in relatives:
         source = os.path.join(folder, relative)
         try:
-            with open(source, "rb") as f:
-                rtf = f.read()
+            rtf = read_regular_file(source, follow_links)
+            make_output_folders(out, os.path.dirname(relative))
             write_atomically(os.path.join(out, html_name(relative)), convert(rtf, os.path.basename(relative)))
         except Exception as error:  # reported, and the partition goes on
             failures.append((source, error_text(error)))
@@ -116,12 +182,12 @@ def convert_files(relatives, folder, out, settings):
 def run_folder(client, args, settings):
     import dask.bag
 
-    relatives = find_rtf_files(args.folder)
+    relatives = find_rtf_files(args.folder, args.follow_links)
     if not relatives:
         return 0, []
     size = args.partition_size or DEFAULT_FILES_PER_PARTITION
     bag = dask.bag.from_sequence(relatives, partition_size=size)
-    parts = bag.map_partitions(convert_files, args.folder, args.out, settings).compute()
+    parts = bag.map_partitions(convert_files, args.folder, args.out, settings, args.follow_links).compute()
     return sum(n for n, _ in parts), [f for _, failures in parts for f in failures]
 
 
@@ -202,6 +268,8 @@ def parse_arguments(argv):
     p.add_argument("--id-column", help="with --table: the column naming each row in the results")
     p.add_argument("--encoding", default="utf-8", help="with a CSV table: its encoding (default utf-8)")
     p.add_argument("--out", required=True, help="output folder")
+    p.add_argument("--follow-links", action="store_true",
+                   help="with --folder: follow symbolic links to files and folders (default: skip them)")
     p.add_argument("--scheduler", help="address of a running scheduler (default: a local cluster)")
     p.add_argument("--workers", type=int, default=os.cpu_count() or 1,
                    help="worker processes of the local cluster (default: one per core)")

@@ -1,5 +1,6 @@
 #include "Classes.h"
 
+#include "InputFile.h"
 #include "SysUtils.h"
 
 #include <fcntl.h>
@@ -152,33 +153,6 @@ bool FileExists(const std::string& FileName) {
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string ReadFileBytes(const std::string& FileName) {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    auto fail = [&](int err) -> std::string {
-        throw Exception("Cannot open file \"" + FileName + "\". " + std::strerror(err));
-    };
-    if (fd < 0) return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail(EISDIR);
-    }
-    std::string bytes;
-    if (st.st_size > 0) bytes.reserve(size_t(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(err);
-        }
-        if (got == 0) break;
-        bytes.append(buf, size_t(got));
-    }
-    ::close(fd);
-    return bytes;
-}
+std::string ReadFileBytes(const std::string& FileName) { return ReadInputFile(FileName, TInputKind::Stream); }
 
 }  // namespace tarnock

@@ -95,7 +95,8 @@ std::string LineRuleTextWithoutNul(std::string&& Text);
 
 // Whether a regular file (not a directory) of this name exists.
 bool FileExists(const std::string& FileName);
-// Reads a whole file as bytes; Exception "Cannot open file ..." when it cannot.
+// Reads a whole file as bytes: a regular file or a pipe, never a device;
+// Exception "Cannot open file ..." when it cannot (ReadInputFile).
 std::string ReadFileBytes(const std::string& FileName);
 
 }  // namespace tarnock

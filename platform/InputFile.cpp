@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugePageFrom = kHugePage;
 // Reads of a stream of unknown size start with this much room and double it.
 constexpr size_t kFirstRoom = size_t(64) << 10;
+
+constexpr const char* kNotRegular = "Not a regular file";
 
 size_t RoundUp(size_t Bytes, size_t Unit) { return (Bytes + Unit - 1) / Unit * Unit; }
 
@@ -64,7 +67,7 @@ bool TInputBytes::Reserve(size_t Bytes) {
     return true;
 }
 
-bool TInputBytes::ReadAll(int Fd) {
+bool TInputBytes::ReadAll(int Fd, size_t Limit) {
     Release();
     struct stat st {};
     // A regular file says how large it is; anything else is read in growing
@@ -80,22 +83,76 @@ bool TInputBytes::ReadAll(int Fd) {
         }
         if (got == 0) return true;
         FSize += size_t(got);
+        if (FSize > Limit) {
+            Release();
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
-TInputBytes TInputBytes::FromFile(const std::string& FileName) {
-    auto fail = [&](int Err) { throw Exception("Cannot open file \"" + FileName + "\". " + std::strerror(Err)); };
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno);
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) fail(EISDIR);
+TInputBytes TInputBytes::FromFile(const std::string& FileName, TInputKind Kind) {
+    const TInputFile file(FileName, Kind);
     TInputBytes bytes;
-    if (!bytes.ReadAll(fd)) fail(errno);
+    if (!bytes.ReadAll(file.Descriptor(), file.Limit())) file.Fail(errno);
     return bytes;
+}
+
+std::string ReadInputFile(const std::string& FileName, TInputKind Kind) {
+    const TInputFile file(FileName, Kind);
+    struct stat st {};
+    std::string bytes;
+    if (::fstat(file.Descriptor(), &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file.Descriptor(), buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            file.Fail(errno);
+        }
+        if (got == 0) return bytes;
+        bytes.append(buf, size_t(got));
+        if (bytes.size() > file.Limit()) file.Fail(EFBIG);
+    }
+}
+
+TInputFile::TInputFile(const std::string& FileName, TInputKind Kind) : FName(FileName) {
+    // The destructor does not run for a constructor that throws.
+    auto refuse = [&](const std::string& Reason) {
+        if (FFd >= 0) ::close(FFd);
+        Throw(Reason);
+    };
+    const int follow = Kind == TInputKind::RegularNotLink ? O_NOFOLLOW : 0;
+    FFd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow);
+    if (FFd < 0) refuse(follow && errno == ELOOP ? kNotRegular : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0) refuse(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) refuse(std::strerror(EISDIR));
+    if (S_ISREG(st.st_mode)) {
+        FLimit = size_t(st.st_size) + kMaxInputGrowth;
+        return;
+    }
+    if (Kind != TInputKind::Stream || !S_ISFIFO(st.st_mode)) refuse(kNotRegular);
+    // A pipe is read as standard input is, its reads waiting for the writer.
+    // A FIFO whose first writer has not come yet reads as empty, and opening
+    // it again would wait for another writer; poll waits for the first one's
+    // bytes (or its end), and from then on reads wait as usual.
+    pollfd ready{FFd, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0)
+        if (errno != EINTR) refuse(std::strerror(errno));
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(std::strerror(errno));
+}
+
+TInputFile::~TInputFile() { ::close(FFd); }
+
+void TInputFile::Fail(int Err) const {
+    Throw(Err == EFBIG ? "It grew by more than " + std::to_string(kMaxInputGrowth >> 20) + " MB while it was read"
+                       : std::string(std::strerror(Err)));
+}
+
+void TInputFile::Throw(const std::string& Reason) const {
+    throw Exception("Cannot open file \"" + FName + "\". " + Reason);
 }
 
 }  // namespace tarnock

@@ -101,9 +101,10 @@ private:
 
 // ---- Writing ------------------------------------------------------------------
 
-[[noreturn]] void Fail(const std::string& FileName, int Err) {
-    throw Exception("Cannot create file \"" + FileName + "\". " + std::strerror(Err));
+[[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
+    throw Exception("Cannot create file \"" + FileName + "\". " + Reason);
 }
+[[noreturn]] void Fail(const std::string& FileName, int Err) { Fail(FileName, std::strerror(Err)); }
 
 // What a file gets: Bytes, then everything in the open file Rest (none: -1).
 struct TContent {
@@ -288,20 +289,29 @@ bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target,
     }
 }
 
-void WriteContent(const std::string& FileName, const TContent& Content, bool NoReplace) {
+void WriteContent(const std::string& FileName, const TContent& Content, bool NoReplace, TLinks Links) {
     if (FileName.empty()) Fail(FileName, ENOENT);
 
-    // A symbolic link is written through: the file it names is replaced and
-    // the link stays. A dangling link is replaced itself.
     std::string target = FileName;
     struct stat st {};
-    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+    bool exists;
+    if (Links == TLinks::Follow) {
+        // A symbolic link is written through: the file it names is replaced
+        // and the link stays. A dangling link is replaced itself.
+        if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
         }
+        exists = ::stat(target.c_str(), &st) == 0;
+    } else {
+        // The name itself: a link there is replaced like a file (the moves
+        // below act on names, never on what a link names), and nothing else
+        // than a regular file is written into.
+        exists = ::lstat(FileName.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) Fail(FileName, "Not a regular file");
     }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) Fail(FileName, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         if (NoReplace) throw Exception("File exists");
@@ -321,7 +331,7 @@ void WriteContent(const std::string& FileName, const TContent& Content, bool NoR
     for (int attempt = 0; fd < 0; ++attempt) {
         tmp = TemporaryName(target);
         TSignalsHeld held;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
             entry.Set(tmp);
         else if (errno != EEXIST || attempt >= 100)
@@ -339,14 +349,38 @@ void WriteContent(const std::string& FileName, const TContent& Content, bool NoR
     MoveIntoPlace(FileName, tmp, target, NoReplace, entry);
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace) {
-    WriteContent(FileName, TContent{Bytes}, NoReplace);
+// An unnamed temporary file in Folder, or -1 with errno set.
+int OpenUnnamedIn(const std::string& Folder) {
+    int fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // No O_TMPFILE on this file system: a named file, removed at once (and by
+    // a signal that comes between).
+    std::string name = (Folder.empty() ? std::string(".") : Folder) + "/tarnock-XXXXXX";
+    TSignalsHeld held;
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
 }
 
-void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace) {
-    WriteContent(FileName, TContent{Head, Rest}, NoReplace);
+}  // namespace
+
+int OpenTemporaryFile(const std::string& NearFile) {
+    std::string folders[3];
+    size_t count = 0;
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) folders[count++] = tmpdir;
+    folders[count++] = "/tmp";
+    if (!NearFile.empty()) folders[count++] = FolderOf(NearFile);
+    int fd = -1;
+    for (size_t i = 0; i < count && fd < 0; ++i) fd = OpenUnnamedIn(folders[i]);
+    return fd;
+}
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bool NoReplace, TLinks Links) {
+    WriteContent(FileName, TContent{Bytes}, NoReplace, Links);
+}
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace, TLinks Links) {
+    WriteContent(FileName, TContent{Head, Rest}, NoReplace, Links);
 }
 
 bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest) { return WriteAll(Fd, TContent{Head, Rest}, false); }

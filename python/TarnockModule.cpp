@@ -8,7 +8,8 @@
 //
 // Each call converts on a converter of its own with the interpreter's lock
 // released, so Python threads convert in parallel. Failures raise
-// tarnock.Error with the converter's message; bad arguments raise ValueError.
+// tarnock.Error with the converter's message; bad arguments raise TypeError
+// or ValueError.
 #include "ComponentSteps.h"
 #include "cTarnock.h"
 #ifdef TARNOCK_HAVE_HTML5
@@ -16,9 +17,8 @@
 #endif
 
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,31 +27,93 @@ using namespace tarnock;
 
 namespace {
 
-// convert() starts from the tool's settings (cli::kDefaultOptions and the
-// default content type), so that convert(rtf, title=NAME) gives the bytes
-// `tarnock NAME` writes.
-using cli::kDefaultContentType;
 using cli::kDefaultOptions;
 
-// The bytes of any object with the buffer protocol (bytes, bytearray,
-// memoryview), copied while the interpreter's lock is held.
-std::string BufferBytes(const py::buffer& Buffer) {
-    const py::buffer_info info = Buffer.request();
-    if (info.ndim > 1 && info.strides.back() != info.itemsize)
-        throw py::value_error("the RTF must be a contiguous buffer of bytes");
-    return std::string(static_cast<const char*>(info.ptr), size_t(info.size * info.itemsize));
+// ---- Arguments ---------------------------------------------------------------
+//
+// Both calls take (*args, **kwargs) and check every argument here, before any
+// work: pybind11's own message for arguments that fit no signature repr()s all
+// of them, the whole document included. Each error names its argument and the
+// type given, never a value.
+
+std::string TypeName(py::handle Value) { return Py_TYPE(Value.ptr())->tp_name; }
+
+[[noreturn]] void WrongType(const std::string& Name, const char* Expected, py::handle Value) {
+    throw py::type_error(Name + " must be " + Expected + ", not " + TypeName(Value));
 }
 
-// Option names as the tool takes them: with or without "to", any letter case.
-TTarnockOptions ParseOptions(const std::optional<std::vector<std::string>>& Names) {
-    if (!Names) return kDefaultOptions;
-    TTarnockOptions set;
-    for (const std::string& name : *Names) {
-        TTarnockOption option;
-        if (!OptionFromName(name, option)) throw py::value_error("unknown option name '" + name + "'");
-        set = set + option;
+// The document: the one positional argument, or the keyword rtf.
+py::handle DocumentArgument(const char* Function, const py::args& Args, const py::kwargs& Kwargs) {
+    const std::string function = Function;
+    if (Args.size() > 1)
+        throw py::type_error(function + "() takes 1 positional argument (rtf) but " + std::to_string(Args.size()) +
+                             " were given");
+    const bool keyword = Kwargs.contains("rtf");
+    if (Args.size() == 1 && keyword) throw py::type_error(function + "() got multiple values for argument rtf");
+    if (Args.size() == 1) return Args[0];
+    if (!keyword) throw py::type_error(function + "() missing its argument rtf");
+    return Kwargs["rtf"];
+}
+
+// The bytes of an object with the buffer protocol, copied while the
+// interpreter's lock is held. Only a C-contiguous buffer is copied as one run
+// from its first byte: a view with strides (memoryview(b)[::-1]) has its
+// bytes elsewhere, and copying its length from its start would read memory
+// that is not its own.
+std::string BufferBytes(py::handle Rtf) {
+    if (!PyObject_CheckBuffer(Rtf.ptr())) WrongType("rtf", "str or a bytes-like object (bytes, bytearray, memoryview)", Rtf);
+    Py_buffer view;
+    if (PyObject_GetBuffer(Rtf.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) {
+        PyErr_Clear();
+        throw py::type_error("rtf must be a C-contiguous buffer of bytes (bytes, bytearray, memoryview)");
     }
-    return set;
+    struct TRelease {
+        Py_buffer* View;
+        ~TRelease() { PyBuffer_Release(View); }
+    } release{&view};
+    return std::string(static_cast<const char*>(view.buf), size_t(view.len));
+}
+
+// Text as the tool takes it: bytes as they are, a str as its UTF-8 bytes.
+std::string TextArgument(const std::string& Name, py::handle Value) {
+    if (PyBytes_Check(Value.ptr()))
+        return std::string(PyBytes_AS_STRING(Value.ptr()), size_t(PyBytes_GET_SIZE(Value.ptr())));
+    if (!PyUnicode_Check(Value.ptr())) WrongType(Name, "str or bytes", Value);
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(Value.ptr(), &size);
+    if (!text) {
+        PyErr_Clear();  // a lone surrogate; the codec's message would quote the text
+        throw py::value_error(Name + " must be text that UTF-8 can encode");
+    }
+    return std::string(text, size_t(size));
+}
+
+// An int within From..To (bool, an int to Python, is no number here).
+int32_t IntegerArgument(const std::string& Name, py::handle Value, int64_t From, int64_t To) {
+    if (!PyLong_Check(Value.ptr()) || PyBool_Check(Value.ptr())) WrongType(Name, "int", Value);
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(Value.ptr(), &overflow);
+    if (overflow != 0 || n > To) {
+        throw py::value_error(Name + " must be at most " + std::to_string(To) + ", not " +
+                              py::str(Value).cast<std::string>());
+    }
+    if (n < From)
+        throw py::value_error(Name + " must be at least " + std::to_string(From) + ", not " + std::to_string(n));
+    return int32_t(n);
+}
+
+bool BoolArgument(const std::string& Name, py::handle Value) {
+    if (!PyBool_Check(Value.ptr())) WrongType(Name, "bool", Value);
+    return Value.ptr() == Py_True;
+}
+
+// A list or tuple of texts.
+std::vector<std::string> TextListArgument(const std::string& Name, py::handle Value, const char* Expected) {
+    if (!PyList_Check(Value.ptr()) && !PyTuple_Check(Value.ptr())) WrongType(Name, Expected, Value);
+    std::vector<std::string> items;
+    for (py::handle item : py::reinterpret_borrow<py::sequence>(Value))
+        items.push_back(TextArgument(Name + " items", item));
+    return items;
 }
 
 TStringList Lines(const std::vector<std::string>& Items) {
@@ -60,43 +122,97 @@ TStringList Lines(const std::vector<std::string>& Items) {
     return list;
 }
 
-py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::string>>& Options,
-                  const std::string& Title, const std::string& Template, const std::string& DefaultFont,
-                  int32_t DefaultSize, int32_t TabWidth, const std::vector<std::string>& BodyOptions,
-                  const std::vector<std::string>& HeadTags, const py::dict& Replace, const std::string& MetaAuthor,
-                  const std::string& MetaContentType, const std::string& MetaDescription,
-                  const std::string& MetaGenerator, const std::string& MetaKeywords) {
-    // The settings are gathered while the lock is held.
+// Option names as the tool takes them: with or without "to", any letter case.
+TTarnockOptions OptionsArgument(py::handle Value) {
+    if (Value.is_none()) return kDefaultOptions;
+    TTarnockOptions set;
+    for (const std::string& name : TextListArgument("options", Value, "a list of str or None")) {
+        TTarnockOption option;
+        if (!OptionFromName(name, option)) throw py::value_error("unknown option name '" + name + "'");
+        set = set + option;
+    }
+    return set;
+}
+
+// {name: value}, in the dictionary's order: a replacement may act on an
+// earlier one's result.
+TStringList ReplaceArgument(py::handle Value) {
+    if (!PyDict_Check(Value.ptr())) WrongType("replace", "a dict", Value);
+    TStringList list;
+    for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(Value)) {
+        const std::string name = TextArgument("replace keys", key);
+        if (name.empty() || name.find('=') != std::string::npos)
+            throw py::value_error("a replacement needs a name without '=', not '" + name + "'");
+        list.Add(name + "=" + TextArgument("replace values", value));
+    }
+    return list;
+}
+
+// A call's keyword arguments by name, each with what it sets.
+template <class TSettings>
+struct TKeyword {
+    const char* Name;
+    void (*Apply)(TSettings& Settings, py::handle Value);
+};
+
+template <class TSettings, size_t N>
+void ApplyKeywords(const char* Function, const TKeyword<TSettings> (&Table)[N], const py::kwargs& Kwargs,
+                   TSettings& Settings) {
+    for (const auto& [key, value] : Kwargs) {
+        const std::string name = py::str(key);
+        if (name == "rtf") continue;  // the document, taken apart
+        const TKeyword<TSettings>* keyword = nullptr;
+        for (const auto& k : Table)
+            if (name == k.Name) keyword = &k;
+        if (!keyword)
+            throw py::type_error(std::string(Function) + "() got an unexpected keyword argument '" + name + "'");
+        keyword->Apply(Settings, value);
+    }
+}
+
+// ---- convert ---------------------------------------------------------------------
+
+// The tool's limits: --tab-width (at most cli::kMaxTabWidth), and a font
+// size of at least one point.
+const TKeyword<cli::TComponentSettings> kConvertKeywords[] = {
+    {"options", [](cli::TComponentSettings& S, py::handle V) { S.Options = OptionsArgument(V); }},
+    {"title", [](cli::TComponentSettings& S, py::handle V) { S.Title = TextArgument("title", V); }},
+    {"template", [](cli::TComponentSettings& S, py::handle V) { S.Template = TextArgument("template", V); }},
+    {"default_font",
+     [](cli::TComponentSettings& S, py::handle V) { S.DefaultFontName = TextArgument("default_font", V); }},
+    {"default_size", [](cli::TComponentSettings& S,
+                        py::handle V) { S.DefaultFontSize = IntegerArgument("default_size", V, 1, INT32_MAX); }},
+    {"tab_width", [](cli::TComponentSettings& S,
+                     py::handle V) { S.TabWidth = IntegerArgument("tab_width", V, 0, cli::kMaxTabWidth); }},
+    {"body_options", [](cli::TComponentSettings& S,
+                        py::handle V) { S.BodyOptions = Lines(TextListArgument("body_options", V, "a list of str")); }},
+    {"head_tags", [](cli::TComponentSettings& S,
+                     py::handle V) { S.Headtags = Lines(TextListArgument("head_tags", V, "a list of str")); }},
+    {"replace", [](cli::TComponentSettings& S, py::handle V) { S.ReplaceStrings = ReplaceArgument(V); }},
+    {"meta_author", [](cli::TComponentSettings& S, py::handle V) { S.MetaAuthor = TextArgument("meta_author", V); }},
+    {"meta_content_type",
+     [](cli::TComponentSettings& S, py::handle V) { S.MetaContentType = TextArgument("meta_content_type", V); }},
+    {"meta_description",
+     [](cli::TComponentSettings& S, py::handle V) { S.MetaDescription = TextArgument("meta_description", V); }},
+    {"meta_generator",
+     [](cli::TComponentSettings& S, py::handle V) { S.MetaGenerator = TextArgument("meta_generator", V); }},
+    {"meta_keywords",
+     [](cli::TComponentSettings& S, py::handle V) { S.MetaKeywords = TextArgument("meta_keywords", V); }},
+};
+
+// Starts from the tool's settings (cli::kDefaultOptions and the default
+// content type), so that convert(rtf, title=NAME) gives the bytes `tarnock
+// NAME` writes.
+py::bytes Convert(const py::args& Args, const py::kwargs& Kwargs) {
+    const py::handle document = DocumentArgument("convert", Args, Kwargs);
     cli::TComponentSettings call;
-    std::string rtf = BufferBytes(Rtf);
-    call.Options = ParseOptions(Options);
+    ApplyKeywords("convert", kConvertKeywords, Kwargs, call);
     try {
         TTarnock().SetOptions(call.Options);  // refuses toPictures and toHTMLTables
     } catch (const Exception& e) {
         throw py::value_error(e.Message());
     }
-    call.Title = Title;
-    call.Template = Template;
-    call.DefaultFontName = DefaultFont;
-    call.DefaultFontSize = DefaultSize;
-    if (TabWidth > cli::kMaxTabWidth)
-        throw py::value_error("tab_width must be at most " + std::to_string(cli::kMaxTabWidth) + ", not " +
-                              std::to_string(TabWidth));
-    call.TabWidth = TabWidth;
-    call.BodyOptions = Lines(BodyOptions);
-    call.Headtags = Lines(HeadTags);
-    // In the dictionary's order: a replacement may act on an earlier one's result.
-    for (const auto& [key, value] : Replace) {
-        const auto name = key.cast<std::string>();
-        if (name.empty() || name.find('=') != std::string::npos)
-            throw py::value_error("a replacement needs a name without '=', not '" + name + "'");
-        call.ReplaceStrings.Add(name + "=" + value.cast<std::string>());
-    }
-    call.MetaAuthor = MetaAuthor;
-    call.MetaContentType = MetaContentType;
-    call.MetaDescription = MetaDescription;
-    call.MetaGenerator = MetaGenerator;
-    call.MetaKeywords = MetaKeywords;
+    std::string rtf = BufferBytes(document);
     std::string html;
     {
         py::gil_scoped_release unlocked;
@@ -107,6 +223,8 @@ py::bytes Convert(const py::buffer& Rtf, const std::optional<std::vector<std::st
 }
 
 #ifdef TARNOCK_HAVE_HTML5
+// ---- to_html5 --------------------------------------------------------------------
+
 // Style modes by the name Python passes.
 struct StyleName {
     const char* Name;
@@ -118,19 +236,27 @@ constexpr StyleName kStyleNames[] = {
     {"none", html5::TStyles::None},
 };
 
-py::str ToHtml5(const py::buffer& Rtf, bool Fragment, const std::string& Styles, bool Images, bool KeepHidden,
-                const std::string& Title) {
-    const std::string rtf = BufferBytes(Rtf);
-    html5::TOptions options;
-    options.Fragment = Fragment;
-    const StyleName* style = nullptr;
+html5::TStyles StylesArgument(py::handle Value) {
+    if (!PyUnicode_Check(Value.ptr())) WrongType("styles", "str", Value);
+    const std::string name = TextArgument("styles", Value);
     for (const auto& s : kStyleNames)
-        if (Styles == s.Name) style = &s;
-    if (!style) throw py::value_error("styles must be 'classes', 'inline' or 'none', not '" + Styles + "'");
-    options.Styles = style->Styles;
-    options.Images = Images;
-    options.KeepHidden = KeepHidden;
-    options.Title = Title;
+        if (name == s.Name) return s.Styles;
+    throw py::value_error("styles must be 'classes', 'inline' or 'none', not '" + name + "'");
+}
+
+const TKeyword<html5::TOptions> kHtml5Keywords[] = {
+    {"fragment", [](html5::TOptions& O, py::handle V) { O.Fragment = BoolArgument("fragment", V); }},
+    {"styles", [](html5::TOptions& O, py::handle V) { O.Styles = StylesArgument(V); }},
+    {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
+    {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
+    {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
+};
+
+py::str ToHtml5(const py::args& Args, const py::kwargs& Kwargs) {
+    const py::handle document = DocumentArgument("to_html5", Args, Kwargs);
+    html5::TOptions options;
+    ApplyKeywords("to_html5", kHtml5Keywords, Kwargs, options);
+    const std::string rtf = BufferBytes(document);
     std::string html;
     {
         py::gil_scoped_release unlocked;
@@ -143,6 +269,9 @@ py::str ToHtml5(const py::buffer& Rtf, bool Fragment, const std::string& Styles,
 }  // namespace
 
 PYBIND11_MODULE(_tarnock, m) {
+    // The docstrings give the signatures: both calls take (*args, **kwargs).
+    py::options signatures;
+    signatures.disable_function_signatures();
     m.doc() = "RTF to HTML: the Tarnock component converter (convert) and the HTML5 converter (to_html5).";
 
     // One exception type for both converters' failures, with their message.
@@ -167,18 +296,18 @@ PYBIND11_MODULE(_tarnock, m) {
         }
     });
 
-    m.def("convert", &Convert, py::arg("rtf"), py::kw_only(), py::arg("options") = py::none(), py::arg("title") = "",
-          py::arg("template") = "", py::arg("default_font") = "", py::arg("default_size") = 10,
-          py::arg("tab_width") = 0, py::arg("body_options") = std::vector<std::string>(),
-          py::arg("head_tags") = std::vector<std::string>(), py::arg("replace") = py::dict(),
-          py::arg("meta_author") = "", py::arg("meta_content_type") = kDefaultContentType,
-          py::arg("meta_description") = "", py::arg("meta_generator") = "", py::arg("meta_keywords") = "",
-          "convert(rtf, *, options=None, title='', ...) -> bytes\n\n"
+    m.def("convert", &Convert,
+          "convert(rtf, *, options=None, title='', template='', default_font='', default_size=10,\n"
+          "        tab_width=0, body_options=[], head_tags=[], replace={}, meta_author='',\n"
+          "        meta_content_type='text/html;CHARSET=iso8859-1', meta_description='',\n"
+          "        meta_generator='', meta_keywords='') -> bytes\n\n"
           "Converts RTF bytes with the component converter. The result is the bytes the\n"
           "tarnock tool writes to a file: 8-bit HTML, every line ending in CR LF.\n"
-          "options: option names as the tool's -O takes them (None: the tool's default set);\n"
-          "template: the template text (with toUseTemplate); replace: {name: value}\n"
-          "(with toReplaceStrings). Raises tarnock.Error when the conversion fails.");
+          "rtf: bytes, bytearray or any C-contiguous buffer; text settings take str (as\n"
+          "UTF-8) or bytes; options: option names as the tool's -O takes them (None: the\n"
+          "tool's default set); template: the template text (with toUseTemplate); replace:\n"
+          "{name: value} (with toReplaceStrings). Raises TypeError or ValueError for a bad\n"
+          "argument and tarnock.Error when the conversion fails.");
     m.attr("DEFAULT_OPTIONS") = [] {
         py::list names;
         for (int o = 0; o < kOptionCount; ++o)
@@ -193,13 +322,12 @@ PYBIND11_MODULE(_tarnock, m) {
     m.attr("__version__") = TARNOCK_VERSION;  // the project's version, as PEP 440 writes it
 
 #ifdef TARNOCK_HAVE_HTML5
-    m.def("to_html5", &ToHtml5, py::arg("rtf"), py::kw_only(), py::arg("fragment") = false,
-          py::arg("styles") = "classes", py::arg("images") = true, py::arg("keep_hidden") = false,
-          py::arg("title") = "",
+    m.def("to_html5", &ToHtml5,
           "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='') -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
-          "Raises tarnock.Error when the input is not RTF.");
+          "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
+          "input is not RTF.");
     m.attr("HAVE_HTML5") = true;
 #else
     m.attr("HAVE_HTML5") = false;

@@ -46,6 +46,16 @@ def _document(rtf):
     return "".join(out).encode("latin-1")
 
 
+def _with_document(args, settings):
+    """The call's arguments with its document (first positional, or rtf=)
+    as bytes; everything else is checked by the extension."""
+    if args:
+        return (_document(args[0]),) + tuple(args[1:])
+    if "rtf" in settings:
+        settings["rtf"] = _document(settings["rtf"])
+    return args
+
+
 def _read(path):
     with open(os.fspath(path), "rb") as f:
         return f.read()
@@ -76,7 +86,7 @@ def _umask():
     return mask
 
 
-def convert(rtf, **settings):
+def convert(*args, **settings):
     """convert(rtf, *, options=None, title='', template='', default_font='',
     default_size=10, tab_width=0, body_options=[], head_tags=[], replace={},
     meta_author='', meta_content_type=..., meta_description='',
@@ -89,7 +99,7 @@ def convert(rtf, **settings):
     Raises tarnock.Error when the conversion fails, TypeError or ValueError
     for a wrong argument.
     """
-    return _tarnock.convert(_document(rtf), **settings)
+    return _tarnock.convert(*_with_document(args, settings), **settings)
 
 
 def convert_file(path, output=None, **settings):
@@ -107,7 +117,7 @@ def convert_file(path, output=None, **settings):
 
 if HAVE_HTML5:
 
-    def to_html5(rtf, **settings):
+    def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
         keep_hidden=False, title='') -> str
 
@@ -117,7 +127,7 @@ if HAVE_HTML5:
         Raises tarnock.Error when the input is not RTF, TypeError or
         ValueError for a wrong argument.
         """
-        return _tarnock.to_html5(_document(rtf), **settings)
+        return _tarnock.to_html5(*_with_document(args, settings), **settings)
 
     def to_html5_file(path, output=None, **settings):
         """to_html5_file(path, output=None, **settings) -> str

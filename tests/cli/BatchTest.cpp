@@ -145,6 +145,8 @@ TEST(CliBatch, BadUsageWritesNothing) {
         {{"-d", "out", "-o", "x.html", "a/x.rtf"}, "-o and -d cannot go together"},
         {{"-r", "a"}, "-r and -j go with -d OUTDIR"},
         {{"-j2", "a/x.rtf"}, "-r and -j go with -d OUTDIR"},
+        {{"--follow-links", "a/x.rtf"}, "--follow-links goes with -d OUTDIR -r"},
+        {{"--follow-links", "-d", "out", "a/x.rtf"}, "--follow-links goes with -d OUTDIR -r"},
         {{"a/x.rtf", "b/y.rtf"}, "more than one input file ('a/x.rtf' and 'b/y.rtf')"},
     };
     for (const auto& c : cases) {
@@ -219,4 +221,56 @@ TEST(CliBatch, OneProgressBarForTheBatch) {
     EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "] 100%  2/2 files")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+}
+
+// With OUTDIR inside the input tree, whoever can write there can plant links:
+// at an output file, where an output folder goes, to a file or a folder
+// outside the tree. None is followed, for reading or writing: a link at an
+// output path is replaced itself, a link where a folder goes fails that file.
+// --follow-links walks links to files and folders (each folder once).
+TEST(CliBatch, LinksAreNotFollowedUnlessAsked) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--html5"}}) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        TempDir dir;
+        const fs::path in = dir.Path() / "in", outside = dir.Path() / "outside";
+        MakeFile(in / "a.rtf", ReadFile(kHello));
+        MakeFile(in / "sub/c.rtf", ReadFile(kHello));
+        MakeFile(outside / "secret.rtf", ReadFile(kSample));
+        MakeFile(outside / "victim.html", "precious");
+        fs::create_symlink("../outside/secret.rtf", in / "link.rtf");
+        fs::create_symlink("../outside", in / "linkdir");
+        fs::create_symlink(".", in / "loop");
+        fs::create_directories(in / "out");
+        fs::create_symlink("../../outside/victim.html", in / "out/a.html");
+        fs::create_symlink("../../outside", in / "out/sub");
+
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"-d", "in/out", "-r", "in"});
+        Result r = RunIn(args, dir.Path().string());
+        EXPECT_EQ(1, r.Status);
+        EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/c.rtf: Cannot create folder \"in/out/sub\". ")) << r.Err;
+        EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+        EXPECT_EQ("precious", ReadFile(outside / "victim.html"));
+        EXPECT_EQ(2u, Tree(outside).size()) << "nothing written outside the tree";
+        EXPECT_FALSE(fs::is_symlink(in / "out/a.html"));
+        EXPECT_EQ(SingleFileBytes("in/a.rtf", mode, dir.Path().string()), ReadFile(in / "out/a.html"));
+        EXPECT_TRUE(fs::is_symlink(in / "out/sub"));
+        EXPECT_FALSE(fs::exists(in / "out/link.html"));
+        EXPECT_FALSE(fs::exists(in / "out/linkdir"));
+
+        fs::remove(in / "out/sub");
+        args = mode;
+        args.insert(args.end(), {"--follow-links", "-d", "out2", "-r", "in"});
+        r = RunIn(args, dir.Path().string());
+        EXPECT_EQ(0, r.Status) << r.Err;
+        const auto out2 = Tree(dir.Path() / "out2");
+        EXPECT_EQ((std::vector<std::string>{"a.html", "link.html", "linkdir/secret.html", "sub/c.html"}), [&] {
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : out2) names.push_back(name);
+            return names;
+        }());
+        if (out2.count("link.html")) {
+            EXPECT_EQ(SingleFileBytes("in/link.rtf", mode, dir.Path().string()), out2.at("link.html"));
+        }
+    }
 }

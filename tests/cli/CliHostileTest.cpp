@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -124,6 +125,14 @@ TEST(CliLimits, TabWidthAboveHundredIsBadUsage) {
               r.Err);
     r = RunTool({"--tab-width=2147483647", kHello});
     EXPECT_EQ(2, r.Status);
+    // Below the range too, as the Python module refuses it.
+    for (const auto& [flag, message] :
+         {std::pair{"--tab-width=-1", "--tab-width must be at least 0, not '-1'"},
+          std::pair{"--default-size=-5", "--default-size must be at least 1, not '-5'"}}) {
+        r = RunTool({flag, kHello});
+        EXPECT_EQ(2, r.Status);
+        EXPECT_EQ(std::string("tarnock: ") + message + "\nTry 'tarnock --help' for more information.\n", r.Err);
+    }
     r = RunTool({"--tab-width", "100", kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_TRUE(Contains(
@@ -160,8 +169,9 @@ TEST(CliInput, HexEscapeCutOffByTheEndSaysWhere) {
         {"{\\rtf1\\pard x\\'\n", atEnd},
         {"{\\rtf1\\pard x\\'4\0"s, atEnd},
         {"{\\rtf1\\pard\0 x\\'"s, "Range check error: the hex escape at offset 15 runs past the end of the file"},
-        // A broken escape that the end of the file did not cut off.
-        {"{\\rtf1\\pard x\\'4\n}", "'$4\r' is not a valid integer value"},
+        // A broken escape that the end of the file did not cut off; the CR
+        // in its message is shown escaped.
+        {"{\\rtf1\\pard x\\'4\n}", "'$4\\r' is not a valid integer value"},
         {"{\\rtf1\\pard x\\'zz", "'$zz' is not a valid integer value"},
     };
     for (const auto& c : cases) {
@@ -182,6 +192,121 @@ TEST(CliInput, TextAfterANulByteIsConverted) {
     const Result r = RunTool({"-O", ""}, "{\\rtf1\\pard x one\0two\\par three}"s);
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("x onetwo<BR>\r\nthree\r\n", r.Out);
+}
+
+// Input files are opened without blocking and read only when they are what the
+// mode takes: in a batch a regular file (a FIFO would block the batch, a
+// device such as /dev/zero would be read until memory runs out); a name given
+// for one file may also be a pipe, read to its end as standard input is.
+TEST(CliInput, OnlyRegularFilesOrANamedPipeAreRead) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo.rtf";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string refused = "Not a regular file";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;  // the first line; a batch adds its summary
+    } cases[] = {
+        {{"-d", dir / "out", fifo}, "tarnock: " + fifo + ": Cannot open file \"" + fifo + "\". " + refused},
+        {{"--html5", "-d", dir / "out", fifo}, "tarnock: " + fifo + ": Cannot open file \"" + fifo + "\". " + refused},
+        {{"-d", dir / "out", "/dev/null"}, "tarnock: /dev/null: Cannot open file \"/dev/null\". " + refused},
+        {{"/dev/null"}, "tarnock: Cannot open file \"/dev/null\". " + refused},
+        {{"--html5", "/dev/null"}, "tarnock: Cannot open file \"/dev/null\". " + refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        // Nobody writes into the FIFO: an open that waits for a writer hangs.
+        const Result r = RunTool(RunSpec{c.Args, "", "", ""}, {"/usr/bin/timeout", "20"});
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ(0u, r.Err.find(c.Err + "\n")) << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out/fifo.html"));
+
+    for (const bool html5 : {false, true}) {
+        std::thread writer([&] { WriteFile(fifo, ReadFile(kHello)); });
+        const Result r = RunTool(html5 ? std::vector<std::string>{"--html5", fifo} : std::vector<std::string>{fifo});
+        writer.join();
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_TRUE(Contains(r.Out, "Hello")) << r.Out;
+    }
+}
+
+// ---- The body spool ---------------------------------------------------------------------
+
+// With /tmp read-only (a mount namespace of the test's own) the page is made
+// all the same: its body spools in TMPDIR or beside the output file, and on
+// standard output without any temporary file it is made in two passes.
+TEST(CliSpool, ReadOnlyTmpStillConverts) {
+    const std::string readOnlyTmp = "mount -t tmpfs -o ro tmpfs /tmp && exec \"$@\"";
+    const Wrapper probe = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", readOnlyTmp, "sh"};
+    if (RunTool(RunSpec{{"--version"}, "", "", ""}, probe).Status != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    TempDir dir;
+    fs::copy_file(kHello, dir / "in.rtf");
+    fs::create_directory(dir / "spool");
+    const std::string expected = RunTool({"--html5", kHello}).Out;
+    // The tool's folder is the working one: /tmp is hidden from it, so its
+    // paths are relative.
+    for (const std::string tmpdir : {"", "TMPDIR=spool"}) {
+        for (const bool toFile : {true, false}) {
+            SCOPED_TRACE(tmpdir + (toFile ? " to a file" : " to standard output"));
+            Wrapper run = {"/usr/bin/env"};
+            run.insert(run.end(), {tmpdir.empty() ? "-u" : tmpdir});
+            if (tmpdir.empty()) run.push_back("TMPDIR");
+            run.insert(run.end(), probe.begin(), probe.end());
+            std::vector<std::string> args = {"--html5", "in.rtf"};
+            if (toFile) args.insert(args.end(), {"-o", "out.html"});
+            const Result r = RunTool(RunSpec{args, "", "", dir.Path().string()}, run);
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ(expected, toFile ? ReadFile(dir / "out.html") : r.Out);
+            EXPECT_TRUE(fs::is_empty(dir / "spool"));
+            fs::remove(dir / "out.html");
+            EXPECT_EQ((std::vector<std::string>{"in.rtf", "spool"}), dir.Names());
+        }
+    }
+}
+
+// ---- Names in messages ------------------------------------------------------------------
+
+// A control character in a name is shown escaped, so that a file name cannot
+// forge a line of the tool's own or drive the terminal.
+TEST(CliMessages, ControlCharactersInNamesAreEscaped) {
+    TempDir dir;
+    const std::string forged = "evil\ntarnock: 9 converted, 0 failed\x1b[2K\r.rtf";
+    const std::string shown = "evil\\ntarnock: 9 converted, 0 failed\\x1b[2K\\r.rtf";
+    WriteFile(dir / forged, "{\\rtf1\\pard x \\'zz}");
+    const std::string missing = "gone\x1b]0;title\x07\t.rtf";
+    const std::string missingShown = "gone\\x1b]0;title\\x07\\t.rtf";
+    const std::string hint = "Try 'tarnock --help' for more information.\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+        bool Summary;  // a batch that ran adds its summary line
+    } cases[] = {
+        {{"-d", "out", forged}, "tarnock: " + shown + ": '$zz' is not a valid integer value\n", true},
+        {{"--html5", "-d", "out", missing},
+         "tarnock: " + missingShown + ": Cannot open file \"" + missingShown + "\". No such file or directory\n",
+         true},
+        {{missing}, "tarnock: Cannot open file \"" + missingShown + "\". No such file or directory\n", false},
+        {{"--html5", missing},
+         "tarnock: Cannot open file \"" + missingShown + "\". No such file or directory\n",
+         false},
+        {{"-d", "out", "a\nb", "a\nb"},
+         "tarnock: 'a\\nb' and 'a\\nb' would both be written to 'out/a\\nb.html'\n" + hint,
+         false},
+        {{"x\n", "y"}, "tarnock: more than one input file ('x\\n' and 'y')\n" + hint, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const Result r = RunTool(RunSpec{c.Args, "", "", dir.Path().string()});
+        EXPECT_NE(0, r.Status);
+        EXPECT_EQ(0u, r.Err.find(c.Err)) << r.Err;
+        const std::string rest = r.Err.substr(std::min(c.Err.size(), r.Err.size()));
+        if (c.Summary) {
+            EXPECT_EQ(0u, rest.find("tarnock: 0 converted, 1 failed, ")) << r.Err;
+            EXPECT_EQ(1, std::count(rest.begin(), rest.end(), '\n')) << r.Err;
+        }
+    }
 }
 
 // ---- Text arguments ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // String list, integer reading, files and components of the platform layer.
 #include "Classes.h"
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -138,6 +139,35 @@ TEST(Files, SaveReplacesAtomicallyAndNoReplaceProtects) {
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()));
 }
 
+// TLinks::Replace, for names in a folder others can write into: a link at the
+// name is replaced, what it names is left alone, and nothing but a regular
+// file is written into; through unnamed and named temporary files.
+TEST(Files, ReplacingWritesNeverFollowALink) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        SetUnnamedTemporaryFiles(unnamed);
+        TempDir dir;
+        WriteFile(dir / "target", "precious");
+        fs::create_symlink(dir / "target", dir / "link");
+        fs::create_symlink(dir / "nowhere", dir / "dangling");
+        ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+        for (const char* name : {"link", "dangling"}) {
+            WriteFileAtomically(dir / name, "new", false, TLinks::Replace);
+            EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ("new", ReadFile(dir / name)) << name;
+        }
+        EXPECT_EQ("precious", ReadFile(dir / "target"));
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+        fs::create_symlink(dir / "target", dir / "kept");
+        EXPECT_EQ("File exists", ErrorOf([&] { WriteFileAtomically(dir / "kept", "new", true, TLinks::Replace); }));
+        EXPECT_TRUE(fs::is_symlink(dir / "kept"));
+        EXPECT_EQ("Cannot create file \"" + (dir / "fifo") + "\". Not a regular file",
+                  ErrorOf([&] { WriteFileAtomically(dir / "fifo", "new", false, TLinks::Replace); }));
+        EXPECT_EQ((std::vector<std::string>{"dangling", "fifo", "kept", "link", "target"}), dir.Names());
+    }
+    SetUnnamedTemporaryFiles(true);
+}
+
 TEST(Files, ErrorsNameTheFile) {
     TempDir dir;
     TStringList l;
@@ -224,6 +254,46 @@ TEST(Files, InputBytesReadsFilesAndStreams) {
               ErrorOf([&] { TInputBytes::FromFile(dir / "missing.rtf"); }));
     EXPECT_EQ("Cannot open file \"" + dir.Path().string() + "\". Is a directory",
               ErrorOf([&] { TInputBytes::FromFile(dir.Path().string()); }));
+}
+
+// What each kind of input reads: a device never (a link to /dev/zero in place
+// of a file would be read until memory runs out), a link only where links are
+// followed, a FIFO only as a stream; no open waits for a FIFO's writer.
+TEST(Files, InputKindsDecideWhatIsRead) {
+    TempDir dir;
+    WriteFile(dir / "file", "bytes");
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+    const std::string ok = "bytes", no = "Not a regular file", skip;
+    const struct {
+        std::string Name;
+        std::string Stream, Regular, RegularNotLink;  // the bytes, or the reason
+    } cases[] = {
+        {dir / "file", ok, ok, ok}, {dir / "link", ok, ok, no},   {dir / "zero", no, no, no},
+        {"/dev/null", no, no, no},  {dir / "fifo", skip, no, no},  // a stream waits for its writer
+    };
+    for (const auto& c : cases) {
+        const std::pair<TInputKind, std::string> kinds[] = {{TInputKind::Stream, c.Stream},
+                                                            {TInputKind::Regular, c.Regular},
+                                                            {TInputKind::RegularNotLink, c.RegularNotLink}};
+        for (const auto& [kind, expected] : kinds) {
+            if (expected.empty()) continue;
+            SCOPED_TRACE(c.Name + " as kind " + std::to_string(int(kind)));
+            const std::string want = expected == ok ? ok : "Cannot open file \"" + c.Name + "\". " + expected;
+            const auto read = [&, kind = kind](auto Read) {
+                try {
+                    return Read(c.Name, kind);
+                } catch (const Exception& e) {
+                    return e.Message();
+                }
+            };
+            EXPECT_EQ(want, read([](const std::string& N, TInputKind K) { return ReadInputFile(N, K); }));
+            EXPECT_EQ(want, read([](const std::string& N, TInputKind K) {
+                          return std::string(TInputBytes::FromFile(N, K).View());
+                      }));
+        }
+    }
 }
 
 TEST(Component, OwnerFreesWhatItOwns) {

@@ -13,6 +13,7 @@ import unittest
 TOOL = os.environ["TARNOCK_CLI"]
 CORPUS = os.environ["TARNOCK_CORPUS_DIR"]
 EXAMPLE = os.path.join(os.environ["TARNOCK_SOURCE_DIR"], "examples", "dask_convert.py")
+HELLO = os.path.join(os.environ["TARNOCK_TEST_DATA"], "cli", "hello.rtf")
 DAMAGED = b"{\\rtf1\\pard text before the fault \\'zz y}"
 
 
@@ -75,6 +76,48 @@ class Html5Folder(unittest.TestCase):
                 with self.subTest(file=name), open(os.path.join(out, name), "rb") as f:
                     self.assertEqual(html, f.read(), message)
             self.assertEqual({}, failures(out))
+
+
+class Links(unittest.TestCase):
+    """As in the tool's batch mode: links in the folder are neither read nor
+    written through, also with the output folder inside the tree, unless
+    --follow-links (then each folder is entered once)."""
+
+    def test_not_followed_unless_asked(self):
+        with open(HELLO, "rb") as f:
+            hello = f.read()
+        with tempfile.TemporaryDirectory() as work:
+            tree, outside, out = (os.path.join(work, name) for name in ("in", "outside", os.path.join("in", "out")))
+            for folder in (os.path.join(tree, "sub"), outside, out):
+                os.makedirs(folder)
+            for path, data in [("in/a.rtf", hello), ("in/sub/c.rtf", hello), ("outside/secret.rtf", hello),
+                               ("outside/victim.html", b"precious")]:
+                with open(os.path.join(work, path), "wb") as f:
+                    f.write(data)
+            for target, link in [("../outside/secret.rtf", "in/link.rtf"), ("../outside", "in/linkdir"),
+                                 (".", "in/loop"), ("../../outside/victim.html", "in/out/a.html"),
+                                 ("../../outside", "in/out/sub")]:
+                os.symlink(target, os.path.join(work, link))
+
+            r = run_example("--folder", tree, "--out", out)
+            self.assertEqual(1, r.returncode, r.stderr)
+            self.assertEqual(["secret.rtf", "victim.html"], sorted(os.listdir(outside)))
+            with open(os.path.join(outside, "victim.html"), "rb") as f:
+                self.assertEqual(b"precious", f.read())
+            self.assertFalse(os.path.islink(os.path.join(out, "a.html")))
+            with open(os.path.join(out, "a.html"), "rb") as f:
+                self.assertEqual(tool(os.path.join(tree, "a.rtf"))[0], f.read())
+            self.assertEqual([os.path.join(tree, "sub", "c.rtf")], list(failures(out)))
+            self.assertFalse(os.path.lexists(os.path.join(out, "link.html")))
+
+            os.unlink(os.path.join(out, "sub"))
+            out2 = os.path.join(work, "out2")
+            r = run_example("--follow-links", "--folder", tree, "--out", out2)
+            self.assertEqual(0, r.returncode, r.stderr)
+            written = sorted(os.path.relpath(os.path.join(root, name), out2)
+                             for root, _, names in os.walk(out2) for name in names if name != "failures.csv")
+            self.assertEqual(["a.html", "link.html", os.path.join("linkdir", "secret.html"),
+                              os.path.join("sub", "c.html")], written)
 
 
 class Table(unittest.TestCase):

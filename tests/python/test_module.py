@@ -4,6 +4,7 @@ conversions on two Python threads at once.
 Run by ctest with PYTHONPATH set to the build's python folder; TARNOCK_CLI
 names the built tool, whose output convert() must equal.
 """
+import array
 import os
 import subprocess
 import tempfile
@@ -84,6 +85,49 @@ class Convert(unittest.TestCase):
         html = tarnock.convert(rtf, options=["usetitle", "wraphtml"], title="caf\u00e9")
         self.assertIn(b"caf&eacute; \xe9<BR>", html)
         self.assertEqual(html, tarnock.convert(rtf, options=["usetitle", "wraphtml"], title="caf\u00e9".encode()))
+
+    def test_only_c_contiguous_buffers(self):
+        rtf = read(HELLO)
+        expected = tarnock.convert(rtf)
+        self.assertEqual(expected, tarnock.convert(array.array("b", rtf)))
+        self.assertEqual(expected, tarnock.convert(memoryview(b"." + rtf)[1:]))
+        # Views whose bytes are not in memory order from their first one: each
+        # holds the document, so a forward copy would read other bytes.
+        reversed_rtf = rtf[::-1]
+        for view in (memoryview(reversed_rtf)[::-1], memoryview(bytes(2 * len(rtf)))[::2],
+                     memoryview(reversed_rtf)[len(rtf) - 1::-1]):
+            for call in (tarnock.convert, getattr(tarnock, "to_html5", tarnock.convert)):
+                with self.subTest(view=view, call=call):
+                    with self.assertRaises(TypeError) as caught:
+                        call(view)
+                    self.assertEqual("rtf must be a C-contiguous buffer of bytes (bytes, bytearray, memoryview)",
+                                     str(caught.exception))
+
+    def test_argument_errors(self):
+        # Checked before anything else, with a short message naming the
+        # argument: never the document, however large.
+        rtf = large_document(2000)
+        for args, kwargs, error, message in [
+            ((rtf,), {"tab_width": -1}, ValueError, "tab_width must be at least 0, not -1"),
+            ((rtf,), {"default_size": -5}, ValueError, "default_size must be at least 1, not -5"),
+            ((rtf,), {"default_size": 2**40}, ValueError, "default_size must be at most 2147483647, not 1099511627776"),
+            ((rtf,), {"replace": {"a": 5}}, TypeError, "replace values must be str or bytes, not int"),
+            ((rtf,), {"replace": [("a", "b")]}, TypeError, "replace must be a dict, not list"),
+            ((rtf,), {"title": 5}, TypeError, "title must be str or bytes, not int"),
+            ((rtf,), {"title": "\udc80"}, ValueError, "title must be text that UTF-8 can encode"),
+            ((rtf,), {"tab_width": "3"}, TypeError, "tab_width must be int, not str"),
+            ((rtf,), {"options": "usecss"}, TypeError, "options must be a list of str or None, not str"),
+            ((rtf,), {"body_options": ["a", None]}, TypeError, "body_options items must be str or bytes, not NoneType"),
+            ((rtf,), {"nosuch": 1}, TypeError, "convert() got an unexpected keyword argument 'nosuch'"),
+            ((rtf, "x"), {}, TypeError, "convert() takes 1 positional argument (rtf) but 2 were given"),
+            ((), {}, TypeError, "convert() missing its argument rtf"),
+            ((5,), {}, TypeError, "rtf must be str or a bytes-like object (bytes, bytearray, memoryview), not int"),
+        ]:
+            with self.subTest(kwargs=kwargs, count=len(args)):
+                with self.assertRaises(error) as caught:
+                    tarnock.convert(*args, **kwargs)
+                self.assertEqual(message, str(caught.exception))
+        self.assertEqual(tarnock.convert(rtf), tarnock.convert(rtf=rtf))
 
     def test_errors(self):
         self.assertTrue(issubclass(tarnock.Error, Exception))
@@ -180,6 +224,17 @@ class ToHtml5(unittest.TestCase):
             tarnock.to_html5(read(HELLO), styles="fancy")
         with self.assertRaises(TypeError):
             tarnock.to_html5(5)
+        rtf = large_document(2000)
+        for kwargs, error, message in [
+            ({"fragment": "yes"}, TypeError, "fragment must be bool, not str"),
+            ({"styles": None}, TypeError, "styles must be str, not NoneType"),
+            ({"title": 1.5}, TypeError, "title must be str or bytes, not float"),
+            ({"options": []}, TypeError, "to_html5() got an unexpected keyword argument 'options'"),
+        ]:
+            with self.subTest(kwargs=kwargs):
+                with self.assertRaises(error) as caught:
+                    tarnock.to_html5(rtf, **kwargs)
+                self.assertEqual(message, str(caught.exception))
 
     def test_two_threads(self):
         documents = [large_document(1000 + 300 * i) for i in range(4)]
