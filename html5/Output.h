@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Html5.h"
+#include "ShortBytes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -24,21 +25,8 @@ namespace tarnock::html5 {
 // nothing next to the input.
 constexpr size_t kChunkBytes = 64 * 1024;
 
-// Copies N bytes; short copies (most of them: tags, words) with fixed-size
-// moves the compiler inlines instead of a call to memcpy.
-inline void CopyBytes(char* To, const char* From, size_t N) {
-    if (N >= 8 && N <= 16) {
-        std::memcpy(To, From, 8);
-        std::memcpy(To + N - 8, From + N - 8, 8);
-    } else if (N >= 4 && N < 8) {
-        std::memcpy(To, From, 4);
-        std::memcpy(To + N - 4, From + N - 4, 4);
-    } else if (N < 4) {
-        for (size_t i = 0; i < N; ++i) To[i] = From[i];
-    } else {
-        std::memcpy(To, From, N);
-    }
-}
+// Copies N bytes; short copies (most of them: tags, words) inline.
+using rtf::CopyShort;
 
 // A growing byte buffer whose appends are inline: the converter appends
 // short pieces (a tag, a few words) hundreds of thousands of times per
@@ -62,7 +50,7 @@ public:
         FSize += Bytes;
         return at;
     }
-    void append(std::string_view S) { CopyBytes(Extend(S.size()), S.data(), S.size()); }
+    void append(std::string_view S) { CopyShort(Extend(S.size()), S.data(), S.size()); }
     void push_back(char C) { *Extend(1) = C; }
     void reserve(size_t Bytes) {
         if (Bytes > FCapacity) Grow(Bytes - FSize);

@@ -132,33 +132,11 @@ inline TLook LookOf(const TCharFormat& F, bool InHeading) {
     return k;
 }
 
-// Whether N bytes are equal; short ones (font names) by two overlapping
-// words, without a call.
-inline bool SameBytes(const char* A, const char* B, size_t N) {
-    if (N > 16) return std::memcmp(A, B, N) == 0;
-    if (N >= 8) {
-        uint64_t a1, a2, b1, b2;
-        std::memcpy(&a1, A, 8);
-        std::memcpy(&b1, B, 8);
-        std::memcpy(&a2, A + N - 8, 8);
-        std::memcpy(&b2, B + N - 8, 8);
-        return a1 == b1 && a2 == b2;
-    }
-    if (N >= 4) {
-        uint32_t a1, a2, b1, b2;
-        std::memcpy(&a1, A, 4);
-        std::memcpy(&b1, B, 4);
-        std::memcpy(&a2, A + N - 4, 4);
-        std::memcpy(&b2, B + N - 4, 4);
-        return a1 == b1 && a2 == b2;
-    }
-    for (size_t i = 0; i < N; ++i)
-        if (A[i] != B[i]) return false;
-    return true;
-}
+// Whether N bytes are equal; short ones (font names) without a call.
+using rtf::SameShort;
 
 inline bool SameFont(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && SameBytes(A.data(), B.data(), A.size());
+    return A.size() == B.size() && SameShort(A.data(), B.data(), A.size());
 }
 
 // The cache slot of a look: a hash of its words and the font name's first

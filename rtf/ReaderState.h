@@ -8,6 +8,7 @@
 #include "CodePages.h"
 #include "ControlWords.h"
 #include "RtfReader.h"
+#include "ShortBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -562,22 +563,7 @@ private:
         // more than copying them.
         [[gnu::always_inline]] void append(const char* P, size_t N) {
             if (Length + N > Buffer.size()) Grow(N);
-            char* d = Buffer.data() + Length;
-            // Up to 16 bytes: the first and the last word of the piece, which
-            // may overlap, cover every length between without a loop or a call.
-            if (N >= 8 && N <= 16) {
-                std::memcpy(d, P, 8);
-                std::memcpy(d + N - 8, P + N - 8, 8);
-            } else if (N >= 4 && N < 8) {
-                std::memcpy(d, P, 4);
-                std::memcpy(d + N - 4, P + N - 4, 4);
-            } else if (N > 0 && N < 4) {
-                d[0] = P[0];
-                d[N / 2] = P[N / 2];
-                d[N - 1] = P[N - 1];
-            } else if (N > 16) {
-                std::memcpy(d, P, N);
-            }
+            CopyShort(Buffer.data() + Length, P, N);
             Length += N;
         }
         [[gnu::always_inline]] void append(std::string_view S) { append(S.data(), S.size()); }
