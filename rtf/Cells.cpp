@@ -67,7 +67,7 @@ std::vector<int> TTableGrid::Permille() const {
     if (total <= 0) return out;
     int64_t from = FLeft;
     for (int line : FLines) {
-        out.push_back(int((int64_t(line) - from) * 1000 / total));
+        out.push_back(int(((int64_t(line) - from) * 1000 + total / 2) / total));
         from = line;
     }
     return out;
