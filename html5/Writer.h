@@ -5,8 +5,9 @@
 //
 // Where output goes: into one buffer (the page), or, between a note's start
 // and end, into the notes buffer written after the body. The page buffer goes
-// to the sink between blocks only, never inside a table, whose cells learn
-// their rowspan when the rows below them are read.
+// to the sink between blocks only; inside a table only between windows of
+// its rows (kTableWindowRows), whose cells learn their spans when the rows
+// that decide the grid and the rows below them are read.
 //
 // The head comes before the body but depends on it: the style sheet holds the
 // classes the body uses, and the body's font is that of the first body text.
