@@ -56,7 +56,7 @@ void THtml5Writer::TableEnd(int Depth) {
     TTable& t = FTables.back();
     if (t.HeadOpen) FDest->append("</thead>\n");
     FDest->append("</table>\n");
-    Settle(t);
+    Settle(t, false);
     FTables.pop_back();
     if (FCollecting && FTables.empty()) FDest->clear();
     MaybeFlush();
@@ -90,7 +90,7 @@ void THtml5Writer::RowEnd(const rtf::TTableRow& Row) {
     if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     EndRow();
     TTable& t = FTables.back();
-    if (t.RowStarts.size() >= kTableWindowRows || t.Cells.size() >= kTableWindowCells) Settle(t);
+    if (t.RowStarts.size() >= kTableWindowRows || t.Cells.size() >= kTableWindowCells) Settle(t, true);
 }
 
 void THtml5Writer::CellStart(const rtf::TTableRow& Row, int Index) {
@@ -156,7 +156,7 @@ void THtml5Writer::EndRow() {
     FDest->append("</tr>\n");
 }
 
-void THtml5Writer::Settle(TTable& T) {
+void THtml5Writer::Settle(TTable& T, bool Window) {
     std::vector<TPatch> patches;
     if (!T.Settled) {
         T.Settled = true;
@@ -193,8 +193,16 @@ void THtml5Writer::Settle(TTable& T) {
         }
     }
     std::vector<rtf::TCellPlace> places;
-    rtf::PlaceCells(T.Grid, T.Cells, T.RowStarts, places);
-    for (size_t i = 0; i < places.size(); ++i) {
+    const size_t open = rtf::PlaceCells(T.Grid, T.Cells, T.RowStarts, places);
+    // At a window's end, the rows from the first vertical merge still open on
+    // wait for the next window (the rows below may add to it), unless they are
+    // more than half the window: then the merge ends here, and every window
+    // lays out at least half a window of rows.
+    size_t keepRows = 0;
+    if (Window && open < T.RowStarts.size() && T.RowStarts.size() - open <= kTableWindowRows / 2)
+        keepRows = T.RowStarts.size() - open;
+    const size_t done = keepRows ? T.RowStarts[open] : T.Cells.size();  // cells laid out now
+    for (size_t i = 0; i < done; ++i) {
         const rtf::TCellPlace& p = places[i];
         const TCellMark& m = T.Marks[i];
         if (m.End == 0) continue;  // still open (never so at a row's end; be safe)
@@ -208,18 +216,31 @@ void THtml5Writer::Settle(TTable& T) {
         if (p.Rows > 1) spans.Text.append(" rowspan=\"" + std::to_string(p.Rows) + "\"");
         patches.push_back(std::move(spans));
     }
+    const size_t before = FDest->size();
     if (!patches.empty()) ApplyPatches(T.Pending, patches);
-    T.Cells.clear();
-    T.Marks.clear();
-    T.RowStarts.clear();
-    // A window of the outermost table is final: it may go.
-    if (FTables.size() == 1 && &T == &FTables.back() && FDest == &FOut.Buffer()) {
-        if (FCollecting)
-            FDest->clear();
-        else if (FHeadWritten || FHeadLast)
-            FOut.FlushIfFull();
+    const size_t grown = FDest->size() - before;  // what the patches added (wraps when they took away)
+    T.Cells.erase(T.Cells.begin(), T.Cells.begin() + ptrdiff_t(done));
+    T.Marks.erase(T.Marks.begin(), T.Marks.begin() + ptrdiff_t(done));
+    T.RowStarts.erase(T.RowStarts.begin(), T.RowStarts.end() - ptrdiff_t(keepRows));
+    for (size_t& r : T.RowStarts) r -= done;
+    for (TCellMark& m : T.Marks) {
+        m.Start += grown;
+        m.Tag += grown;
+        if (m.End) m.End += grown;
     }
-    T.Pending = FDest->size();
+    // What is laid out of the outermost table is final: it may go.
+    const size_t final = T.Marks.empty() ? FDest->size() : T.Marks.front().Start;
+    T.Pending = final;
+    if (FTables.size() == 1 && &T == &FTables.back() && FDest == &FOut.Buffer()) {
+        size_t gone = 0;
+        if (FCollecting) {
+            FDest->erase(0, final);
+            gone = final;
+        } else if (FHeadWritten || FHeadLast) {
+            gone = FOut.FlushPartIfFull(final);
+        }
+        if (gone) Shifted(size_t(0) - gone);
+    }
 }
 
 void THtml5Writer::Shifted(size_t By) {

@@ -200,7 +200,8 @@ struct TContainer {
 // A table's rows wait in the page buffer until its grid is known: until the
 // table ends, or until this many rows or cells of it are read, when the grid
 // is decided from those and the rest of the table is laid out on it window
-// by window (a vertical merge open at a window's end ends there). Memory
+// by window (a vertical merge still open at a window's end carries its rows
+// into the next, up to half a window, and ends there past that). Memory
 // stays bounded however long the table.
 constexpr size_t kTableWindowRows = 256;
 constexpr size_t kTableWindowCells = 4096;
@@ -352,14 +353,17 @@ private:
     void EndRow();
     // Lays out the waiting rows of T (deciding the grid if it is not yet) and
     // writes what that decides: the table's style and colgroup, each cell's
-    // spans, and no cell where a cell is merged into another.
-    void Settle(TTable& T);
+    // spans, and no cell where a cell is merged into another. At the end of
+    // a Window (not of the table), rows under a vertical merge still open
+    // may wait for the next.
+    void Settle(TTable& T, bool Window);
     // Applies Patches (ascending, not overlapping) to the page buffer from
     // offset From on, in one pass over it (edits one by one would move the
     // rest of a large table once for each).
     void ApplyPatches(size_t From, const std::vector<TPatch>& Patches);
     // The page buffer's content moved By bytes on (the head went in front of
-    // it): the offsets kept into it follow.
+    // it), or back by 0 - By (its start went to the sink): the offsets kept
+    // into it follow, in unsigned arithmetic.
     void Shifted(size_t By);
     // Whether the table events of a table at Depth are left out: it is nested
     // past the markup budget, and its cells flow into the cell around it.

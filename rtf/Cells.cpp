@@ -73,15 +73,16 @@ std::vector<int> TTableGrid::Permille() const {
     return out;
 }
 
-void PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::span<const size_t> RowStarts,
-                std::vector<TCellPlace>& Out) {
+size_t PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::span<const size_t> RowStarts,
+                  std::vector<TCellPlace>& Out) {
     Out.assign(Cells.size(), TCellPlace{});
     // Vertical merges begun above and not yet ended: their columns and first cell.
     struct TOpen {
         int From, To;
-        size_t Cell;
+        size_t Cell, Span;
     };
     std::vector<TOpen> open;
+    std::vector<std::pair<size_t, size_t>> reach;  // by span: its first and last rows
     const auto endOver = [&](int From, int To, size_t Except) {
         std::erase_if(open, [&](const TOpen& S) { return S.Cell != Except && S.From < To && S.To > From; });
     };
@@ -114,14 +115,28 @@ void PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::s
                 auto above = std::find_if(open.begin(), open.end(), [&](const TOpen& S) { return S.From == p.Column; });
                 if (above != open.end()) {
                     ++Out[above->Cell].Rows;
+                    reach[above->Span].second = r;
                     p.Drawn = false;
                     continue;
                 }
             }
             endOver(p.Column, right, Cells.size());
-            if (c.Vertical == TMerge::First) open.push_back({p.Column, right, i});
+            if (c.Vertical == TMerge::First) {
+                open.push_back({p.Column, right, i, reach.size()});
+                reach.emplace_back(r, r);
+            }
         }
     }
+    // The last row a cut before row k may not fall in: the furthest any span
+    // begun above row k reaches (plus one, 0 for none).
+    size_t cut = RowStarts.size();
+    for (const TOpen& s : open) cut = std::min(cut, reach[s.Span].first);
+    std::vector<size_t> reached(RowStarts.size() + 1, 0);
+    for (const auto& [first, last] : reach)
+        if (first + 1 < reached.size()) reached[first + 1] = std::max(reached[first + 1], last + 1);
+    for (size_t k = 1; k < reached.size(); ++k) reached[k] = std::max(reached[k], reached[k - 1]);
+    while (cut > 0 && reached[cut] > cut) --cut;
+    return cut;
 }
 
 }  // namespace tarnock::rtf

@@ -76,8 +76,11 @@ struct TCellPlace {
 };
 
 // Places Cells (row after row; RowStarts holds the index of each row's
-// first cell, ascending) on Grid. Out gets one place per cell.
-void PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::span<const size_t> RowStarts,
-                std::vector<TCellPlace>& Out);
+// first cell, ascending) on Grid. Out gets one place per cell. Returns the
+// last row before which the rows may be cut with no vertical merge across
+// the cut and none open below it (rows to come may add to an open one):
+// RowStarts.size() when no merge is open.
+size_t PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::span<const size_t> RowStarts,
+                  std::vector<TCellPlace>& Out);
 
 }  // namespace tarnock::rtf

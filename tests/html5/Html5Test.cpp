@@ -109,15 +109,16 @@ TEST(Html5Api, BodyFirstMakesTheSamePageHeadLast) {
 
 // A table of thousands of rows streams: its grid is decided from its first
 // rows and the rest is laid out on it, so chunks go out before the table
-// ends, and the cells of every row still get their spans. Tables nested as
+// ends, and the cells of every row still get their spans, merges down the
+// rows too. Tables nested as
 // deep as the reader goes, opened and closed again and again by a few bytes,
 // keep the page within a bound of the input's size.
 TEST(Html5Api, LongAndDeepTablesStayBounded) {
     std::string rtf = "{\\rtf1\\ansi ";
     constexpr int kRows = 6000;
     for (int i = 0; i < kRows; ++i)
-        rtf += i % 3 ? "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
-                     : "\\trowd\\cellx4005\\cellx6000\\pard\\intbl wide\\cell c\\cell\\row\n";
+        rtf += i % 3 ? "\\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6004\\pard\\intbl a\\cell b\\cell\\cell\\row\n"
+                     : "\\trowd\\cellx4005\\clvmgf\\cellx6000\\pard\\intbl wide\\cell tall\\cell\\row\n";
     rtf += "}";
     for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
         TOptions o;
@@ -136,6 +137,11 @@ TEST(Html5Api, LongAndDeepTablesStayBounded) {
              at = whole.find("<td colspan=\"2\"", at + 1))
             ++wide;
         EXPECT_EQ(size_t(kRows / 3), wide);
+        size_t tall = 0;  // merges down three rows, whichever window they fall in
+        for (size_t at = whole.find(" rowspan=\"3\">"); at != std::string::npos;
+             at = whole.find(" rowspan=\"3\">", at + 1))
+            ++tall;
+        EXPECT_EQ(size_t(kRows / 3), tall);
         EXPECT_EQ("", tarnock::test::UnclosedElements(whole));
     }
 

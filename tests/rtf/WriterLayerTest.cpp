@@ -162,6 +162,40 @@ TEST(Cells, TheGridComesFromEveryRowsEdgesAndPlacesMerges) {
     for (const auto& c : cases) EXPECT_EQ(c.Places, Layout(c.Rows)) << c.Name;
 }
 
+// Where a window of rows may be cut: before the first row of a merge still
+// open, and no merge from above may run across the cut.
+TEST(Cells, RowsAreCutWhereNoMergeCrossesOrIsOpen) {
+    using rtf::TMerge;
+    constexpr auto F = TMerge::First, C = TMerge::Continue, N = TMerge::None;
+    const auto two = [&](TMerge A, TMerge B) {
+        return std::vector<rtf::TGridCell>{G(0, 1000, N, A), G(1000, 2000, N, B)};
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<rtf::TGridCell>> Rows;
+        size_t Cut;
+    };
+    const TCase cases[] = {
+        {"no merge open: all rows", {two(F, N), two(C, N), two(N, N)}, 3},
+        {"an open merge waits with its rows", {two(F, N), two(C, N), two(N, F), two(N, C)}, 2},
+        {"a closed merge across the open one's first row moves the cut up",
+         {two(F, N), two(C, F), two(C, C), two(N, C)},
+         0},
+    };
+    for (const auto& c : cases) {
+        std::vector<rtf::TGridCell> cells;
+        std::vector<size_t> starts;
+        for (const auto& row : c.Rows) {
+            starts.push_back(cells.size());
+            cells.insert(cells.end(), row.begin(), row.end());
+        }
+        rtf::TTableGrid grid;
+        grid.Build(cells);
+        std::vector<rtf::TCellPlace> places;
+        EXPECT_EQ(c.Cut, rtf::PlaceCells(grid, cells, starts, places)) << c.Name;
+    }
+}
+
 TEST(Cells, GridWidthsAndEdgesNearALine) {
     std::vector<rtf::TGridCell> cells = {G(0, 1000), G(1000, 4000), G(0, 4008)};
     rtf::TTableGrid grid;
