@@ -56,7 +56,9 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
 
 void THtml5Writer::WriteHead() {
     FHeadWritten = true;
-    FOut.Buffer().insert(0, Head());
+    const std::string head = Head();
+    FOut.Buffer().insert(0, head);
+    Shifted(head.size());
 }
 
 void THtml5Writer::DocumentInfo(const rtf::TDocumentInfo& Info) {

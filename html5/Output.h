@@ -97,6 +97,14 @@ public:
     void FlushIfFull() {
         if (FSink && FBuffer.size() >= kChunkBytes) Flush();
     }
+    // Hands the first Bytes of what is buffered to the sink once they are a
+    // chunk's worth, keeping the rest; returns how many went (0 or Bytes).
+    size_t FlushPartIfFull(size_t Bytes) {
+        if (!FSink || Bytes < kChunkBytes || Bytes > FBuffer.size()) return 0;
+        (*FSink)(std::string_view(FBuffer).substr(0, Bytes));
+        FBuffer.erase(0, Bytes);
+        return Bytes;
+    }
     // Hands what is buffered to the sink.
     void Flush() {
         if (FSink && !FBuffer.empty()) {

@@ -1,81 +1,122 @@
-// The HTML5 writer's tables: rows, cells, header rows, shading and merged
-// cells (their spans worked out by rtf/Cells.h; rowspans go in when the table
-// ends).
+// The HTML5 writer's tables: rows, cells, header rows, shading, and the grid
+// the cells are laid out on (rtf/Cells.h). A cell's spans and the table's
+// colgroup are known only once the rows that decide the grid are read: the
+// rows wait in the page buffer, each cell's place in it noted, and go out
+// with their spans when the table or a window of its rows ends.
 #include "Writer.h"
 
 #include <string>
 
 namespace tarnock::html5 {
 
-void THtml5Writer::TableStart(int) {
+namespace {
+
+// Thousandths as a CSS percentage: 333 -> "33.3%".
+std::string Percent(int Permille) {
+    std::string s = std::to_string(Permille / 10);
+    if (Permille % 10) {
+        s.push_back('.');
+        s.push_back(char('0' + Permille % 10));
+    }
+    s.push_back('%');
+    return s;
+}
+
+}  // namespace
+
+void THtml5Writer::TableStart(int Depth) {
     if (FInParagraph) ParagraphEnd(FPara);
+    if (Flattened(Depth)) return;
     CloseLists(FContainers.back());
     if (FDest != &FOut.Buffer()) return;  // tables in notes are not reported; be safe all the same
+    if (!FTables.empty()) {
+        if (FNestedMarkup > kNestedMarkupPerInputByte * FRtf.size() + kNestedMarkupBase) {
+            FFlatFrom = Depth > 1 ? Depth : 2;
+            return;
+        }
+        FNestedMarkup += kNestedMarkupCharge;
+    }
     FStyles.HasTables = true;
     TTable t;
     t.Start = FDest->size();
+    t.Pending = t.Start;
     FTables.push_back(std::move(t));
     FDest->append("<table>\n");
 }
 
-void THtml5Writer::TableEnd(int) {
+void THtml5Writer::TableEnd(int Depth) {
+    if (Flattened(Depth)) {
+        if (Depth == FFlatFrom) FFlatFrom = 0;
+        return;
+    }
+    if (Depth <= 0) FFlatFrom = 0;  // the document's end closes all
     if (FTables.empty() || FDest != &FOut.Buffer()) return;
     if (FInParagraph) ParagraphEnd(FPara);
     EndRow();
+    TTable& t = FTables.back();
+    if (t.HeadOpen) FDest->append("</thead>\n");
     FDest->append("</table>\n");
-    TTable t = std::move(FTables.back());
+    Settle(t, false);
     FTables.pop_back();
-    ApplyRowSpans(t);
     if (FCollecting && FTables.empty()) FDest->clear();
     MaybeFlush();
 }
 
-void THtml5Writer::RowStart(const rtf::TTableRow&) {
-    if (FTables.empty() || FDest != &FOut.Buffer()) return;
+void THtml5Writer::RowStart(const rtf::TTableRow& Row) {
+    if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     EndRow();
+    TTable& t = FTables.back();
+    if (FTables.size() > 1) FNestedMarkup += kNestedMarkupCharge;
+    // The leading header rows go in the table's head; a header row after
+    // body rows is an ordinary row.
+    if (!t.HasRows) {
+        t.Align = Row.Align;
+        t.LeftEdge = Row.LeftEdge;
+        if (Row.Header) {
+            FDest->append("<thead>\n");
+            t.HeadOpen = true;
+        }
+    } else if (t.HeadOpen && !Row.Header) {
+        FDest->append("</thead>\n");
+        t.HeadOpen = false;
+    }
+    t.HasRows = true;
+    t.RowStarts.push_back(t.Cells.size());
     FDest->append("<tr>");
-    FTables.back().RowOpen = true;
+    t.RowOpen = true;
 }
 
-void THtml5Writer::RowEnd(const rtf::TTableRow&) {
-    if (FTables.empty() || FDest != &FOut.Buffer()) return;
+void THtml5Writer::RowEnd(const rtf::TTableRow& Row) {
+    if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     EndRow();
+    TTable& t = FTables.back();
+    if (t.RowStarts.size() >= kTableWindowRows || t.Cells.size() >= kTableWindowCells) Settle(t, true);
 }
 
 void THtml5Writer::CellStart(const rtf::TTableRow& Row, int Index) {
-    if (FTables.empty() || FDest != &FOut.Buffer()) return;
+    if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     if (FInParagraph) ParagraphEnd(FPara);
     EndCell();
     TTable& t = FTables.back();
     TBuffer& d = *FDest;
+    if (FTables.size() > 1) FNestedMarkup += kNestedMarkupCharge;
     if (!t.RowOpen) {
+        t.HasRows = true;
+        t.RowStarts.push_back(t.Cells.size());
         d.append("<tr>");
         t.RowOpen = true;
     }
     t.CellStart = d.size();
     t.CellParagraphs = 0;
-    t.CellSkipped = false;
+    t.CellClose = t.HeadOpen ? "</th>" : "</td>";
+    d.append(t.HeadOpen ? "<th" : "<td");
+    t.Cells.push_back(rtf::GridCell(Row, Index));
+    t.Marks.push_back({t.CellStart, d.size(), 0});
     const rtf::TCellDef* def = Index >= 0 && size_t(Index) < Row.Cells.size() ? &Row.Cells[size_t(Index)] : nullptr;
-    t.CellClose = Row.Header ? "</th>" : "</td>";
-    d.append(Row.Header ? "<th" : "<td");
-    t.CellSpans = t.Merges.Count();
-    if (def) {
-        // A cell merged into the one above or to its left is drawn by that one.
-        const rtf::TRowSpans::TPlace place = t.Merges.Cell(*def);
-        if (place.MergedUp) t.CellSkipped = true;
-        if (place.Starts) t.SpanAt.push_back(d.size());  // a first cell waits for the cells below it
-        if (rtf::MergedLeft(Row, Index)) t.CellSkipped = true;
-        const int span = rtf::ColumnSpan(Row, Index);
-        if (span > 1) {
-            d.append(" colspan=\"");
-            d.append(std::to_string(span));
-            d.push_back('"');
-        }
-        if (def->HasShading && FOptions.Styles != TStyles::None) {
-            std::string css;
-            AppendDeclaration(css, "background-color", HexColor(def->Shading));
-            StyleAttribute(d, css);
-        }
+    if (def && def->HasShading && FOptions.Styles != TStyles::None) {
+        std::string css;
+        AppendDeclaration(css, "background-color", HexColor(def->Shading));
+        StyleAttribute(d, css);
     }
     d.push_back('>');
     t.CellContent = d.size();
@@ -83,8 +124,8 @@ void THtml5Writer::CellStart(const rtf::TTableRow& Row, int Index) {
     FContainers.emplace_back();
 }
 
-void THtml5Writer::CellEnd(const rtf::TTableRow&, int) {
-    if (FTables.empty() || FDest != &FOut.Buffer()) return;
+void THtml5Writer::CellEnd(const rtf::TTableRow& Row, int) {
+    if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     if (FInParagraph) ParagraphEnd(FPara);
     EndCell();
 }
@@ -96,13 +137,7 @@ void THtml5Writer::EndCell() {
     CloseLists(FContainers.back());
     if (FContainers.size() > 1) FContainers.pop_back();
     TBuffer& d = *FDest;
-    // A cell merged into another writes nothing, unless it holds text.
-    if (t.CellSkipped && d.size() == t.CellContent) {
-        d.resize(t.CellStart);
-        t.Merges.Truncate(t.CellSpans);
-        t.SpanAt.resize(t.CellSpans);
-        return;
-    }
+    t.Cells.back().Empty = d.size() == t.CellContent;
     // A cell of one plain paragraph holds its text without the <p>.
     if (t.CellParagraphs == 1 && t.FirstBare && t.FirstParagraph == t.CellContent && d.size() >= t.CellContent + 8 &&
         d.EndsWith("</p>\n")) {
@@ -110,6 +145,7 @@ void THtml5Writer::EndCell() {
         d.erase(t.FirstParagraph, 3);
     }
     d.append(t.CellClose);
+    t.Marks.back().End = d.size();
 }
 
 void THtml5Writer::EndRow() {
@@ -120,25 +156,119 @@ void THtml5Writer::EndRow() {
     FDest->append("</tr>\n");
 }
 
-void THtml5Writer::ApplyRowSpans(const TTable& T) {
-    TBuffer& d = *FDest;
-    bool any = false;
-    for (size_t i = 0; i < T.SpanAt.size(); ++i) any = any || (T.Merges.Rows(i) > 1 && T.SpanAt[i] <= d.size());
-    if (!any) return;
-    const std::string tail(std::string_view(d).substr(T.Start));
-    d.resize(T.Start);
-    size_t from = T.Start;  // offset in the old output of what is not yet copied back
-    for (size_t i = 0; i < T.SpanAt.size(); ++i) {
-        const size_t at = T.SpanAt[i];
-        const int rows = T.Merges.Rows(i);
-        if (rows < 2 || at < from || at > T.Start + tail.size()) continue;
-        d.append(std::string_view(tail).substr(from - T.Start, at - from));
-        d.append(" rowspan=\"");
-        d.append(std::to_string(rows));
-        d.push_back('"');
-        from = at;
+void THtml5Writer::Settle(TTable& T, bool Window) {
+    std::vector<TPatch> patches;
+    if (!T.Settled) {
+        T.Settled = true;
+        T.Grid.Build(T.Cells);
+        if (FOptions.Styles != TStyles::None) {
+            // Where the table sits: the first row's alignment and indent.
+            std::string css;
+            if (T.Align == rtf::TAlign::Center) {
+                AppendDeclaration(css, "margin-left", "auto");
+                AppendDeclaration(css, "margin-right", "auto");
+            } else if (T.Align == rtf::TAlign::Right) {
+                AppendDeclaration(css, "margin-left", "auto");
+                AppendDeclaration(css, "margin-right", "0");
+            } else if (T.LeftEdge > 0) {
+                AppendDeclaration(css, "margin-left", TwipsAsPoints(T.LeftEdge));
+            }
+            TPatch style{T.Start + 6, 0, {}};  // after "<table"
+            StyleAttribute(style.Text, css);
+            if (!style.Text.empty()) patches.push_back(std::move(style));
+            // The columns' widths, in percent of the table's so that the page stays fluid.
+            const std::vector<int> widths = T.Grid.Permille();
+            if (!widths.empty()) {
+                TPatch cols{T.Start + 8, 0, "<colgroup>"};  // after "<table>\n"
+                for (int w : widths) {
+                    std::string width;
+                    AppendDeclaration(width, "width", Percent(w));
+                    cols.Text.append("<col");
+                    StyleAttribute(cols.Text, width);
+                    cols.Text.push_back('>');
+                }
+                cols.Text.append("</colgroup>\n");
+                patches.push_back(std::move(cols));
+            }
+        }
     }
-    d.append(std::string_view(tail).substr(from - T.Start));
+    std::vector<rtf::TCellPlace> places;
+    const size_t open = rtf::PlaceCells(T.Grid, T.Cells, T.RowStarts, places);
+    // At a window's end, the rows from the first vertical merge still open on
+    // wait for the next window (the rows below may add to it), unless they are
+    // more than half the window: then the merge ends here, and every window
+    // lays out at least half a window of rows.
+    size_t keepRows = 0;
+    if (Window && open < T.RowStarts.size() && T.RowStarts.size() - open <= kTableWindowRows / 2)
+        keepRows = T.RowStarts.size() - open;
+    const size_t done = keepRows ? T.RowStarts[open] : T.Cells.size();  // cells laid out now
+    for (size_t i = 0; i < done; ++i) {
+        const rtf::TCellPlace& p = places[i];
+        const TCellMark& m = T.Marks[i];
+        if (m.End == 0) continue;  // still open (never so at a row's end; be safe)
+        if (!p.Drawn) {
+            patches.push_back({m.Start, m.End - m.Start, {}});
+            continue;
+        }
+        if (p.Columns < 2 && p.Rows < 2) continue;
+        TPatch spans{m.Tag, 0, {}};
+        if (p.Columns > 1) spans.Text.append(" colspan=\"" + std::to_string(p.Columns) + "\"");
+        if (p.Rows > 1) spans.Text.append(" rowspan=\"" + std::to_string(p.Rows) + "\"");
+        patches.push_back(std::move(spans));
+    }
+    const size_t before = FDest->size();
+    if (!patches.empty()) ApplyPatches(T.Pending, patches);
+    const size_t grown = FDest->size() - before;  // what the patches added (wraps when they took away)
+    T.Cells.erase(T.Cells.begin(), T.Cells.begin() + ptrdiff_t(done));
+    T.Marks.erase(T.Marks.begin(), T.Marks.begin() + ptrdiff_t(done));
+    T.RowStarts.erase(T.RowStarts.begin(), T.RowStarts.end() - ptrdiff_t(keepRows));
+    for (size_t& r : T.RowStarts) r -= done;
+    for (TCellMark& m : T.Marks) {
+        m.Start += grown;
+        m.Tag += grown;
+        if (m.End) m.End += grown;
+    }
+    // What is laid out of the outermost table is final: it may go.
+    const size_t final = T.Marks.empty() ? FDest->size() : T.Marks.front().Start;
+    T.Pending = final;
+    if (FTables.size() == 1 && &T == &FTables.back() && FDest == &FOut.Buffer()) {
+        size_t gone = 0;
+        if (FCollecting) {
+            FDest->erase(0, final);
+            gone = final;
+        } else if (FHeadWritten || FHeadLast) {
+            gone = FOut.FlushPartIfFull(final);
+        }
+        if (gone) Shifted(size_t(0) - gone);
+    }
+}
+
+void THtml5Writer::Shifted(size_t By) {
+    FParaStart += By;
+    for (TTable& t : FTables) {
+        for (size_t* at : {&t.Start, &t.Pending, &t.CellStart, &t.CellContent, &t.FirstParagraph}) *at += By;
+        for (TCellMark& m : t.Marks) {
+            m.Start += By;
+            m.Tag += By;
+            if (m.End) m.End += By;
+        }
+    }
+}
+
+void THtml5Writer::ApplyPatches(size_t From, const std::vector<TPatch>& Patches) {
+    TBuffer& d = *FDest;
+    if (From > d.size()) return;
+    const std::string tail(std::string_view(d).substr(From));
+    const size_t end = From + tail.size();
+    d.resize(From);
+    size_t at = From;  // offset in the old output of what is not yet copied back
+    for (const TPatch& p : Patches) {
+        if (p.At < at || p.At + p.Skip > end) continue;
+        d.append(std::string_view(tail).substr(at - From, p.At - at));
+        d.append(p.Text);
+        at = p.At + p.Skip;
+    }
+    d.append(std::string_view(tail).substr(at - From));
 }
 
 }  // namespace tarnock::html5

@@ -5,8 +5,9 @@
 //
 // Where output goes: into one buffer (the page), or, between a note's start
 // and end, into the notes buffer written after the body. The page buffer goes
-// to the sink between blocks only, never inside a table, whose cells learn
-// their rowspan when the rows below them are read.
+// to the sink between blocks only; inside a table only between windows of
+// its rows (kTableWindowRows), whose cells learn their spans when the rows
+// that decide the grid and the rows below them are read.
 //
 // The head comes before the body but depends on it: the style sheet holds the
 // classes the body uses, and the body's font is that of the first body text.
@@ -174,14 +175,54 @@ struct TContainer {
     rtf::TListNesting Lists;
 };
 
+// A table's rows wait in the page buffer until its grid is known: until the
+// table ends, or until this many rows or cells of it are read, when the grid
+// is decided from those and the rest of the table is laid out on it window
+// by window (a vertical merge still open at a window's end carries its rows
+// into the next, up to half a window, and ends there past that). Memory
+// stays bounded however long the table.
+constexpr size_t kTableWindowRows = 256;
+constexpr size_t kTableWindowCells = 4096;
+
+// Nested tables are drawn while their markup stays within this budget
+// (bytes per byte of input, plus a base); past it a nested table's cells
+// flow into the cell around it. A few bytes of input can open and close
+// dozens of nesting levels (\itap), so the markup, not the text, is what a
+// hostile document would multiply.
+constexpr size_t kNestedMarkupPerInputByte = 4;
+constexpr size_t kNestedMarkupBase = 256 * 1024;
+// What one nested table, row or cell is charged against that budget: more
+// than its tags take.
+constexpr size_t kNestedMarkupCharge = 48;
+
+// Where a cell waiting for the grid is in the page buffer.
+struct TCellMark {
+    size_t Start = 0;  // its "<td"
+    size_t Tag = 0;    // right after "<td", where its spans go
+    size_t End = 0;    // after its end tag
+};
+
+// An edit of the page buffer when a window of rows is laid out: at At, Skip
+// bytes are replaced by Text.
+struct TPatch {
+    size_t At = 0, Skip = 0;
+    std::string Text;
+};
+
 struct TTable {
-    size_t Start = 0;            // offset of "<table>" in the page buffer
-    rtf::TRowSpans Merges;       // the table's vertical merges
-    std::vector<size_t> SpanAt;  // by span number: the offset right after its "<td", where its rowspan goes
-    size_t CellSpans = 0;        // spans begun before the current cell
+    size_t Start = 0;                       // offset of "<table>" in the page buffer, until Settled
+    bool Settled = false;                   // the grid is decided and the colgroup written
+    rtf::TTableGrid Grid;                   // the column lines
+    size_t Pending = 0;                     // offset where the rows not yet laid out begin
+    std::vector<rtf::TGridCell> Cells;      // cells not yet laid out, row after row
+    std::vector<TCellMark> Marks;           // and their places in the page buffer
+    std::vector<size_t> RowStarts;          // index of each waiting row's first cell
+    bool HasRows = false;                   // a row has begun
+    bool HeadOpen = false;                  // within <thead> (the leading \trhdr rows)
+    rtf::TAlign Align = rtf::TAlign::Left;  // the first row's place on the page
+    int LeftEdge = 0;
     bool RowOpen = false, CellOpen = false;
     std::string_view CellClose;  // "</td>" or "</th>"
-    bool CellSkipped = false;    // the current cell is merged into another and writes no td
     size_t CellStart = 0;        // offset where the current cell's output begins
     size_t CellContent = 0;      // offset after its start tag
     int CellParagraphs = 0;      // paragraphs written in it
@@ -288,10 +329,23 @@ private:
     void EndCell();
     // Ends the open row (and cell) of the innermost table, if any.
     void EndRow();
-    // Rowspans go in once the table is complete, all in one pass over the
-    // table's output (inserting them one by one would move the rest of a
-    // large table once for each).
-    void ApplyRowSpans(const TTable& T);
+    // Lays out the waiting rows of T (deciding the grid if it is not yet) and
+    // writes what that decides: the table's style and colgroup, each cell's
+    // spans, and no cell where a cell is merged into another. At the end of
+    // a Window (not of the table), rows under a vertical merge still open
+    // may wait for the next.
+    void Settle(TTable& T, bool Window);
+    // Applies Patches (ascending, not overlapping) to the page buffer from
+    // offset From on, in one pass over it (edits one by one would move the
+    // rest of a large table once for each).
+    void ApplyPatches(size_t From, const std::vector<TPatch>& Patches);
+    // The page buffer's content moved By bytes on (the head went in front of
+    // it), or back by 0 - By (its start went to the sink): the offsets kept
+    // into it follow, in unsigned arithmetic.
+    void Shifted(size_t By);
+    // Whether the table events of a table at Depth are left out: it is nested
+    // past the markup budget, and its cells flow into the cell around it.
+    bool Flattened(int Depth) const { return FFlatFrom > 0 && Depth >= FFlatFrom; }
 
     // ---- notes (Notes.cpp) -----------------------------------------------------
 
@@ -379,6 +433,8 @@ private:
     TBuffer* FDest;
     std::vector<TContainer> FContainers;
     std::vector<TTable> FTables;
+    size_t FNestedMarkup = 0;  // charged to nested tables so far (kNestedMarkupCharge each)
+    int FFlatFrom = 0;         // tables at this depth and deeper are flattened; 0: none
     std::unordered_set<std::string> FBookmarks;
 
     // The paragraph being written.

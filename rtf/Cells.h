@@ -1,53 +1,86 @@
-// Merged table cells, worked out once for every writer that draws tables.
+// Table layout, worked out once for every writer that draws tables.
 //
-// Horizontal merges are a row's own business: ColumnSpan counts the cells a
-// first cell (\clmgf) takes in. Vertical merges run down the rows of one
-// table: a TRowSpans per table follows them cell by cell. A cell whose
-// definition begins a vertical merge (\clvmgf) opens a span at its right
-// edge; a cell below it at the same right edge that continues the merge
-// (\clvmrg) adds a row to that span and is drawn by it; any other cell at
-// that edge ends the span. A continuing cell with no span open above it is
-// drawn as a cell of its own.
+// A table's rows may each have cells of their own widths: Word and most
+// writers merge cells across columns by giving rows different right edges
+// (\cellx), not only with \clmgf/\clmrg. A TTableGrid takes the distinct
+// right edges of all the rows as its column lines (edges a few twips apart
+// are one line), and PlaceCells says for each cell the grid columns it
+// covers, the rows it spans and whether it is drawn at all:
+// - a first cell (\clmgf) takes in the cells merged into it (\clmrg);
+// - a cell that begins a vertical merge (\clvmgf) spans down the rows whose
+//   cell at its first grid column continues the merge (\clvmrg); any other
+//   cell over its columns ends it; a continuing cell that no span above
+//   starts is an ordinary cell;
+// - a merged cell that holds something is drawn as an ordinary cell, so
+//   that nothing of its content is lost.
 #pragma once
 
 #include "RtfReader.h"
 
 #include <cstddef>
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace tarnock::rtf {
 
-// The columns cell Index of Row spans: 1, or more for a first cell followed
-// by cells merged into it (\clmrg).
+// Right edges at most this many twips apart are one grid line: writers round
+// positions differently from row to row (half a point, a quarter).
+constexpr int kSameEdgeTwips = 10;
+
+// The columns cell Index of Row spans by \clmgf/\clmrg alone: 1, or more for
+// a first cell followed by cells merged into it.
 int ColumnSpan(const TTableRow& Row, int Index);
 
 // Whether cell Index of Row is merged into the cell to its left (\clmrg),
 // which draws it.
 bool MergedLeft(const TTableRow& Row, int Index);
 
-class TRowSpans {
-public:
-    // Where a cell stands in the vertical merges.
-    struct TPlace {
-        bool MergedUp = false;  // drawn by the span above: it adds a row to it
-        bool Starts = false;    // it begins span number Span
-        size_t Span = 0;
-    };
+// One cell as the layout sees it.
+struct TGridCell {
+    static constexpr int kNoEdge = -0x7FFFFFFF;
+    int Left = 0;         // twips; the row's left edge for its first cell
+    int Right = kNoEdge;  // \cellx; kNoEdge for a cell past the row's definitions
+    TMerge Horizontal = TMerge::None;
+    TMerge Vertical = TMerge::None;
+    bool Empty = true;  // holds nothing
+};
 
-    // A cell with definition Def begins.
-    TPlace Cell(const TCellDef& Def);
-    // The rows span number Span takes so far (1 while nothing is merged into it).
-    int Rows(size_t Span) const { return FRows[Span]; }
-    // How many spans have begun.
-    size_t Count() const { return FRows.size(); }
-    // Forgets the spans numbered Count and up, as if their cells had not been
-    // read (a writer that drops a cell after all).
-    void Truncate(size_t Count);
+// Cell Index of Row (Index may be past its definitions, or -1 for a cell the
+// writer makes up).
+TGridCell GridCell(const TTableRow& Row, int Index);
+
+// A table's column lines.
+class TTableGrid {
+public:
+    // The lines from the right edges of Cells.
+    void Build(std::span<const TGridCell> Cells);
+    size_t Columns() const { return FLines.size(); }
+    // The grid columns that end at or before Edge (an edge near a line counts
+    // as on it, so that a grid built from some rows places the others too).
+    int ColumnsUpTo(int Edge) const;
+    // Each column's width in thousandths of the table's; empty when the grid
+    // has no width.
+    std::vector<int> Permille() const;
 
 private:
-    std::vector<int> FRows;                        // by span number
-    std::vector<std::pair<int, size_t>> FGrowing;  // (right edge, span number) still open
+    std::vector<int> FLines;  // ascending, more than kSameEdgeTwips apart
+    int FLeft = 0;            // the leftmost row's left edge
 };
+
+// Where a cell goes.
+struct TCellPlace {
+    int Column = 0;     // its first grid column
+    int Columns = 1;    // the grid columns it covers
+    int Rows = 1;       // the rows it spans
+    bool Drawn = true;  // false: merged into another cell, which draws it
+};
+
+// Places Cells (row after row; RowStarts holds the index of each row's
+// first cell, ascending) on Grid. Out gets one place per cell. Returns the
+// last row before which the rows may be cut with no vertical merge across
+// the cut and none open below it (rows to come may add to an open one):
+// RowStarts.size() when no merge is open.
+size_t PlaceCells(const TTableGrid& Grid, std::span<const TGridCell> Cells, std::span<const size_t> RowStarts,
+                  std::vector<TCellPlace>& Out);
 
 }  // namespace tarnock::rtf

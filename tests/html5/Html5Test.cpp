@@ -107,6 +107,59 @@ TEST(Html5Api, BodyFirstMakesTheSamePageHeadLast) {
     EXPECT_THROW(ConvertBodyFirst("not rtf", {}, [](std::string_view) {}), Error);
 }
 
+// A table of thousands of rows streams: its grid is decided from its first
+// rows and the rest is laid out on it, so chunks go out before the table
+// ends, and the cells of every row still get their spans, merges down the
+// rows too. Tables nested as
+// deep as the reader goes, opened and closed again and again by a few bytes,
+// keep the page within a bound of the input's size.
+TEST(Html5Api, LongAndDeepTablesStayBounded) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    constexpr int kRows = 6000;
+    for (int i = 0; i < kRows; ++i)
+        rtf += i % 3 ? "\\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6004\\pard\\intbl a\\cell b\\cell\\cell\\row\n"
+                     : "\\trowd\\cellx4005\\clvmgf\\cellx6000\\pard\\intbl wide\\cell tall\\cell\\row\n";
+    rtf += "}";
+    for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
+        TOptions o;
+        o.Styles = styles;
+        const std::string whole = Convert(rtf, o);
+        std::string chunked;
+        int chunks = 0;
+        Convert(rtf, o, [&](std::string_view Chunk) {
+            chunked.append(Chunk);
+            ++chunks;
+        });
+        EXPECT_EQ(whole, chunked);
+        EXPECT_GT(chunks, 1);
+        size_t wide = 0;
+        for (size_t at = whole.find("<td colspan=\"2\""); at != std::string::npos;
+             at = whole.find("<td colspan=\"2\"", at + 1))
+            ++wide;
+        EXPECT_EQ(size_t(kRows / 3), wide);
+        size_t tall = 0;  // merges down three rows, whichever window they fall in
+        for (size_t at = whole.find(" rowspan=\"3\">"); at != std::string::npos;
+             at = whole.find(" rowspan=\"3\">", at + 1))
+            ++tall;
+        EXPECT_EQ(size_t(kRows / 3), tall);
+        EXPECT_EQ("", tarnock::test::UnclosedElements(whole));
+    }
+
+    std::string deep = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 3000; ++i) deep += "\\intbl\\itap64 x\\par\\itap1 y\\par";
+    deep += "\\cell\\row}";
+    for (TStyles styles : {TStyles::Classes, TStyles::None}) {
+        TOptions o;
+        o.Styles = styles;
+        const std::string html = Convert(deep, o);
+        EXPECT_LE(html.size(), 16 * deep.size() + (1u << 20));
+        EXPECT_EQ("", tarnock::test::UnclosedElements(html));
+        size_t xs = 0;
+        for (size_t at = html.find("x</"); at != std::string::npos; at = html.find("x</", at + 1)) ++xs;
+        EXPECT_EQ(3000u, xs);  // every paragraph's text is kept, nested or flattened
+    }
+}
+
 TEST(Html5Api, ProgressRisesAndCanStop) {
     std::string rtf = "{\\rtf1\\ansi ";
     for (int i = 0; i < 1000; ++i) rtf += "Some text in a paragraph.\\par\n";

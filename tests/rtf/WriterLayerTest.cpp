@@ -99,29 +99,117 @@ TEST(Cells, ColumnSpansCountTheCellsMergedIntoAFirstCell) {
     EXPECT_EQ(1, rtf::ColumnSpan(row, -1));
 }
 
-TEST(Cells, RowSpansFollowAMergeDownItsRightEdge) {
+// Lays out rows of (left, right, horizontal, vertical, empty) cells; each
+// place as "column+columns" with "xrows" when it spans rows, "-" when merged away.
+std::vector<std::string> Layout(const std::vector<std::vector<rtf::TGridCell>>& Rows) {
+    std::vector<rtf::TGridCell> cells;
+    std::vector<size_t> starts;
+    for (const auto& row : Rows) {
+        starts.push_back(cells.size());
+        cells.insert(cells.end(), row.begin(), row.end());
+    }
+    rtf::TTableGrid grid;
+    grid.Build(cells);
+    std::vector<rtf::TCellPlace> places;
+    rtf::PlaceCells(grid, cells, starts, places);
+    std::vector<std::string> out;
+    for (const auto& p : places)
+        out.push_back(!p.Drawn ? "-"
+                               : std::to_string(p.Column) + "+" + std::to_string(p.Columns) +
+                                     (p.Rows > 1 ? "x" + std::to_string(p.Rows) : ""));
+    return out;
+}
+
+rtf::TGridCell G(int Left, int Right, rtf::TMerge H = rtf::TMerge::None, rtf::TMerge V = rtf::TMerge::None,
+                 bool Empty = true) {
+    rtf::TGridCell c;
+    c.Left = Left;
+    c.Right = Right;
+    c.Horizontal = H;
+    c.Vertical = V;
+    c.Empty = Empty;
+    return c;
+}
+
+TEST(Cells, TheGridComesFromEveryRowsEdgesAndPlacesMerges) {
     using rtf::TMerge;
-    rtf::TRowSpans spans;
-    // Row 1: a span begins in each column.
-    EXPECT_TRUE(spans.Cell(Cell(1000, TMerge::None, TMerge::First)).Starts);
-    EXPECT_TRUE(spans.Cell(Cell(2000, TMerge::None, TMerge::First)).Starts);
-    // Row 2: the first column goes on; the second is a cell of its own, which ends its span.
-    const auto down = spans.Cell(Cell(1000, TMerge::None, TMerge::Continue));
-    EXPECT_TRUE(down.MergedUp);
-    EXPECT_EQ(0u, down.Span);
-    EXPECT_FALSE(spans.Cell(Cell(2000)).MergedUp);
-    // Row 3: the first column goes on; the second continues a span that has ended.
-    EXPECT_TRUE(spans.Cell(Cell(1000, TMerge::None, TMerge::Continue)).MergedUp);
-    const auto orphan = spans.Cell(Cell(2000, TMerge::None, TMerge::Continue));
-    EXPECT_FALSE(orphan.MergedUp);
-    EXPECT_FALSE(orphan.Starts);
-    ASSERT_EQ(2u, spans.Count());
-    EXPECT_EQ(3, spans.Rows(0));
-    EXPECT_EQ(1, spans.Rows(1));
-    // A span forgotten no longer grows.
-    spans.Truncate(0);
-    EXPECT_EQ(0u, spans.Count());
-    EXPECT_FALSE(spans.Cell(Cell(1000, TMerge::None, TMerge::Continue)).MergedUp);
+    constexpr auto F = TMerge::First, C = TMerge::Continue, N = TMerge::None;
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<rtf::TGridCell>> Rows;
+        std::vector<std::string> Places;
+    };
+    const TCase cases[] = {
+        {"uneven edges span the columns they cover; edges a few twips apart are one",
+         {{G(0, 2000), G(2000, 4000), G(4000, 6000)}, {G(0, 4005), G(4005, 5998)}, {G(-50, 6000)}},
+         {"0+1", "1+1", "2+1", "0+2", "2+1", "0+3"}},
+        {"first and merged cells; a merged cell holding text is drawn",
+         {{G(0, 1000, F), G(1000, 2000, C), G(2000, 3000, C, N, false)}},
+         {"0+2", "-", "2+1"}},
+        {"a vertical merge follows the grid columns, not the exact edge; an orphan continuation is a cell",
+         {{G(0, 1000, N, F), G(1000, 2000, N, F)},
+          {G(0, 1004, N, C), G(1004, 2000)},
+          {G(0, 1000, N, C), G(1000, 2000, N, C)}},
+         {"0+1x3", "1+1", "-", "1+1", "-", "1+1"}},
+        {"a 2x2 block merged both ways",
+         {{G(0, 1000, F, F), G(1000, 2000, C, F), G(2000, 3000)},
+          {G(0, 1000, F, C), G(1000, 2000, C, C), G(2000, 3000)}},
+         {"0+2x2", "-", "2+1", "-", "-", "2+1"}},
+        {"a continuation holding text ends the merge; cells past the definitions take a column each",
+         {{G(0, 1000, N, F)}, {G(0, 1000, N, C, false), rtf::TGridCell{}}, {G(0, 1000, N, C)}},
+         {"0+1", "0+1", "1+1", "0+1"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Places, Layout(c.Rows)) << c.Name;
+}
+
+// Where a window of rows may be cut: before the first row of a merge still
+// open, and no merge from above may run across the cut.
+TEST(Cells, RowsAreCutWhereNoMergeCrossesOrIsOpen) {
+    using rtf::TMerge;
+    constexpr auto F = TMerge::First, C = TMerge::Continue, N = TMerge::None;
+    const auto two = [&](TMerge A, TMerge B) {
+        return std::vector<rtf::TGridCell>{G(0, 1000, N, A), G(1000, 2000, N, B)};
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<rtf::TGridCell>> Rows;
+        size_t Cut;
+    };
+    const TCase cases[] = {
+        {"no merge open: all rows", {two(F, N), two(C, N), two(N, N)}, 3},
+        {"an open merge waits with its rows", {two(F, N), two(C, N), two(N, F), two(N, C)}, 2},
+        {"a closed merge across the open one's first row moves the cut up",
+         {two(F, N), two(C, F), two(C, C), two(N, C)},
+         0},
+    };
+    for (const auto& c : cases) {
+        std::vector<rtf::TGridCell> cells;
+        std::vector<size_t> starts;
+        for (const auto& row : c.Rows) {
+            starts.push_back(cells.size());
+            cells.insert(cells.end(), row.begin(), row.end());
+        }
+        rtf::TTableGrid grid;
+        grid.Build(cells);
+        std::vector<rtf::TCellPlace> places;
+        EXPECT_EQ(c.Cut, rtf::PlaceCells(grid, cells, starts, places)) << c.Name;
+    }
+}
+
+TEST(Cells, GridWidthsAndEdgesNearALine) {
+    std::vector<rtf::TGridCell> cells = {G(0, 1000), G(1000, 4000), G(0, 4008)};
+    rtf::TTableGrid grid;
+    grid.Build(cells);
+    EXPECT_EQ(2u, grid.Columns());
+    EXPECT_EQ((std::vector<int>{250, 750}), grid.Permille());
+    // An edge the grid was not built from lands on the nearest line within reach.
+    EXPECT_EQ(1, grid.ColumnsUpTo(995));
+    EXPECT_EQ(1, grid.ColumnsUpTo(1009));
+    EXPECT_EQ(0, grid.ColumnsUpTo(900));
+    EXPECT_EQ(2, grid.ColumnsUpTo(9000));
+    // One column or no width: no widths.
+    grid.Build(std::vector<rtf::TGridCell>{G(0, 1000)});
+    EXPECT_TRUE(grid.Permille().empty());
 }
 
 // ---- flattening ----------------------------------------------------------------
