@@ -56,7 +56,9 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
 
 void THtml5Writer::WriteHead() {
     FHeadWritten = true;
-    FOut.Buffer().insert(0, Head());
+    const std::string head = Head();
+    FHeadBytes = head.size();
+    FOut.Buffer().insert(0, head);
 }
 
 void THtml5Writer::DocumentInfo(const rtf::TDocumentInfo& Info) {
@@ -121,7 +123,7 @@ std::string THtml5Writer::Head() const {
         // The reader gives no cell borders; a thin grid reads as most
         // documents' tables do.
         if (FStyles.HasTables) h.append(kTableSheet);
-        FStyles.WriteSheet(h);
+        FStyles.WriteSheet(h, FPrefix);
         h.append("</style>\n");
     }
     if (!FOptions.Fragment) {

@@ -119,7 +119,7 @@ constexpr StyleName kStyleNames[] = {
 };
 
 py::str ToHtml5(const py::buffer& Rtf, bool Fragment, const std::string& Styles, bool Images, bool KeepHidden,
-                const std::string& Title) {
+                const std::string& Title, const std::string& Prefix) {
     const std::string rtf = BufferBytes(Rtf);
     html5::TOptions options;
     options.Fragment = Fragment;
@@ -131,6 +131,7 @@ py::str ToHtml5(const py::buffer& Rtf, bool Fragment, const std::string& Styles,
     options.Images = Images;
     options.KeepHidden = KeepHidden;
     options.Title = Title;
+    options.Prefix = Prefix;
     std::string html;
     {
         py::gil_scoped_release unlocked;
@@ -147,8 +148,9 @@ PYBIND11_MODULE(_tarnock, m) {
 
     // One exception type for both converters' failures, with their message.
     static py::handle error = py::exception<Exception>(m, "Error").release();
-    error.attr("__doc__") = "A conversion that failed: the input is not RTF, it was stopped, or the converter\n"
-                            "refused it. str(error) is the converter's message.";
+    error.attr("__doc__") =
+        "A conversion that failed: the input is not RTF, it was stopped, or the converter\n"
+        "refused it. str(error) is the converter's message.";
     error.attr("__module__") = "tarnock";
     py::register_exception_translator([](std::exception_ptr p) {
         auto raise = [](const std::string& Message) {
@@ -195,10 +197,13 @@ PYBIND11_MODULE(_tarnock, m) {
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5, py::arg("rtf"), py::kw_only(), py::arg("fragment") = false,
           py::arg("styles") = "classes", py::arg("images") = true, py::arg("keep_hidden") = false,
-          py::arg("title") = "",
-          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='') -> str\n\n"
+          py::arg("title") = "", py::arg("prefix") = "",
+          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='', prefix='') -> "
+          "str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
+          "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
+          "fragment 't', a hash of the document and '-').\n"
           "Raises tarnock.Error when the input is not RTF.");
     m.attr("HAVE_HTML5") = true;
 #else
