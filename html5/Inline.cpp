@@ -115,11 +115,7 @@ void THtml5Writer::OpenPendingLink() {
 }
 
 void THtml5Writer::FieldEnd(const rtf::TField&) {
-    if (FLinkDepth == FFieldDepth) {
-        CloseLink();
-        FLinkPending = false;
-        FLinkDepth = 0;
-    }
+    if (FLinkDepth == FFieldDepth) CloseLink();
     if (FFieldDepth > 0) --FFieldDepth;
 }
 
@@ -202,6 +198,10 @@ void THtml5Writer::GoLean() {
 }
 
 void THtml5Writer::CloseLink() {
+    if (FLinkPending) {  // nothing of it was shown
+        FLinkPending = false;
+        FLinkDepth = 0;
+    }
     if (!FLinkOpen) return;
     CloseInlines();
     FDest->append("</a>");
