@@ -131,7 +131,28 @@ void THtml5Writer::BookmarkStart(std::string_view Name) {
     FParaHasContent = true;
 }
 
+void THtml5Writer::ForgetUnusedTags() {
+    std::deque<TInline> kept;
+    std::unordered_map<std::string, const TInline*> index;
+    auto keep = [&](TInlineList& List) {
+        for (size_t i = 0; i < List.size(); ++i) {
+            auto [it, added] = index.try_emplace(List[i]->Open, nullptr);
+            if (added) {
+                kept.push_back(*List[i]);
+                it->second = &kept.back();
+            }
+            List[i] = it->second;
+        }
+    };
+    for (auto& e : FCache) keep(e.Inlines);
+    keep(FInlines);
+    keep(FSaved.Inlines);
+    FTags = std::move(kept);  // the elements move with their blocks: the pointers stay good
+    FTagIndex = std::move(index);
+}
+
 const TInline* THtml5Writer::Intern(std::string Open, std::string_view Name) {
+    if (FTags.size() >= kMaxInlineTags) ForgetUnusedTags();
     auto [it, added] = FTagIndex.try_emplace(Open, nullptr);
     if (added) {
         FTags.push_back({std::move(Open), "</" + std::string(Name) + ">"});

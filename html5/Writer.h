@@ -100,6 +100,13 @@ struct TInline {
     std::string Close;  // "</strong>"
 };
 
+// Distinct inline elements kept at most: a document whose every run has a
+// new combination of font, size and colour makes a new start tag for each
+// run, and keeping them all would take memory many times the input's. Past
+// this many, only those in use (open, waiting or in the format cache) are
+// kept.
+constexpr size_t kMaxInlineTags = 4096;
+
 // Formats whose inline elements are remembered, in a table indexed by a hash
 // of the format: a document switches among a few formats, and working out a
 // format's elements builds its declarations and looks up its class.
@@ -124,6 +131,7 @@ public:
     size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
     const TInline* operator[](size_t I) const { return FItems[I]; }
+    const TInline*& operator[](size_t I) { return FItems[I]; }
     const TInline* back() const { return FItems[FSize - 1]; }
     void push_back(const TInline* Item) { FItems[FSize++] = Item; }
     void pop_back() { --FSize; }
@@ -325,6 +333,8 @@ private:
 
     // The one element of each distinct start tag.
     const TInline* Intern(std::string Open, std::string_view Name);
+    // Forgets the elements not in use (see kMaxInlineTags).
+    void ForgetUnusedTags();
     // The inline elements a format asks for, outermost first.
     void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out);
     // The cache entry of a format, worked out on a miss (which may reuse the
