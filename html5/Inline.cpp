@@ -219,15 +219,14 @@ void THtml5Writer::GoLean() {
 }
 
 void THtml5Writer::CloseLink() {
-    if (FLinkPending) {  // nothing of it was shown
-        FLinkPending = false;
-        FLinkDepth = 0;
-    }
+    // The link may have shown nothing (its start tag still waiting), or its
+    // piece may be plain text (lean): it ends all the same.
+    FLinkPending = false;
+    FLinkDepth = 0;
     if (!FLinkOpen) return;
     CloseInlines();
     FDest->append("</a>");
     FLinkOpen = false;
-    FLinkDepth = 0;
 }
 
 }  // namespace tarnock::html5

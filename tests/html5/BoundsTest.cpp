@@ -122,6 +122,23 @@ TEST(Html5Bounds, LongTargetsAndIdsAreWrittenOnce) {
     EXPECT_NE(std::string::npos, html.find("<p><a href=\"#d-a:1\">piece</a></p>"));
 }
 
+// A link with a short target over so many paragraphs that the page turns
+// lean keeps its first piece a link, and the links after it still work.
+TEST(Html5Bounds, LinksAfterThePageTurnsLean) {
+    const std::string url = "http://example.com/" + std::string(200, 'u');
+    std::string rtf = "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"" + url + "\"}{\\fldrslt ";
+    for (int i = 0; i < 40000; ++i) rtf += "x\\par ";
+    rtf += "}}\\par {\\field{\\*\\fldinst HYPERLINK \"http://later.example/\"}{\\fldrslt later}}\\par}";
+    TOptions o;
+    o.Fragment = true;
+    o.Prefix = "p-";
+    const std::string html = Convert(rtf, o);
+    EXPECT_LE(html.size(), kOutputFactor * rtf.size() + kOutputSlack);
+    EXPECT_EQ(0u, html.find("<p><a href=\"" + url + "\">x</a></p>\n"));
+    EXPECT_NE(std::string::npos, html.find("<p>x</p>\n"));
+    EXPECT_NE(std::string::npos, html.find("<p><a href=\"http://later.example/\">later</a></p>\n"));
+}
+
 // Hidden text hides its link and its note too.
 TEST(Html5Bounds, HiddenTextHidesLinksAndNotes) {
     const std::string rtf =
