@@ -1,5 +1,5 @@
 // tarnock --html5 [--fragment] [--inline-styles | --no-styles] [--no-images]
-//                 [--keep-hidden] [--title TEXT] [--no-overwrite] [--progress]
+//                 [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
 //                 [INPUT] [-o OUTPUT]
 // tarnock --html5 [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
@@ -54,6 +54,8 @@ constexpr const char* kHelp =
     "      --no-images      leave every picture out\n"
     "      --keep-hidden    write hidden text too\n"
     "      --title TEXT     the page's title (default: the document's own title)\n"
+    "      --prefix P       put P in front of every id and class (default: t- for a\n"
+    "                       page, for a fragment t, a hash of the document and -)\n"
     "      --no-overwrite   fail when the output file exists\n"
     "      --progress       show a progress bar on standard error\n"
     "  -d, --output-dir DIR batch mode: write each INPUT's HTML into DIR\n"
@@ -265,8 +267,8 @@ bool WantsHtml5(int argc, char** argv) {
         if (arg == "--") return false;
         if (arg == "--html5") return true;
         // The value of a flag that takes one is no flag ("--title --html5").
-        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title" || arg == "-d" ||
-                          arg == "-j" || arg == "--output-dir" || arg == "--jobs";
+        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title" || arg == "--prefix" ||
+                          arg == "-d" || arg == "-j" || arg == "--output-dir" || arg == "--jobs";
         for (auto flag : kComponentFlags)
             takesValue = takesValue || (arg.substr(0, 2) == "--" && arg.substr(2) == flag && flag != "version");
         if (takesValue) ++i;

@@ -15,6 +15,10 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         FOptions.Title = Value();
         return true;
     }
+    if (Name == "prefix") {
+        FOptions.Prefix = Value();
+        return true;
+    }
     if (Name == "fragment")
         FOptions.Fragment = true;
     else if (Name == "inline-styles")

@@ -1,5 +1,5 @@
 // The flags of tarnock --html5 that shape the page (--fragment,
-// --inline-styles, --no-styles, --no-images, --keep-hidden, --title), read
+// --inline-styles, --no-styles, --no-images, --keep-hidden, --title, --prefix), read
 // the same way by the tool's command line and by the HTML5 case tests.
 #pragma once
 
@@ -18,7 +18,7 @@ public:
 
     // Takes the long flag "--Name" when it shapes the page and returns true;
     // false for any other name. Attached says whether a value came with "="
-    // (taken by --title, refused by the others); Value gives --title its
+    // (taken by --title and --prefix, refused by the others); Value gives them their
     // value, from "=" or the next word. Throws UsageError for a misused flag
     // or two style flags that disagree.
     bool Read(const std::string& Name, bool Attached, const std::function<std::string()>& Value);
@@ -29,7 +29,7 @@ private:
 };
 
 // The options that the page flags in Words give, as the tool reads them
-// ("--title TEXT" or "--title=TEXT"). Throws UsageError for any other word.
+// ("--title TEXT" or "--title=TEXT", --prefix alike). Throws UsageError for any other word.
 html5::TOptions ParsePageFlags(const std::vector<std::string>& Words);
 
 }  // namespace tarnock::cli

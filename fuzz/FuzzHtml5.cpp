@@ -53,6 +53,8 @@ void Html5Entry(const uint8_t* Data, size_t Size) {
     const std::string head =
         html5::ConvertBodyFirst(input, options, [&](std::string_view Chunk) { body.append(Chunk); });
     if (head + body != whole) Broken("body-first form", "other bytes than the string form");
+    if (whole.size() > html5::kOutputFactor * input.size() + html5::kOutputSlack)
+        Broken("output bound", std::to_string(whole.size()) + " bytes from " + std::to_string(input.size()));
     if (!html5::IsValidUtf8(whole)) Broken("UTF-8", "the output is not valid UTF-8");
     const std::string unclosed = test::UnclosedElements(whole);
     if (!unclosed.empty()) Broken("elements", unclosed);

@@ -144,6 +144,7 @@ const TParaTag& THtml5Writer::ParaTagOf(const TParaFormat& F) {
     tag.Look = look;
     tag.Valid = true;
     std::string css;
+    if (Lean()) look = TParaLook{.Level = look.Level};
     switch (look.Align) {
         case rtf::TAlign::Center: AppendDeclaration(css, "text-align", "center"); break;
         case rtf::TAlign::Right: AppendDeclaration(css, "text-align", "right"); break;
@@ -209,6 +210,7 @@ void THtml5Writer::OpenListItem(TContainer& C, const TParaFormat& F) {
         // Only a style sheet can say how a marker looks.
         if (F.ListPunct != rtf::TListPunct::Period && FOptions.Styles == TStyles::Classes) {
             d.append(" class=\"");
+            d.append(FPrefix);
             d.append(FStyles.ClassOf(">li::marker", MarkerDeclarations(list.Kind, F.ListPunct)));
             d.push_back('"');
         }

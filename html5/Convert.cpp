@@ -2,6 +2,8 @@
 // once or twice by the writer, as each form needs.
 #include "Writer.h"
 
+#include <cstring>
+
 namespace tarnock::html5 {
 namespace {
 
@@ -26,7 +28,42 @@ std::string_view DocumentOf(std::string_view Rtf, std::string& Holder) {
     throw Error("not an RTF document: the text does not start with {\\rtf");
 }
 
+// The default prefix of a fragment: "t", this many hex digits of a hash of
+// the document, and "-": different documents on one page get different ids
+// and classes (a 40-bit hash: two of a million documents share one with odds
+// of about one in two million).
+constexpr size_t kFragmentHashDigits = 10;
+
 }  // namespace
+
+std::string PrefixOf(const TOptions& Options, std::string_view Rtf) {
+    const std::string& p = Options.Prefix;
+    if (p.empty()) {
+        if (!Options.Fragment) return "t-";
+        // FNV-1a over 8-byte words: a few instructions per word of input.
+        uint64_t h = 0xcbf29ce484222325u ^ Rtf.size();
+        size_t i = 0;
+        for (; i + 8 <= Rtf.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, Rtf.data() + i, 8);
+            h = (h ^ w) * 0x100000001b3u;
+            h ^= h >> 29;
+        }
+        for (; i < Rtf.size(); ++i) h = (h ^ uint8_t(Rtf[i])) * 0x100000001b3u;
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string s = "t";
+        for (size_t d = 0; d < kFragmentHashDigits; ++d) s.push_back(kHex[(h >> (60 - 4 * d)) & 15]);
+        s.push_back('-');
+        return s;
+    }
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool ok = p.size() <= kMaxPrefix && letter(p[0]);
+    for (char c : p) ok = ok && (letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_');
+    if (!ok)
+        throw Error("the prefix must be an ASCII letter followed by letters, digits, - or _, at most " +
+                    std::to_string(kMaxPrefix) + " in all");
+    return p;
+}
 
 std::string Convert(std::string_view Text, const TOptions& Options) {
     std::string holder;

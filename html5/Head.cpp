@@ -57,6 +57,7 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
 void THtml5Writer::WriteHead() {
     FHeadWritten = true;
     const std::string head = Head();
+    FHeadBytes = head.size();
     FOut.Buffer().insert(0, head);
     Shifted(head.size());
 }
@@ -123,7 +124,7 @@ std::string THtml5Writer::Head() const {
         // The reader gives no cell borders; a thin grid reads as most
         // documents' tables do.
         if (FStyles.HasTables) h.append(kTableSheet);
-        FStyles.WriteSheet(h);
+        FStyles.WriteSheet(h, FPrefix);
         h.append("</style>\n");
     }
     if (!FOptions.Fragment) {

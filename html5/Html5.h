@@ -8,6 +8,13 @@
 //
 // Damaged RTF is read as far as it makes sense; only a text that is not RTF at
 // all (it does not start with "{\rtf") is an error.
+//
+// Bounds a caller can plan for, whatever the document holds and whatever the
+// options: the output is at most 16 times the input plus 1 MB (a document
+// that would make more is written leaner: past a share of that budget runs
+// lose their fonts, sizes and colours, and keep their text and elements);
+// the sink forms need at most 2 times the input plus 64 MB of memory beside
+// the input itself (the string form holds its output too).
 #pragma once
 
 #include <cstdint>
@@ -21,10 +28,18 @@ namespace tarnock::html5 {
 // Where font family, size and colour go; bold, italic and the like are always
 // elements (<strong>, <em>, ...).
 enum class TStyles : uint8_t {
-    Classes,  // a style sheet in the head, one class per distinct style
+    Classes,  // a style sheet in the head, one class per distinct declaration: class="t-s3 t-s7"
     Inline,   // a style attribute on each run
     None,     // left out: purely semantic output
 };
+
+// The longest prefix TOptions::Prefix may be: it is written in every class
+// name of every run, so it counts in the output's bound.
+constexpr size_t kMaxPrefix = 16;
+
+// The output is at most kOutputFactor times the input plus kOutputSlack.
+constexpr size_t kOutputFactor = 16;
+constexpr size_t kOutputSlack = 1024 * 1024;
 
 struct TOptions {
     bool Fragment = false;              // write only the content of <body>, for embedding in a page
@@ -32,6 +47,14 @@ struct TOptions {
     bool Images = true;                 // false: every picture is left out
     bool KeepHidden = false;            // true: hidden text (\v) is written too
     std::string Title;                  // <title>; empty: the document's own title, if any
+    // Put in front of every id and class the converter writes, so that
+    // bookmark names never become global names of the page and several
+    // documents on one page (or the page's own CSS) never meet: an ASCII
+    // letter, then up to kMaxPrefix - 1 letters, digits, "-" or "_" (anything
+    // else is an Error). Empty: "t-" for a whole page; for a fragment "t",
+    // a hash of the document's bytes and "-", so two different documents
+    // get different prefixes.
+    std::string Prefix;
     // Called as the input is read with the share done (0 to 100); returning
     // false stops the conversion with an Error.
     std::function<bool(int Percent)> Progress;

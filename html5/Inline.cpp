@@ -17,7 +17,28 @@ namespace {
 // many bookmarks gets ids for the first ones only: the set stays bounded.
 constexpr size_t kMaxBookmarks = 100000;
 
+// A 64-bit FNV-1a hash, as 16 hex digits.
+std::string HexHash(std::string_view Bytes) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (char c : Bytes) h = (h ^ uint8_t(c)) * 0x100000001b3u;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) s[size_t(i)] = kHex[h & 15];
+    return s;
+}
+
 }  // namespace
+
+std::string IdOfName(std::string_view Name) {
+    std::string id = rtf::SafeId(Name);
+    if (id.size() <= kMaxIdLength) return id;
+    // A readable start, then ":" (which SafeId never writes, so a cut id
+    // never equals a whole one) and a hash of the whole name.
+    id.resize(kMaxIdLength - 17);
+    id.push_back(':');
+    id.append(HexHash(Name));
+    return id;
+}
 
 void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
     if (F.Hidden && !FOptions.KeepHidden) return;
@@ -34,6 +55,7 @@ void THtml5Writer::LineBreak(const TCharFormat& F) {
     if (F.Hidden && !FOptions.KeepHidden) return;
     EnsureParagraph();
     SyncInlines(F);
+    if (FCollecting) return;
     FDest->append("<br>");
     FParaHasContent = true;
 }
@@ -41,20 +63,54 @@ void THtml5Writer::LineBreak(const TCharFormat& F) {
 void THtml5Writer::FieldStart(const rtf::TField& F) {
     ++FFieldDepth;
     if (F.Kind != rtf::TFieldKind::Hyperlink || FLinkDepth != 0 || !FInParagraph) return;
-    std::optional<std::string> href;
-    if (!F.Url.empty()) {
-        href = rtf::SafeUrl(F.Url);
-        if (href && !F.Anchor.empty()) *href += "#" + rtf::SafeId(F.Anchor);
-    } else if (!F.Anchor.empty()) {
-        href = "#" + rtf::SafeId(F.Anchor);
+    // A link cut by paragraph ends starts again in each paragraph with the
+    // same target: its href is made once.
+    const bool same = F.Url == FLinkUrl && F.Anchor == FLinkAnchor;
+    if (!same) {
+        std::optional<std::string> href;
+        if (!F.Url.empty()) {
+            href = rtf::SafeUrl(F.Url);
+            if (href && !F.Anchor.empty()) *href += "#" + IdOf(F.Anchor);
+        } else if (!F.Anchor.empty()) {
+            href = "#" + IdOf(F.Anchor);
+        }
+        FLinkUrl = F.Url;
+        FLinkAnchor = F.Anchor;
+        FLinkHref.clear();
+        if (href) AppendEscaped(FLinkHref, *href, true);
+        FLinkWritten = false;
+        FLinkId.clear();
     }
-    if (!href) return;
+    if (FLinkHref.empty()) return;
     CloseInlines();
     FLinkDepth = FFieldDepth;
+    FLinkPending = true;
+}
+
+void THtml5Writer::OpenPendingLink() {
+    FLinkPending = false;
+    if (FCollecting) return;
+    // A piece after the first: a long target, or any once the page is
+    // written lean, is not written again.
+    if (FLinkWritten && (FLinkHref.size() > kMaxRepeatedHref || Lean())) {
+        if (FLinkId.empty()) return;  // lean: the piece is plain text
+        TBuffer& d = *FDest;
+        d.append("<a href=\"#");
+        d.append(FLinkId);
+        d.append("\">");
+        FLinkOpen = true;
+        return;
+    }
     TBuffer& d = *FDest;
     d.append("<a href=\"");
-    AppendEscaped(d, *href, true);
+    d.append(FLinkHref);
+    if (!FLinkWritten && FLinkHref.size() > kMaxRepeatedHref) {
+        FLinkId = FPrefix + "a:" + std::to_string(++FLinks);
+        d.append("\" id=\"");
+        d.append(FLinkId);
+    }
     d.append("\">");
+    FLinkWritten = true;
     FLinkOpen = true;
 }
 
@@ -66,7 +122,7 @@ void THtml5Writer::FieldEnd(const rtf::TField&) {
 void THtml5Writer::BookmarkStart(std::string_view Name) {
     if (FBookmarks.size() >= kMaxBookmarks) return;
     EnsureParagraph();
-    std::string id = rtf::SafeId(Name);
+    std::string id = IdOf(Name);
     if (!FBookmarks.insert(id).second) return;
     TBuffer& d = *FDest;
     d.append("<span id=\"");
@@ -75,7 +131,28 @@ void THtml5Writer::BookmarkStart(std::string_view Name) {
     FParaHasContent = true;
 }
 
+void THtml5Writer::ForgetUnusedTags() {
+    std::deque<TInline> kept;
+    std::unordered_map<std::string, const TInline*> index;
+    auto keep = [&](TInlineList& List) {
+        for (size_t i = 0; i < List.size(); ++i) {
+            auto [it, added] = index.try_emplace(List[i]->Open, nullptr);
+            if (added) {
+                kept.push_back(*List[i]);
+                it->second = &kept.back();
+            }
+            List[i] = it->second;
+        }
+    };
+    for (auto& e : FCache) keep(e.Inlines);
+    keep(FInlines);
+    keep(FSaved.Inlines);
+    FTags = std::move(kept);  // the elements move with their blocks: the pointers stay good
+    FTagIndex = std::move(index);
+}
+
 const TInline* THtml5Writer::Intern(std::string Open, std::string_view Name) {
+    if (FTags.size() >= kMaxInlineTags) ForgetUnusedTags();
     auto [it, added] = FTagIndex.try_emplace(Open, nullptr);
     if (added) {
         FTags.push_back({std::move(Open), "</" + std::string(Name) + ">"});
@@ -86,7 +163,7 @@ const TInline* THtml5Writer::Intern(std::string Open, std::string_view Name) {
 
 void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out) {
     Out.clear();
-    if (FOptions.Styles != TStyles::None) {
+    if (FOptions.Styles != TStyles::None && !FLean) {
         std::string css;
         if (!F.FontName.empty() && F.FontName != FBodyFont) {
             const std::string family = rtf::CssFontFamily(F.FontName);
@@ -107,7 +184,7 @@ void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineL
     if (F.HasHighlight) {
         std::string open = "<mark";
         const rtf::TColor yellow{255, 255, 0};
-        if (!(F.Highlight == yellow) && FOptions.Styles != TStyles::None) {
+        if (!(F.Highlight == yellow) && FOptions.Styles != TStyles::None && !FLean) {
             std::string css;
             AppendDeclaration(css, "background-color", HexColor(F.Highlight));
             StyleAttribute(open, css);
@@ -133,12 +210,23 @@ void THtml5Writer::CloseInlines() {
     FInlinesSynced = false;
 }
 
+void THtml5Writer::GoLean() {
+    FLean = true;
+    for (auto& e : FCache) e.Valid = false;
+    for (auto& t : FParaTags) t.Valid = false;
+    FCurrent = nullptr;
+    FInlinesSynced = false;
+}
+
 void THtml5Writer::CloseLink() {
+    // The link may have shown nothing (its start tag still waiting), or its
+    // piece may be plain text (lean): it ends all the same.
+    FLinkPending = false;
+    FLinkDepth = 0;
     if (!FLinkOpen) return;
     CloseInlines();
     FDest->append("</a>");
     FLinkOpen = false;
-    FLinkDepth = 0;
 }
 
 }  // namespace tarnock::html5

@@ -14,9 +14,10 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
     }
     FNote = N;
     FInNote = true;
+    FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
     const std::string ref = NoteId(true), note = NoteId(false);
     TBuffer& d = *FDest;
-    if (FInParagraph) {
+    if (FInParagraph && !FNoteHidden) {
         d.append("<sup id=\"");
         d.append(ref);
         d.append("\">");
@@ -31,16 +32,19 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
         FParaHasContent = true;
     }
     // The referring paragraph's state waits while the note is written.
-    FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart, FParaClose,
-                        FLinkOpen, FLinkDepth,   FFieldDepth,     FInlines};
+    FSaved = TParaState{FPara,     FInParagraph, FParaHasContent, FParaStart,  FParaClose,
+                        FLinkOpen, FLinkPending, FLinkDepth,      FFieldDepth, FInlines};
     FInlines.clear();
     FInlinesSynced = false;
     FInParagraph = false;
     FLinkOpen = false;
+    FLinkPending = false;
     FLinkDepth = 0;
     FFieldDepth = 0;
-    TBuffer& notes = N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
-    notes.append("<div class=\"note\" id=\"");
+    TBuffer& notes = FNoteHidden ? FDropped : N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
+    notes.append("<div class=\"");
+    notes.append(FPrefix);
+    notes.append("note\" id=\"");
     notes.append(note);
     notes.append("\">\n");
     FDest = &notes;
@@ -66,7 +70,8 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
         FDest->append("</a></p>\n");
     }
     FDest->append("</div>\n");
-    if (FCollecting) FDest->clear();
+    if (FCollecting || FNoteHidden) FDest->clear();
+    FNoteHidden = false;
     FDest = &FOut.Buffer();
     FInNote = false;
     FPara = FSaved.Para;
@@ -75,6 +80,7 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
     FParaStart = FSaved.Start;
     FParaClose = FSaved.Close;
     FLinkOpen = FSaved.LinkOpen;
+    FLinkPending = FSaved.LinkPending;
     FLinkDepth = FSaved.LinkDepth;
     FFieldDepth = FSaved.FieldDepth;
     FInlines = FSaved.Inlines;
@@ -83,19 +89,23 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
 
 std::string THtml5Writer::NoteId(bool Reference) const {
     const bool end = FNote.Kind == rtf::TNoteKind::Endnote;
-    return std::string(end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
+    return FPrefix + std::string(end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
            std::to_string(FNote.Number);
 }
 
 void THtml5Writer::WriteNotes() {
     TBuffer& d = FOut.Buffer();
     if (!FFootnotes.empty()) {
-        d.append("<section class=\"footnotes\">\n<hr>\n");
+        d.append("<section class=\"");
+        d.append(FPrefix);
+        d.append("footnotes\">\n<hr>\n");
         d.append(FFootnotes);
         d.append("</section>\n");
     }
     if (!FEndnotes.empty()) {
-        d.append("<section class=\"endnotes\">\n<hr>\n");
+        d.append("<section class=\"");
+        d.append(FPrefix);
+        d.append("endnotes\">\n<hr>\n");
         d.append(FEndnotes);
         d.append("</section>\n");
     }

@@ -108,6 +108,7 @@ public:
     // Hands what is buffered to the sink.
     void Flush() {
         if (FSink && !FBuffer.empty()) {
+            FFlushed += FBuffer.size();
             (*FSink)(std::string_view(FBuffer));
             FBuffer.clear();
         }
@@ -115,9 +116,12 @@ public:
     // Everything written (no sink only).
     std::string Take() { return std::string(std::string_view(FBuffer)); }
     TBuffer& Buffer() { return FBuffer; }
+    // Bytes made so far: handed to the sink or buffered.
+    size_t Written() const { return FFlushed + FBuffer.size(); }
 
 private:
     TBuffer FBuffer;
+    size_t FFlushed = 0;
     const TSink* FSink;
 };
 

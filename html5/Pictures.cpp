@@ -91,6 +91,7 @@ void THtml5Writer::Picture(const rtf::TPicture& P) {
         SyncInlines(format);
     }
     if (FCollecting) return;
+    if (FLinkPending) OpenPendingLink();
     d.append("<img src=\"data:");
     d.append(type);
     d.append(";base64,");

@@ -21,10 +21,11 @@ const std::string& TStyleRegistry::ClassOf(std::string_view Selector, std::strin
     return name;
 }
 
-void TStyleRegistry::WriteSheet(std::string& Out) const {
+void TStyleRegistry::WriteSheet(std::string& Out, std::string_view Prefix) const {
     for (const std::string* key : FOrder) {
         const TEntry& e = FByDeclarations.at(*key);
         Out.push_back('.');
+        Out.append(Prefix);
         Out.append(e.Class);
         Out.append(*key, 0, e.SelectorLength);
         Out.push_back('{');

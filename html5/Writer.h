@@ -49,6 +49,36 @@ using rtf::TParaFormat;
 // HTML has six heading levels; deeper outline levels become h6.
 constexpr int kMaxHeading = 6;
 
+// Past this many bytes of output per byte of input (plus kLeanSlack) the
+// page is written lean: runs and paragraphs lose their fonts, sizes, colours
+// and indents, and a link cut by paragraph ends is a link in its first piece
+// only. What is still written then is a few bytes per byte of input, so the
+// output stays within Html5.h's bound (kOutputFactor) whatever the document.
+// Ordinary documents make 1 to 5 bytes of body per byte of input.
+constexpr size_t kLeanFactor = 6;
+constexpr size_t kLeanSlack = 512 * 1024;
+
+// A link target longer than this (escaped) is written once: a link cut by
+// paragraph ends repeats a short target in each piece, and a long one only in
+// the first, which gets an id the later pieces link to. A field's target can
+// be 64 KB; repeated in every paragraph of a long result it made the output
+// grow with the square of the input.
+constexpr size_t kMaxRepeatedHref = 256;
+
+// Ids made from the document's names (bookmarks, link anchors) longer than
+// this keep a readable start and end in a hash of the whole name: a name of
+// 20 KB (a link's \l) would otherwise be a 60 KB id, written in every link
+// to it.
+constexpr size_t kMaxIdLength = 64;
+
+// The prefix of every id and class (TOptions::Prefix, or the default it
+// stands for); throws Error for one that is no safe name.
+std::string PrefixOf(const TOptions& Options, std::string_view Rtf);
+
+// A bookmark's or anchor's name as an id (without the prefix): rtf::SafeId,
+// cut at kMaxIdLength.
+std::string IdOfName(std::string_view Name);
+
 // ---- CSS values (Head.cpp) ---------------------------------------------------
 
 std::string HexColor(const rtf::TColor& C);
@@ -70,6 +100,13 @@ struct TInline {
     std::string Open;   // "<strong>", "<span class=\"s2\">"
     std::string Close;  // "</strong>"
 };
+
+// Distinct inline elements kept at most: a document whose every run has a
+// new combination of font, size and colour makes a new start tag for each
+// run, and keeping them all would take memory many times the input's. Past
+// this many, only those in use (open, waiting or in the format cache) are
+// kept.
+constexpr size_t kMaxInlineTags = 4096;
 
 // Formats whose inline elements are remembered, in a table indexed by a hash
 // of the format: a document switches among a few formats, and working out a
@@ -95,6 +132,7 @@ public:
     size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
     const TInline* operator[](size_t I) const { return FItems[I]; }
+    const TInline*& operator[](size_t I) { return FItems[I]; }
     const TInline* back() const { return FItems[FSize - 1]; }
     void push_back(const TInline* Item) { FItems[FSize++] = Item; }
     void pop_back() { --FSize; }
@@ -250,7 +288,9 @@ public:
           FHeadEarly(Pass == TPass::Stream),
           FHeadLast(Pass == TPass::BodyFirst),
           FProgressFrom(ProgressFrom),
-          FProgressTo(ProgressTo) {
+          FProgressTo(ProgressTo),
+          FPrefix(PrefixOf(Options, Rtf)),
+          FLeanAt(Rtf.size() * kLeanFactor + kLeanSlack) {
         FContainers.emplace_back();
         FDest = &FOut.Buffer();
     }
@@ -312,6 +352,8 @@ private:
 
     // The one element of each distinct start tag.
     const TInline* Intern(std::string Open, std::string_view Name);
+    // Forgets the elements not in use (see kMaxInlineTags).
+    void ForgetUnusedTags();
     // The inline elements a format asks for, outermost first.
     void DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out);
     // The cache entry of a format, worked out on a miss (which may reuse the
@@ -322,6 +364,21 @@ private:
     void SyncInlines(const TCharFormat& F);
     void CloseInlines();
     void CloseLink();
+    // Writes the start tag of the link waiting for its first visible content
+    // (a link whose whole result is hidden writes nothing).
+    void OpenPendingLink();
+    // The id of a bookmark or anchor name, prefix included.
+    std::string IdOf(std::string_view Name) const { return FPrefix + IdOfName(Name); }
+    // Whether the output has grown past kLeanFactor: from then on it is
+    // written lean (see kLeanFactor). Checked where decoration is written;
+    // the head is not counted, so that every form of Convert turns lean at
+    // the same place (the style sheet grows with the distinct declarations,
+    // a few times the bytes that set them, and is left out).
+    bool Lean() {
+        if (!FLean && FOut.Written() - FHeadBytes + FFootnotes.size() + FEndnotes.size() > FLeanAt) GoLean();
+        return FLean;
+    }
+    void GoLean();
 
     // ---- tables (Tables.cpp) ---------------------------------------------------
 
@@ -355,7 +412,7 @@ private:
         bool InParagraph = false, HasContent = false;
         size_t Start = 0;
         std::string_view Close;
-        bool LinkOpen = false;
+        bool LinkOpen = false, LinkPending = false;
         int LinkDepth = 0, FieldDepth = 0;
         TInlineList Inlines;
     };
@@ -375,14 +432,23 @@ private:
 
     // ---- output ------------------------------------------------------------------
 
-    // class="tkN" or style="..." for a list of declarations, as the options
-    // say; nothing for an empty list.
+    // class="t-s1 t-s4" (a class for each declaration, so that the style
+    // sheet grows with the distinct values, never with their combinations)
+    // or style="..." for a list of declarations, as the options say; nothing
+    // for an empty list.
     template <class TOut>
     void StyleAttribute(TOut& D, const std::string& Css) {
         if (Css.empty() || FOptions.Styles == TStyles::None) return;
         if (FOptions.Styles == TStyles::Classes) {
             D.append(" class=\"");
-            D.append(FStyles.ClassOf(Css));
+            for (size_t at = 0; at < Css.size();) {
+                size_t end = Css.find(';', at);
+                if (end == std::string::npos) end = Css.size();
+                if (at > 0) D.push_back(' ');
+                D.append(FPrefix);
+                D.append(FStyles.ClassOf(Css.substr(at, end - at)));
+                at = end + 1;
+            }
         } else {
             D.append(" style=\"");
             AppendEscaped(D, Css, true);
@@ -421,11 +487,15 @@ private:
     const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
+    const std::string FPrefix;  // of every id and class
+    const size_t FLeanAt;       // output bytes past which the page is written lean
+    bool FLean = false;
 
     // Document.
     rtf::TDocumentInfo FInfo;
     std::string FTitle;
     bool FHeadWritten = false;
+    size_t FHeadBytes = 0;  // of the head, once written
     bool FBodyDecided = false;
     size_t FTextBeforeBody = 0;
     std::string FBodyFont;
@@ -454,18 +524,26 @@ private:
     std::deque<TInline> FTags;
     std::unordered_map<std::string, const TInline*> FTagIndex;
 
-    // Fields and links.
+    // Fields and links. A link's start tag waits (FLinkPending) until its
+    // first visible content.
     int FFieldDepth = 0;
-    int FLinkDepth = 0;  // the field depth of the open link; 0: none
+    int FLinkDepth = 0;  // the field depth of the open or waiting link; 0: none
     bool FLinkOpen = false;
+    bool FLinkPending = false;
+    // The last link's target as the field gave it, and escaped; whether it
+    // was written in full, and the id of its first piece (long targets).
+    std::string FLinkUrl, FLinkAnchor, FLinkHref, FLinkId;
+    bool FLinkWritten = false;
+    size_t FLinks = 0;  // long-target links written, for their ids
 
     // Notes.
     bool FInNote = false;
+    bool FNoteHidden = false;  // the note's mark is hidden: the note is left out
     int FNoteDepth = 0;
     bool FNoteFirstParagraph = false;
     rtf::TNote FNote;
     TParaState FSaved;
-    TBuffer FFootnotes, FEndnotes;
+    TBuffer FFootnotes, FEndnotes, FDropped;  // FDropped: a hidden note's blocks, thrown away
 };
 
 // The format cache and the inline stack are on the path of every run of
@@ -485,6 +563,7 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
 }
 
 inline void THtml5Writer::SyncInlines(const TCharFormat& F) {
+    if (FLinkPending) OpenPendingLink();
     const bool heading = FPara.HeadingLevel > 0;
     bool refilled = false;
     const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
@@ -492,6 +571,7 @@ inline void THtml5Writer::SyncInlines(const TCharFormat& F) {
     FCurrent = &entry;
     FInlinesSynced = true;
     if (FCollecting) return;
+    if (!FLean && FOptions.Styles != TStyles::None && Lean()) return SyncInlines(F);
     const TInlineList& want = FCurrent->Inlines;
     const size_t open = FInlines.size(), wanted = want.size();
     size_t keep = 0;

@@ -250,6 +250,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
+    {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
 };
 
 py::str ToHtml5(const py::args& Args, const py::kwargs& Kwargs) {
@@ -276,8 +277,9 @@ PYBIND11_MODULE(_tarnock, m) {
 
     // One exception type for both converters' failures, with their message.
     static py::handle error = py::exception<Exception>(m, "Error").release();
-    error.attr("__doc__") = "A conversion that failed: the input is not RTF, it was stopped, or the converter\n"
-                            "refused it. str(error) is the converter's message.";
+    error.attr("__doc__") =
+        "A conversion that failed: the input is not RTF, it was stopped, or the converter\n"
+        "refused it. str(error) is the converter's message.";
     error.attr("__module__") = "tarnock";
     py::register_exception_translator([](std::exception_ptr p) {
         auto raise = [](const std::string& Message) {
@@ -323,9 +325,12 @@ PYBIND11_MODULE(_tarnock, m) {
 
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
-          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='') -> str\n\n"
+          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='', prefix='')\n"
+          "-> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
+          "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
+          "fragment 't', a hash of the document and '-').\n"
           "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
           "input is not RTF.");
     m.attr("HAVE_HTML5") = true;

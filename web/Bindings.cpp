@@ -46,7 +46,8 @@ uintptr_t InputBuffer(size_t Size) {
     return reinterpret_cast<uintptr_t>(Run.Input.data());
 }
 
-TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, const std::string& Title) {
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, const std::string& Title,
+                const std::string& Prefix) {
     TResult Result;
     try {
         tarnock::html5::TOptions Options;
@@ -55,6 +56,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, co
         Options.Images = Images;
         Options.KeepHidden = KeepHidden;
         Options.Title = Title;
+        Options.Prefix = Prefix;
         Run.Html = tarnock::html5::Convert(Run.Input, Options);
         Result.Ok = true;
         Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());

@@ -11,6 +11,11 @@ export interface Html5Options {
   keepHidden?: boolean;
   /** The page's <title>; empty: the document's own title, if any (--title). */
   title?: string;
+  /**
+   * Put in front of every id and class (--prefix): a letter, then letters, digits, - or _, 16 at most.
+   * Default: 't-' for a page; for a fragment 't', a hash of the document and '-'.
+   */
+  prefix?: string;
 }
 
 /**

@@ -119,11 +119,14 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        keep_hidden=False, title='') -> str
+        keep_hidden=False, title='', prefix='') -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
         fragment=True the content of its body. styles: 'classes' (a style
-        sheet), 'inline' or 'none'. rtf: bytes, a C-contiguous buffer, or str.
+        sheet), 'inline' or 'none'. prefix goes in front of every id and class
+        the page holds (default: 't-' for a page; for a fragment 't', a hash
+        of the document and '-', so two documents on one page never share
+        one). rtf: bytes, a C-contiguous buffer, or str.
         Raises tarnock.Error when the input is not RTF, TypeError or
         ValueError for a wrong argument.
         """

@@ -39,5 +39,6 @@ def to_html5(
     images: bool = ...,
     keep_hidden: bool = ...,
     title: str = ...,
+    prefix: str = ...,
 ) -> str: ...
 def to_html5_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...

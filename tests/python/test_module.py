@@ -216,6 +216,13 @@ class ToHtml5(unittest.TestCase):
         self.assertIn("Hello", fragment)
         self.assertIn("<strong>bold</strong>", fragment)
 
+    def test_prefix(self):
+        rtf = b"{\\rtf1\\ansi{\\*\\bkmkstart isAdmin}x\\par}"
+        self.assertIn('<span id="t-isAdmin">', tarnock.to_html5(rtf))
+        self.assertIn('<span id="doc-isAdmin">', tarnock.to_html5(rtf, fragment=True, prefix="doc-"))
+        with self.assertRaises(tarnock.Error):
+            tarnock.to_html5(rtf, prefix="1 bad")
+
     def test_errors(self):
         with self.assertRaises(tarnock.Error) as caught:
             tarnock.to_html5(b"hello")

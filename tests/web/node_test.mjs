@@ -31,6 +31,7 @@ function check(ok, what) {
 const optionSets = [
   { flags: [], options: {} },
   { flags: ['--fragment', '--inline-styles', '--no-images'], options: { fragment: true, styles: 'inline', images: false } },
+  { flags: ['--prefix', 'doc_1-'], options: { prefix: 'doc_1-' } },
   { flags: ['--no-styles', '--keep-hidden', '--title', 'Ünïcode <title> & "quotes"'],
     options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
 ];
@@ -158,6 +159,7 @@ const badCalls = [
   ['a string for a boolean', () => toHtml5(new Uint8Array(), { fragment: 'false' })],
   ['a number for a boolean', () => toHtml5(new Uint8Array(), { images: 0 })],
   ['a number for the title', () => toHtml5(new Uint8Array(), { title: 5 })],
+  ['a number for the prefix', () => toHtml5(new Uint8Array(), { prefix: 5 })],
 ];
 for (const [label, call] of badCalls) {
   let error = null;
