@@ -55,11 +55,16 @@ constexpr const char* kHelp =
     "      --keep-hidden    write hidden text too\n"
     "      --title TEXT     the page's title (default: the document's own title)\n"
     "      --no-overwrite   fail when the output file exists\n"
-    "      --progress       show a progress bar on standard error\n"
+    "      --progress       show the progress on standard error (a bar on a terminal,\n"
+    "                       else a line every few seconds)\n"
+    "  -q, --quiet          no progress and no batch summary, only failures\n"
     "  -d, --output-dir DIR batch mode: write each INPUT's HTML into DIR\n"
     "                       (NAME.rtf becomes DIR/NAME.html); see tarnock --help\n"
     "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT\n"
-    "  -j, --jobs N         with -d: convert on N threads (default: one per core)\n"
+    "  -j, --jobs N         with -d: convert on N threads, 1 to 256 (default: one per\n"
+    "                       core)\n"
+    "      --skip-existing  with -d: leave outputs that exist (counted as skipped)\n"
+    "      --update         with -d: convert only inputs newer than their output\n"
     "      --follow-links   with -d and -r: follow symbolic links to files and folders\n"
     "  -h, --help           show this help and exit\n"
     "\n"
@@ -84,12 +89,6 @@ constexpr std::string_view kComponentFlags[] = {
     "options", "template",    "default-font",      "default-size",     "tab-width",      "body-option",   "head-tag",
     "replace", "meta-author", "meta-content-type", "meta-description", "meta-generator", "meta-keywords", "version",
 };
-
-int32_t ParseThreads(const std::string& Text) {
-    int32_t n = 0;
-    if (!TryStrToInt(Text, n)) throw UsageError{"'" + Text + "' is not a valid integer value"};
-    return n;
-}
 
 Settings ParseArguments(int argc, char** argv) {
     Settings s;
@@ -124,6 +123,8 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (c == 'r' && arg.size() == 2) {
                 s.Batch.Recursive = true;
+            } else if (c == 'q' && arg.size() == 2) {
+                s.Batch.Quiet = true;
             } else if (c == 'O') {
                 throw UsageError{"option '-O' cannot be used with --html5"};
             } else {
@@ -146,6 +147,7 @@ Settings ParseArguments(int argc, char** argv) {
         } else {
             for (auto flag : kComponentFlags)
                 if (name == flag) throw UsageError{"option '--" + name + "' cannot be used with --html5"};
+            if (ReadBatchToggle(s.Batch, name, attached != nullptr)) continue;
             bool known = true;
             if (name == "html5") {
                 // the mode itself
@@ -155,10 +157,6 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Progress = true;
             } else if (name == "help") {
                 s.Help = true;
-            } else if (name == "recursive") {
-                s.Batch.Recursive = true;
-            } else if (name == "follow-links") {
-                s.Batch.FollowLinks = true;
             } else {
                 known = false;
             }
@@ -168,6 +166,7 @@ Settings ParseArguments(int argc, char** argv) {
     }
     // As in the component's mode: one INPUT, or many with -d.
     CheckInputs(s.Batch, s.Input, s.Output);
+    s.Progress = s.Progress && !s.Batch.Quiet;
     s.Batch.Progress = s.Progress;
     return s;
 }
@@ -206,7 +205,7 @@ private:
 }
 
 void Convert(Settings& S, ProgressBar& Bar) {
-    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    RefuseExisting(S.Output, S.NoOverwrite);
     if (S.Progress)
         S.Options.Progress = [&Bar](int Percent) {
             Bar.Show(Percent);

@@ -64,12 +64,17 @@ constexpr const char* kHelp =
     "                           meta tags of the head; the content type defaults\n"
     "                           to \"text/html;CHARSET=iso8859-1\"\n"
     "      --no-overwrite       fail when the output file exists\n"
-    "      --progress           show a progress bar on standard error\n"
+    "      --progress           show the progress on standard error (a bar on a\n"
+    "                           terminal, else a line every few seconds)\n"
+    "  -q, --quiet              no progress and no batch summary, only failures\n"
     "  -d, --output-dir DIR     batch mode: write each INPUT's HTML into DIR; a file\n"
     "                           that fails is reported and the others go on\n"
     "  -r, --recursive          with -d: convert the RTF files in folders given as\n"
     "                           INPUT, keeping their folder layout under DIR\n"
-    "  -j, --jobs N             with -d: convert on N threads (default: one per core)\n"
+    "  -j, --jobs N             with -d: convert on N threads, 1 to 256 (default: one\n"
+    "                           per core)\n"
+    "      --skip-existing      with -d: leave outputs that exist (counted as skipped)\n"
+    "      --update             with -d: convert only inputs newer than their output\n"
     "      --follow-links       with -d and -r: follow symbolic links to files and\n"
     "                           folders (by default they are skipped)\n"
     "  -h, --help               show this help and exit\n"
@@ -212,7 +217,7 @@ void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
         case Flag::MetaGenerator: S.Component.MetaGenerator = Value; break;
         case Flag::MetaKeywords: S.Component.MetaKeywords = Value; break;
         case Flag::OutputDir: S.Batch.OutDir = Value; break;
-        case Flag::Jobs: S.Batch.Threads = ParseNumber(Value); break;
+        case Flag::Jobs: S.Batch.Threads = cli::ParseThreads(Value); break;
     }
 }
 
@@ -244,13 +249,12 @@ Settings ParseArguments(int argc, char** argv) {
                 ApplyValue(s, flag->Which, value("--" + name, attached));
                 continue;
             }
-            bool* toggle = name == "no-overwrite"   ? &s.NoOverwrite
-                           : name == "progress"     ? &s.Progress
-                           : name == "help"         ? &s.Help
-                           : name == "version"      ? &s.Version
-                           : name == "recursive"    ? &s.Batch.Recursive
-                           : name == "follow-links" ? &s.Batch.FollowLinks
-                                                    : nullptr;
+            if (cli::ReadBatchToggle(s.Batch, name, attached.has_value())) continue;
+            bool* toggle = name == "no-overwrite" ? &s.NoOverwrite
+                           : name == "progress"   ? &s.Progress
+                           : name == "help"       ? &s.Help
+                           : name == "version"    ? &s.Version
+                                                  : nullptr;
             if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
             *toggle = true;
@@ -271,12 +275,15 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (c == 'r' && !attached) {
                 s.Batch.Recursive = true;
+            } else if (c == 'q' && !attached) {
+                s.Batch.Quiet = true;
             } else {
                 throw UsageError{"unknown option '" + arg + "'"};
             }
         }
     }
     cli::CheckInputs(s.Batch, s.Input, s.Output);
+    s.Progress = s.Progress && !s.Batch.Quiet;
     s.Batch.Progress = s.Progress;
     return s;
 }
@@ -293,7 +300,7 @@ void Convert(const Settings& S, ProgressBar& Bar) {
 
     // The steps of ConvertRTFFile: refuse an existing file first, then read,
     // convert and write.
-    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    cli::RefuseExisting(S.Output, S.NoOverwrite);
     if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
     const std::string bytes =
         cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind));

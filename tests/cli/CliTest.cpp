@@ -88,13 +88,24 @@ TEST(CliOutput, DoubleDashEndsTheOptions) {
     EXPECT_EQ(LibraryBytes(kHello, "-odd.rtf"), r.Out);
 }
 
-TEST(CliOutput, ProgressBarOnStandardError) {
-    const Result r = RunTool({"--progress", kHello});
+// A bar on a terminal; a file or pipe gets no "\r" (a line every few
+// seconds, none for a short document), and -q silences the bar too.
+TEST(CliOutput, ProgressBarOnlyOnATerminal) {
+    Result r = RunTool(RunSpec{{"--progress", kHello}, "", "", "", true});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, " 10%"));
     EXPECT_EQ("] 100%\n", r.Err.substr(r.Err.size() - 7)) << r.Err;
+
+    for (const auto& args :
+         {std::vector<std::string>{"--progress", kHello}, std::vector<std::string>{"--progress", "-q", kHello}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        r = RunTool(RunSpec{args, "", "", "", args.size() == 3});
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
+    }
 }
 
 TEST(CliOutput, HelpAndVersion) {
@@ -244,7 +255,7 @@ TEST(CliFiles, NoOverwriteKeepsAnExistingFile) {
     WriteFile(out, "old content");
     Result r = RunTool({"--no-overwrite", "-o", out, kHello});
     EXPECT_EQ(1, r.Status);
-    EXPECT_EQ("tarnock: File exists\n", r.Err);
+    EXPECT_EQ("tarnock: Cannot write file \"" + out + "\". File exists\n", r.Err);
     EXPECT_EQ("old content", ReadFile(out));
 
     r = RunTool({"-o", out, kHello});
@@ -273,7 +284,7 @@ TEST(CliFiles, FailedConversionLeavesNoPartialFile) {
     EXPECT_EQ((std::vector<std::string>{"bad.rtf"}), dir.Names());
 
     WriteFile(out, "old content");
-    r = RunTool({"--progress", "-o", out, dir / "bad.rtf"});
+    r = RunTool(RunSpec{{"--progress", "-o", out, dir / "bad.rtf"}, "", "", "", true});
     EXPECT_EQ(1, r.Status);
     // The bar's line is ended before the message.
     EXPECT_EQ("\ntarnock: '$zz' is not a valid integer value\n", r.Err.substr(r.Err.find('\n'))) << r.Err;

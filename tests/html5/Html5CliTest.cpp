@@ -37,7 +37,7 @@ TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(html5::Convert(kRtf, fragment), r.Out);
 
-    r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "out.html", "--progress"});
+    r = RunTool(RunSpec{{"--html5", dir / "in.rtf", "-o", dir / "out.html", "--progress"}, "", "", "", true});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Out);
     EXPECT_NE(std::string::npos, r.Err.find("100%"));
@@ -96,7 +96,8 @@ TEST(Html5Cli, FailuresLeaveTheOldFile) {
         {{"--html5", dir / "bad.rtf", "-o", dir / "out.html"},
          "tarnock: " + (dir / "bad.rtf") + ": not an RTF document: the text does not start with {\\rtf\n"},
         {{"--html5", dir / "missing.rtf", "-o", dir / "out.html"}, "tarnock: Cannot open file \""},
-        {{"--html5", "--no-overwrite", dir / "in.rtf", "-o", dir / "out.html"}, "tarnock: File exists\n"},
+        {{"--html5", "--no-overwrite", dir / "in.rtf", "-o", dir / "out.html"},
+         "tarnock: Cannot write file \"" + (dir / "out.html") + "\". File exists\n"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(c.Args);
