@@ -1,8 +1,11 @@
-// tarnock: converts an RTF file to HTML from the command line.
+// tarnock: converts an RTF file to HTML from the command line. The HTML5
+// converter's mode (Html5Mode.h) is the default; this file holds the
+// component converter's mode and the choice (Formats.h):
 //
-//   tarnock [OPTION]... [INPUT]
-//   tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
+//   tarnock --component [OPTION]... [INPUT]
+//   tarnock --component [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
+// (--component may be left out when a component option such as -O is given.)
 // Reads INPUT (standard input when it is "-" or absent) and writes the HTML to
 // standard output or to the file named by -o. The bytes written are those that
 // TTarnock::ConvertRTFFile writes: every line break CR LF, the last line too.
@@ -11,6 +14,7 @@
 // usage. Messages go to standard error, prefixed by "tarnock: ".
 #include "Batch.h"
 #include "ComponentSteps.h"
+#include "Formats.h"
 #include "Html5Mode.h"
 #include "InputFile.h"
 #include "ToolIO.h"
@@ -39,17 +43,24 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
-    "Usage: tarnock [OPTION]... [INPUT]\n"
-    "  or:  tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
-    "Convert the RTF file INPUT to HTML (standard input when INPUT is - or absent).\n"
-    "The HTML goes to standard output unless -o names a file.\n"
-    "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
+    "Usage: tarnock --component [OPTION]... [INPUT]\n"
+    "  or:  tarnock --component [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
+    "Convert the RTF file INPUT to HTML with the component converter (standard input\n"
+    "when INPUT is - or absent). --component may be left out when one of this\n"
+    "converter's own options (-O to the meta tags below) is given. The HTML goes to\n"
+    "standard output unless -o names a file. With -d, convert every INPUT into\n"
+    "OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE        write the HTML to FILE (replaced only when complete)\n"
+    "      --component, -t html4, --to html4\n"
+    "                           this converter (tarnock --help: the default one)\n"
+    "  -f, --from rtf           the input format (rtf is the only one)\n"
+    "  -s, --standalone         accepted; the page's shape follows -O (toWrapHTML)\n"
     "  -O, --options LIST       comma-separated option names replacing the default set;\n"
     "                           the \"to\" prefix and letter case are optional\n"
     "                           (toUseCSS, usecss); an empty LIST is the empty set\n"
     "      --title TEXT         document title (default: INPUT's file name)\n"
+    "      --metadata title=TEXT  the same as --title TEXT\n"
     "      --template FILE      HTML template holding %HTML% (with toUseTemplate)\n"
     "      --default-font NAME  default font face (with toUseDefaultFont)\n"
     "      --default-size N     default font size in points (default 10)\n"
@@ -79,8 +90,6 @@ constexpr const char* kHelp =
     "                           folders (by default they are skipped)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
-    "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
-    "                           untrusted documents (see tarnock --html5 --help)\n"
     "\n"
     "Default options: toUseColors, toProcessFontFace, toProcessFontSize, toWrapHTML,\n"
     "toUseTitle, toHyperlinks. All options: toUseColors, toUseDefaultFont, toUseTitle,\n"
@@ -103,6 +112,7 @@ struct Settings {
     std::string TemplateFile;
     bool NoOverwrite = false;
     bool Progress = false;
+    bool Standalone = false;  // -s: the page is whole anyway (see -O's toWrapHTML)
     bool Help = false;
     bool Version = false;
     cli::TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
@@ -242,6 +252,13 @@ Settings ParseArguments(int argc, char** argv) {
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             std::optional<std::string> attached;
             if (eq != std::string::npos) attached = arg.substr(eq + 1);
+            std::string metadataTitle;
+            if (cli::ReadFormatFlag(
+                    cli::TFormat::Html4, name, attached.has_value(), [&] { return value("--" + name, attached); },
+                    metadataTitle, s.Standalone)) {
+                if (name == "metadata") s.Title = metadataTitle;
+                continue;
+            }
             const ValueFlag* flag = nullptr;
             for (const auto& f : kValueFlags)
                 if (name == f.Name) flag = &f;
@@ -277,6 +294,11 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Batch.Recursive = true;
             } else if (c == 'q' && !attached) {
                 s.Batch.Quiet = true;
+            } else if ((c == 't' || c == 'f') || (c == 's' && !attached)) {
+                std::string unused;
+                cli::ReadFormatFlag(
+                    cli::TFormat::Html4, std::string(1, c), false,
+                    [&] { return value(std::string("-") + c, attached); }, unused, s.Standalone);
             } else {
                 throw UsageError{"unknown option '" + arg + "'"};
             }
@@ -313,7 +335,7 @@ void Convert(const Settings& S, ProgressBar& Bar) {
 
 int Usage(const std::string& Message) {
     cli::Report(Message);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    std::fprintf(stderr, "Try '%s --component --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -334,7 +356,7 @@ int Print(const std::string& Text) {
 int main(int argc, char** argv) {
     // A signal during a write must not leave a temporary file behind.
     InstallTemporaryFileCleanup();
-    if (tarnock::cli::WantsHtml5(argc, argv)) return tarnock::cli::RunHtml5(argc, argv);
+    if (cli::ChooseFormat(argc, argv) == cli::TFormat::Html5) return cli::RunHtml5(argc, argv);
     Settings settings;
     std::vector<cli::TBatchJob> batch;
     try {

@@ -21,11 +21,12 @@ namespace {
 const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kSample = std::string(TARNOCK_SOURCE_DIR) + "/examples/sample.rtf";
 const std::string kDamaged = "{\\rtf1\\pard\\f0 text before the fault \\'zz y}";
-const std::string kHint = "Try 'tarnock --help' for more information.\n";
+const std::string kHint = "Try 'tarnock --component --help' for more information.\n";
 
-// Runs the tool in Dir with the arguments; standard input is empty.
+// Runs the tool in Dir with the arguments, in the component's mode unless
+// they say --html5; standard input is empty.
 Result RunIn(const std::vector<std::string>& Args, const std::string& Dir) {
-    return RunTool(RunSpec{Args, "", "", Dir});
+    return RunComponent(RunSpec{Args, "", "", Dir});
 }
 
 // Every file under Root by relative path, with its bytes.
@@ -302,7 +303,7 @@ TEST(CliBatch, OneProgressBarForTheBatch) {
     MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "b.rtf", kDamaged);
     const std::vector<std::string> args = {"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"};
-    Result r = RunTool(RunSpec{args, "", "", dir.Path().string(), true});
+    Result r = RunComponent(RunSpec{args, "", "", dir.Path().string(), true});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;
@@ -318,7 +319,7 @@ TEST(CliBatch, OneProgressBarForTheBatch) {
     for (const char* quiet : {"-q", "--quiet"}) {
         std::vector<std::string> quietArgs = args;
         quietArgs.push_back(quiet);
-        r = RunTool(RunSpec{quietArgs, "", "", dir.Path().string(), true});
+        r = RunComponent(RunSpec{quietArgs, "", "", dir.Path().string(), true});
         EXPECT_EQ(1, r.Status);
         EXPECT_EQ(failure, r.Err);
     }

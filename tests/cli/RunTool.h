@@ -129,4 +129,22 @@ inline Result RunTool(std::vector<std::string> Args, std::string Stdin = "") {
     return RunTool(RunSpec{std::move(Args), std::move(Stdin), "", ""});
 }
 
+// The arguments for the component converter's mode: "--component" first,
+// unless they ask for the HTML5 converter (--html5) themselves.
+inline std::vector<std::string> ComponentArgs(std::vector<std::string> Args) {
+    for (const auto& a : Args)
+        if (a == "--html5") return Args;
+    Args.insert(Args.begin(), "--component");
+    return Args;
+}
+
+// RunTool in the component converter's mode (ComponentArgs).
+inline Result RunComponent(RunSpec Spec, const Wrapper& Runner = {}) {
+    Spec.Args = ComponentArgs(std::move(Spec.Args));
+    return RunTool(Spec, Runner);
+}
+inline Result RunComponent(std::vector<std::string> Args, std::string Stdin = "") {
+    return RunComponent(RunSpec{std::move(Args), std::move(Stdin), "", ""});
+}
+
 }  // namespace tarnock::test

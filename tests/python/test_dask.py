@@ -22,7 +22,10 @@ def run_example(*args):
 
 
 def tool(path_or_stdin, *args):
-    """The tool's bytes and message for a file, or for bytes on standard input."""
+    """The tool's bytes and message for a file, or for bytes on standard input
+    (the component's unless the arguments ask for --html5)."""
+    if "--html5" not in args:
+        args = ("--component", *args)
     if isinstance(path_or_stdin, bytes):
         r = subprocess.run([TOOL, *args], input=path_or_stdin, capture_output=True)
     else:
