@@ -15,6 +15,7 @@
 #include "Batch.h"
 #include "ComponentSteps.h"
 #include "Formats.h"
+#include "Html5.h"
 #include "Html5Mode.h"
 #include "InputFile.h"
 #include "ToolIO.h"
@@ -310,6 +311,34 @@ Settings ParseArguments(int argc, char** argv) {
     return s;
 }
 
+// A document the component refused. The single-file path names the input
+// before the message; a batch names each file itself.
+struct ConversionFailure : Exception {
+    using Exception::Exception;
+};
+
+// The component's message as the tool says it, once: "RTF header is missing"
+// for "Tarnock: RTF header is missing. Conversion aborted." (the library
+// and the Python module keep the component's own words).
+std::string ToolMessage(std::string_view Message) {
+    constexpr std::string_view kOwnPrefix = "Tarnock: ", kAborted = ". Conversion aborted.";
+    if (Message.substr(0, kOwnPrefix.size()) == kOwnPrefix) Message.remove_prefix(kOwnPrefix.size());
+    if (Message.size() > kAborted.size() && Message.substr(Message.size() - kAborted.size()) == kAborted)
+        Message.remove_suffix(kAborted.size());
+    return std::string(Message);
+}
+
+// Whether the HTML5 converter reads the document the component refused: then
+// the message says so. Its page goes nowhere; any failure means no.
+bool Html5Converts(std::string_view Rtf) {
+    try {
+        html5::Convert(Rtf, html5::TOptions{}, [](std::string_view) {});
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string BaseName(const std::string& Path) {
     const size_t slash = Path.find_last_of('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
@@ -324,8 +353,17 @@ void Convert(const Settings& S, ProgressBar& Bar) {
     // convert and write.
     cli::RefuseExisting(S.Output, S.NoOverwrite);
     if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
-    const std::string bytes =
-        cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind));
+    // The document is kept for the HTML5 converter's try when the component
+    // refuses it.
+    const std::string rtf = S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind);
+    std::string bytes;
+    try {
+        bytes = cli::ConvertComponent(c, rtf);
+    } catch (const Exception& e) {
+        std::string message = ToolMessage(e.Message());
+        if (Html5Converts(rtf)) message += " (tarnock --to html5 converts it)";
+        throw ConversionFailure(message);
+    }
     Bar.Finish();
     if (S.Output.empty())
         WriteStandardOutput(bytes);
@@ -384,6 +422,10 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         bar.Finish();
         cli::Report("out of memory converting " + (settings.Input == "-" ? "standard input" : settings.Input));
+        return kExitFailure;
+    } catch (const ConversionFailure& e) {
+        bar.Finish();
+        cli::Report((settings.Input == "-" ? "standard input" : settings.Input) + ": " + e.Message());
         return kExitFailure;
     } catch (const Exception& e) {
         bar.Finish();

@@ -21,6 +21,8 @@ namespace {
 const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kSample = std::string(TARNOCK_SOURCE_DIR) + "/examples/sample.rtf";
 const std::string kDamaged = "{\\rtf1\\pard\\f0 text before the fault \\'zz y}";
+// What the component's message adds where the HTML5 converter reads the file.
+const std::string kHtml5Hint = " (tarnock --to html5 converts it)\n";
 const std::string kHint = "Try 'tarnock --component --help' for more information.\n";
 
 // Runs the tool in Dir with the arguments, in the component's mode unless
@@ -73,7 +75,7 @@ TEST(CliBatch, NestedFoldersWithDamagedFilesKeepGoing) {
         RunIn({"-d", "out", "-r", "in", "loose/not-rtf.txt", "missing.rtf", "-j", "2"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("", r.Out);
-    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value" + kHtml5Hint)) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "tarnock: missing.rtf: Cannot open file \"missing.rtf\". No such file or directory\n"))
         << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 4 converted, 2 failed, ")) << r.Err;
@@ -306,11 +308,11 @@ TEST(CliBatch, OneProgressBarForTheBatch) {
     Result r = RunComponent(RunSpec{args, "", "", dir.Path().string(), true});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
-    EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value" + kHtml5Hint)) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "] 100%  2/2 files")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
 
-    const std::string failure = "tarnock: b.rtf: '$zz' is not a valid integer value\n";
+    const std::string failure = "tarnock: b.rtf: '$zz' is not a valid integer value" + kHtml5Hint;
     r = RunIn(args, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ(0u, r.Err.find(failure)) << r.Err;

@@ -179,9 +179,10 @@ TEST(CliInput, HexEscapeCutOffByTheEndSaysWhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.RTF));
         WriteFile(dir / "in.rtf", c.RTF);
-        for (const Result& r : {RunComponent({dir / "in.rtf"}), RunComponent({}, c.RTF)}) {
+        for (const auto& [r, source] : {std::pair{RunComponent({dir / "in.rtf"}), dir / "in.rtf"},
+                                        std::pair{RunComponent({}, c.RTF), std::string("standard input")}}) {
             EXPECT_EQ(1, r.Status);
-            EXPECT_EQ("tarnock: " + c.Message + "\n", r.Err);
+            EXPECT_EQ("tarnock: " + source + ": " + c.Message + " (tarnock --to html5 converts it)\n", r.Err);
         }
     }
     // An escaped backslash before the quote: text, not an escape.
@@ -286,7 +287,9 @@ TEST(CliMessages, ControlCharactersInNamesAreEscaped) {
         std::string Err;
         bool Summary;  // a batch that ran adds its summary line
     } cases[] = {
-        {{"-d", "out", forged}, "tarnock: " + shown + ": '$zz' is not a valid integer value\n", true},
+        {{"-d", "out", forged},
+         "tarnock: " + shown + ": '$zz' is not a valid integer value (tarnock --to html5 converts it)\n",
+         true},
         {{"--html5", "-d", "out", missing},
          "tarnock: " + missingShown + ": Cannot open file \"" + missingShown + "\". No such file or directory\n",
          true},

@@ -279,8 +279,14 @@ TEST(CliExit, FailureIsStatusOneWithTheMessage) {
         std::vector<std::string> Args;
         std::string Stdin, Message;
     } cases[] = {
-        {{}, "hello\n", "Tarnock: RTF header is missing. Conversion aborted."},
-        {{"-o", dir / "out.html"}, "{\\RTF1}", "Tarnock: RTF header is missing. Conversion aborted."},
+        // The component's own words once, and a hint where the HTML5 converter
+        // reads the document.
+        {{}, "hello\n", "standard input: RTF header is missing"},
+        {{"-o", dir / "out.html"}, "{\\RTF1}", "standard input: RTF header is missing"},
+        {{}, "{\\rtf1 no paragraph}", "standard input: RTF header is not terminated (tarnock --to html5 converts it)"},
+        {{"-o", dir / "out.html"},
+         "{\\rtf0\\pard x}",
+         "standard input: RTF header is missing (tarnock --to html5 converts it)"},
         {{dir / "missing.rtf"}, "", "Cannot open file \"" + (dir / "missing.rtf") + "\". No such file or directory"},
         {{dir.Path().string()}, "", "Cannot open file \"" + dir.Path().string() + "\". Is a directory"},
         {{"--template", dir / "missing.html", kHello},
@@ -341,14 +347,16 @@ TEST(CliFiles, FailedConversionLeavesNoPartialFile) {
     WriteFile(dir / "bad.rtf", "{\\rtf1\\pard\\f0 text before the fault, long enough for a report \\'zz y}");
     Result r = RunComponent({"-o", out, dir / "bad.rtf"});
     EXPECT_EQ(1, r.Status);
-    EXPECT_EQ("tarnock: '$zz' is not a valid integer value\n", r.Err);
+    const std::string message =
+        "tarnock: " + (dir / "bad.rtf") + ": '$zz' is not a valid integer value (tarnock --to html5 converts it)\n";
+    EXPECT_EQ(message, r.Err);
     EXPECT_EQ((std::vector<std::string>{"bad.rtf"}), dir.Names());
 
     WriteFile(out, "old content");
     r = RunComponent(RunSpec{{"--progress", "-o", out, dir / "bad.rtf"}, "", "", "", true});
     EXPECT_EQ(1, r.Status);
     // The bar's line is ended before the message.
-    EXPECT_EQ("\ntarnock: '$zz' is not a valid integer value\n", r.Err.substr(r.Err.find('\n'))) << r.Err;
+    EXPECT_EQ("\n" + message, r.Err.substr(r.Err.find('\n'))) << r.Err;
     EXPECT_EQ("old content", ReadFile(out));
     EXPECT_EQ((std::vector<std::string>{"bad.rtf", "out.html"}), dir.Names());
 }
