@@ -17,6 +17,7 @@
 #include "Formats.h"
 #include "Html5.h"
 #include "Html5Mode.h"
+#include "Html5Options.h"
 #include "InputFile.h"
 #include "ToolIO.h"
 #include "cTarnock.h"
@@ -273,7 +274,13 @@ Settings ParseArguments(int argc, char** argv) {
                            : name == "help"       ? &s.Help
                            : name == "version"    ? &s.Version
                                                   : nullptr;
-            if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
+            if (!toggle) {
+                // The HTML5 converter's page flags (--fragment, ...): say whose they are.
+                html5::TOptions unused;
+                if (cli::TPageFlags(unused).Read(name, attached.has_value(), [] { return std::string(); }))
+                    throw UsageError{"option '--" + name + "' is for the HTML5 converter (--to html5) only"};
+                throw UsageError{"unknown option '--" + name + "'"};
+            }
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
             *toggle = true;
         } else {

@@ -170,6 +170,7 @@ TEST(CliFormats, HTML5IsTheDefaultAndTheComponentOneFlagAway) {
         {{"--component", "--html5"},
          "the HTML5 converter (--to html5) and the component (--to html4) cannot go together\n" + kHint},
         {{"-s", "--fragment"}, "--standalone and --fragment cannot go together\n" + html5Hint},
+        {{"--to", "html4", "--fragment"}, "option '--fragment' is for the HTML5 converter (--to html5) only\n" + kHint},
         {{"--metadata", "author=Ann"}, "--metadata takes title=TEXT, not 'author=Ann'\n" + html5Hint},
         {{"--standalone=yes"}, "option '--standalone' takes no argument\n" + html5Hint},
         {{"--to"}, "option '--to' requires an argument\n" + html5Hint},
