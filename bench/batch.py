@@ -79,8 +79,8 @@ def main():
 
     reference = None
     figures = {}
-    series = [("tarnock -j 1", [args.tool, "-j", "1", "-d", "{out}", "-r", args.set]),
-              ("tarnock -j 2", [args.tool, "-j", "2", "-d", "{out}", "-r", args.set])]
+    series = [("tarnock -j 1", [args.tool, "--component", "-j", "1", "-d", "{out}", "-r", args.set]),
+              ("tarnock -j 2", [args.tool, "--component", "-j", "2", "-d", "{out}", "-r", args.set])]
     if not args.no_dask:
         series.append(("Dask, 2 workers", [sys.executable, args.example, "--workers", "2", "--folder", args.set,
                                            "--out", "{out}"]))

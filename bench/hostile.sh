@@ -53,7 +53,7 @@ printf '%-18s %10s %9s %12s %14s  %s\n' document rtf-bytes seconds peak-KB html-
 for f in ${DOCS:-anchors-400k anchors-800k font-2000 font-20000 font-1m colour-20000}; do
     out="$work/$f.html"
     status=ok
-    stats=$( (ulimit -v "$limit"; /usr/bin/time -f '%e %M' "$tool" "$work/$f.rtf" -o "$out" 2>&1 >/dev/null) ) || status=failed
+    stats=$( (ulimit -v "$limit"; /usr/bin/time -f '%e %M' "$tool" --component "$work/$f.rtf" -o "$out" 2>&1 >/dev/null) ) || status=failed
     read -r seconds peak <<<"$(tail -n 1 <<<"$stats")"
     [ "$status" = failed ] && status="failed: $(head -n 1 <<<"$stats")"
     size=$([ -f "$out" ] && stat -c %s "$out" || echo -)

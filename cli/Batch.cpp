@@ -23,6 +23,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace tarnock::cli {
 
@@ -80,7 +81,8 @@ struct TWalk {
     // The RTF files under Folder, each folder's entries sorted by name. A
     // folder that cannot be read becomes a job that fails with the reason;
     // the walk goes on.
-    void Walk(const fs::path& Folder, const fs::path& Root) {
+    // Top is the folder the outputs go into below OutDir.
+    void Walk(const fs::path& Folder, const fs::path& Root, const fs::path& Top) {
         std::vector<fs::directory_entry> entries;
         std::error_code ec;
         for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -91,34 +93,51 @@ struct TWalk {
             if (entry.is_symlink(typeError) && !FollowLinks) continue;
             const fs::file_status status = entry.status(typeError);
             if (fs::is_directory(status)) {
-                if (!FollowLinks || Enter(entry.path())) Walk(entry.path(), Root);
+                if (!FollowLinks || Enter(entry.path())) Walk(entry.path(), Root, Top);
             } else if (fs::is_regular_file(status) && HasRtfExtension(entry.path().filename().string())) {
                 // The name is opened again later: what is there then must
                 // still be no link.
-                Jobs.push_back(MakeJob(entry.path(), OutDir, entry.path().lexically_relative(Root),
+                Jobs.push_back(MakeJob(entry.path(), OutDir, Top / entry.path().lexically_relative(Root),
                                        FollowLinks ? TInputKind::Regular : TInputKind::RegularNotLink));
             }
         }
     }
 };
 
+// The name a folder given as INPUT keeps at the top of its outputs: its last
+// component, as written or (for ".", "..", "dir/") as it resolves.
+fs::path FolderName(const std::string& Input) {
+    fs::path path = fs::path(Input).lexically_normal();
+    if (!path.has_filename() || path.filename() == "." || path.filename() == "..") {
+        std::error_code ec;
+        path = fs::weakly_canonical(Input, ec);
+        if (ec) path = fs::path(Input);
+    }
+    return path.filename();
+}
+
 }  // namespace
 
 std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
-    if (Settings.Threads < 0 || Settings.Threads > kMaxThreads)
+    if (Settings.Threads && (*Settings.Threads < 1 || *Settings.Threads > kMaxThreads))
         throw BatchUsageError("-j expects a number of threads from 1 to " + std::to_string(kMaxThreads) + ", not " +
-                              std::to_string(Settings.Threads));
+                              std::to_string(*Settings.Threads));
     if (Settings.Inputs.empty()) throw BatchUsageError("-d needs at least one INPUT");
     const fs::path outDir = Settings.OutDir;
     std::vector<TBatchJob> jobs;
     TWalk walk{outDir, Settings.FollowLinks, jobs, {}};
+    size_t folders = 0;
+    for (const std::string& input : Settings.Inputs) {
+        std::error_code ec;
+        if (input != "-" && fs::is_directory(input, ec)) ++folders;
+    }
     for (const std::string& input : Settings.Inputs) {
         if (input == "-") throw BatchUsageError("standard input cannot be part of a batch (-d)");
         std::error_code ec;
         if (fs::is_directory(input, ec)) {
             if (!Settings.Recursive) throw BatchUsageError("'" + input + "' is a folder (-r converts the files in it)");
             walk.Enter(input);
-            walk.Walk(input, input);
+            walk.Walk(input, input, folders > 1 ? FolderName(input) : fs::path());
         } else {
             // A file that does not exist still gets its job: it fails with the
             // single-file message and the others go on.
@@ -139,54 +158,71 @@ std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
 
 namespace {
 
+enum class TOutcome { Converted, Skipped, Failed };
+
 // The batch's counts and its one progress bar; every report goes through it,
 // under its lock, so lines from different threads never mix.
 class TBatchReport {
 public:
-    TBatchReport(const std::vector<TBatchJob>& Jobs, bool ShowBar) : FShowBar(ShowBar) {
+    TBatchReport(const std::vector<TBatchJob>& Jobs, bool Progress, bool Quiet)
+        : FShowBar(Progress && ProgressAsBar()), FShowLines(Progress && !FShowBar), FQuiet(Quiet) {
         FFiles = Jobs.size();
         for (const TBatchJob& job : Jobs) FTotalBytes += job.Bytes;
         FStart = FLastDraw = std::chrono::steady_clock::now();
         if (FShowBar) Draw();
     }
 
-    void Done(const TBatchJob& Job, const std::string& Error) {
+    void Done(const TBatchJob& Job, TOutcome Outcome, const std::string& Error) {
         std::lock_guard<std::mutex> lock(FLock);
-        if (Error.empty()) {
-            ++FConverted;
-        } else {
-            ++FFailed;
+        ++FCounts[size_t(Outcome)];
+        if (Outcome == TOutcome::Failed) {
             EndBarLine();
             Report(Job.Input + ": " + Error);
         }
+        if (Outcome == TOutcome::Converted) FConvertedBytes += Job.Bytes;
         FDoneBytes += Job.Bytes;
         const auto now = std::chrono::steady_clock::now();
-        if (FShowBar && (now - FLastDraw >= kBarInterval || FConverted + FFailed == FFiles)) {
+        if (FShowBar && (now - FLastDraw >= kBarInterval || DoneFiles() == FFiles)) {
+            FLastDraw = now;
+            Draw();
+        } else if (FShowLines && now - FLastDraw >= kProgressLineInterval) {
             FLastDraw = now;
             Draw();
         }
     }
 
-    // The last line: counts, megabytes and speed.
+    // The last line: counts, megabytes and speed of the converted files.
     int Finish() {
         std::lock_guard<std::mutex> lock(FLock);
         if (FShowBar && !FBarDrawn) Draw();  // again after a message
         EndBarLine();
+        const size_t failed = FCounts[size_t(TOutcome::Failed)];
+        if (FQuiet) return failed == 0 ? 0 : 1;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-        const double megabytes = double(FDoneBytes) / 1e6;
-        std::fprintf(stderr, "%s: %zu converted, %zu failed, %.1f MB in %.2f s, %.1f MB/s\n", kProgram, FConverted,
-                     FFailed, megabytes, seconds, seconds > 0 ? megabytes / seconds : 0.0);
+        const double megabytes = double(FConvertedBytes) / 1e6;
+        const size_t skipped = FCounts[size_t(TOutcome::Skipped)];
+        const std::string skippedText = skipped > 0 ? std::to_string(skipped) + " skipped, " : std::string();
+        std::fprintf(stderr, "%s: %zu converted, %s%zu failed, %.1f MB in %.2f s, %.1f MB/s\n", kProgram,
+                     FCounts[size_t(TOutcome::Converted)], skippedText.c_str(), failed, megabytes, seconds,
+                     seconds > 0 ? megabytes / seconds : 0.0);
         std::fflush(stderr);
-        return FFailed == 0 ? 0 : 1;
+        return failed == 0 ? 0 : 1;
     }
 
 private:
+    size_t DoneFiles() const { return FCounts[0] + FCounts[1] + FCounts[2]; }
     void Draw() {
         constexpr int kWidth = 30;
-        const size_t done = FConverted + FFailed;
+        const size_t done = DoneFiles();
         const int percent = FTotalBytes > 0 ? int(FDoneBytes * 100 / FTotalBytes)
                             : FFiles > 0    ? int(done * 100 / FFiles)
                                             : 100;
+        if (FShowLines) {
+            std::fprintf(stderr, "%s: %d%%  %zu/%zu files  %.1f/%.1f MB\n", kProgram, percent, done, FFiles,
+                         double(FDoneBytes) / 1e6, double(FTotalBytes) / 1e6);
+            std::fflush(stderr);
+            return;
+        }
         const int filled = percent * kWidth / 100;
         std::fprintf(stderr, "\r[%s%s] %3d%%  %zu/%zu files  %.1f/%.1f MB", std::string(size_t(filled), '#').c_str(),
                      std::string(size_t(kWidth - filled), ' ').c_str(), percent, done, FFiles, double(FDoneBytes) / 1e6,
@@ -201,12 +237,27 @@ private:
     }
 
     std::mutex FLock;
-    const bool FShowBar;
+    const bool FShowBar;    // a bar redrawn in place, on a terminal
+    const bool FShowLines;  // a line every few seconds, elsewhere
+    const bool FQuiet;
     bool FBarDrawn = false;
-    size_t FFiles = 0, FConverted = 0, FFailed = 0;
-    uint64_t FTotalBytes = 0, FDoneBytes = 0;
+    size_t FFiles = 0;
+    size_t FCounts[3] = {};  // by TOutcome
+    uint64_t FTotalBytes = 0, FDoneBytes = 0, FConvertedBytes = 0;
     std::chrono::steady_clock::time_point FStart, FLastDraw;
 };
+
+// Whether ReRun leaves Job's output as it is. An input that cannot be read is
+// not left: its conversion says why.
+bool LeavesOutput(TReRun ReRun, const TBatchJob& Job) {
+    if (ReRun == TReRun::All || !Job.Error.empty()) return false;
+    struct stat out {};
+    if (::lstat(Job.Output.c_str(), &out) != 0) return false;
+    if (ReRun == TReRun::SkipExisting) return true;
+    struct stat in {};
+    if (::stat(Job.Input.c_str(), &in) != 0) return false;
+    return std::tie(in.st_mtim.tv_sec, in.st_mtim.tv_nsec) <= std::tie(out.st_mtim.tv_sec, out.st_mtim.tv_nsec);
+}
 
 // Creates the folders an output goes into below OutDir (made before the
 // first file), one at a time: a symbolic link where a folder goes, planted by
@@ -254,14 +305,19 @@ int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs,
         return 1;
     }
 
-    TBatchReport report(Jobs, Settings.Progress);
+    TBatchReport report(Jobs, Settings.Progress, Settings.Quiet);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < Jobs.size();)
-            report.Done(Jobs[i], ConvertOne(Settings.OutDir, Jobs[i], ConvertFile));
+        for (size_t i; (i = next.fetch_add(1)) < Jobs.size();) {
+            if (LeavesOutput(Settings.ReRun, Jobs[i])) {
+                report.Done(Jobs[i], TOutcome::Skipped, {});
+                continue;
+            }
+            const std::string error = ConvertOne(Settings.OutDir, Jobs[i], ConvertFile);
+            report.Done(Jobs[i], error.empty() ? TOutcome::Converted : TOutcome::Failed, error);
+        }
     };
-    size_t threads =
-        Settings.Threads > 0 ? size_t(Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());
+    size_t threads = Settings.Threads ? size_t(*Settings.Threads) : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, std::max<size_t>(Jobs.size(), 1));
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

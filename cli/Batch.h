@@ -5,7 +5,9 @@
 //
 // NAME.rtf (any letter case of the extension) becomes OUTDIR/NAME.html; any
 // other name gets ".html" added. A folder given with -r is walked, its RTF
-// files converted with their folder layout under OUTDIR kept. The walk does
+// files converted with their folder layout under OUTDIR kept; when several
+// folders are given, each one's outputs go under its own name in OUTDIR, so
+// that "a/x.rtf" and "b/x.rtf" do not meet. The walk does
 // not follow symbolic links, to files or to folders, unless --follow-links
 // (and then it enters each folder once, so a link back up cannot loop). Each file is
 // converted by the caller's single-file path, so its output is byte for byte
@@ -16,11 +18,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tarnock::cli {
+
+// Which outputs a batch run leaves as they are (counted as skipped).
+enum class TReRun {
+    All,           // convert every file
+    SkipExisting,  // --skip-existing: leave every output that exists
+    Update,        // --update: leave an output at least as new as its input
+};
 
 // What the command line says about the batch.
 struct TBatchSettings {
@@ -28,8 +38,10 @@ struct TBatchSettings {
     std::vector<std::string> Inputs;  // files, or folders with Recursive
     bool Recursive = false;           // -r: walk folders given as inputs
     bool FollowLinks = false;         // --follow-links: the walk follows links to files and folders
-    int32_t Threads = 0;              // -j; 0: one per core
-    bool Progress = false;            // one bar for the whole batch on standard error
+    std::optional<int32_t> Threads;   // -j; absent: one per core
+    TReRun ReRun = TReRun::All;
+    bool Progress = false;  // the batch's progress on standard error
+    bool Quiet = false;     // -q: no progress and no summary, only failures
 };
 
 // One file of the batch.
@@ -62,9 +74,11 @@ std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings);
 using TConvertFile = std::function<void(const TBatchJob& Job)>;
 
 // Runs the planned jobs on Settings.Threads threads. Each failure is reported
-// as "tarnock: FILE: message" and the others go on; the last line on standard
-// error counts the converted and failed files and gives the MB/s. Returns the
-// exit status: 0 when every file was converted, 1 otherwise.
+// as "tarnock: FILE: message" and the others go on; a file that Settings.ReRun
+// leaves is skipped, which is no failure. The last line on standard error
+// (unless Quiet) counts the converted, skipped and failed files and gives the
+// MB/s of the converted input. Returns the exit status: 0 when no file
+// failed, 1 otherwise.
 int RunBatch(const TBatchSettings& Settings, const std::vector<TBatchJob>& Jobs, const TConvertFile& ConvertFile);
 
 }  // namespace tarnock::cli

@@ -1,7 +1,9 @@
-// tarnock --html5 [--fragment] [--inline-styles | --no-styles] [--no-images]
-//                 [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
-//                 [INPUT] [-o OUTPUT]
-// tarnock --html5 [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
+// tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
+//         [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
+//         [INPUT] [-o OUTPUT]
+// tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
+//
+// The tool's default mode (Formats.h says when the component's is chosen).
 //
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
@@ -15,6 +17,7 @@
 
 #include "Batch.h"
 #include "Classes.h"
+#include "Formats.h"
 #include "Html5.h"
 #include "Html5Options.h"
 #include "InputFile.h"
@@ -40,13 +43,21 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
-    "Usage: tarnock --html5 [OPTION]... [INPUT]\n"
-    "  or:  tarnock --html5 [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
+    "Usage: tarnock [OPTION]... [INPUT]\n"
+    "  or:  tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
     "Convert the RTF file INPUT to semantic, UTF-8 HTML5 that is safe to show whatever\n"
     "the document holds (standard input when INPUT is - or absent). Reads tables, lists,\n"
     "links, pictures, notes and headings of documents from any RTF writer.\n"
+    "The HTML goes to standard output unless -o names a file.\n"
+    "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE    write the HTML to FILE (replaced only when complete)\n"
+    "  -t, --to FORMAT      html5 (the default), or html4: the component converter's\n"
+    "                       HTML, the same as --component\n"
+    "      --component      the component converter (see tarnock --component --help)\n"
+    "      --html5          the HTML5 converter, the same as --to html5\n"
+    "  -f, --from rtf       the input format (rtf is the only one)\n"
+    "  -s, --standalone     write a whole page (the default)\n"
     "      --fragment       write only the content of the body, for embedding in a page\n"
     "      --inline-styles  fonts, sizes and colours as style attributes\n"
     "                       (default: a style sheet in the head, one class per style)\n"
@@ -56,16 +67,24 @@ constexpr const char* kHelp =
     "      --title TEXT     the page's title (default: the document's own title)\n"
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
     "                       page, for a fragment t, a hash of the document and -)\n"
+    "      --metadata title=TEXT  the same as --title TEXT\n"
     "      --no-overwrite   fail when the output file exists\n"
-    "      --progress       show a progress bar on standard error\n"
-    "  -d, --output-dir DIR batch mode: write each INPUT's HTML into DIR\n"
-    "                       (NAME.rtf becomes DIR/NAME.html); see tarnock --help\n"
-    "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT\n"
-    "  -j, --jobs N         with -d: convert on N threads (default: one per core)\n"
+    "      --progress       show the progress on standard error (a bar on a terminal,\n"
+    "                       else a line every few seconds)\n"
+    "  -q, --quiet          no progress and no batch summary, only failures\n"
+    "  -d, --output-dir DIR batch mode: write each INPUT's HTML into DIR; a file that\n"
+    "                       fails is reported and the others go on\n"
+    "  -r, --recursive      with -d: convert the RTF files in folders given as INPUT,\n"
+    "                       keeping their layout (several folders: each under its name)\n"
+    "  -j, --jobs N         with -d: convert on N threads, 1 to 256 (default: one per\n"
+    "                       core)\n"
     "      --follow-links   with -d and -r: follow symbolic links to files and folders\n"
+    "      --skip-existing  with -d: leave outputs that exist (counted as skipped)\n"
+    "      --update         with -d: convert only inputs newer than their output\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "The component's options (-O, --template, --default-font, ...) do not apply.\n"
+    "The component's options (-O, --template, --default-font, ...) choose the\n"
+    "component converter: see tarnock --component --help.\n"
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
 
 struct Settings {
@@ -76,6 +95,7 @@ struct Settings {
     html5::TOptions Options;
     bool NoOverwrite = false;
     bool Progress = false;
+    bool Standalone = false;  // -s: a whole page, which is the default (--fragment is the other way)
     bool Help = false;
     TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
 };
@@ -86,12 +106,6 @@ constexpr std::string_view kComponentFlags[] = {
     "options", "template",    "default-font",      "default-size",     "tab-width",      "body-option",   "head-tag",
     "replace", "meta-author", "meta-content-type", "meta-description", "meta-generator", "meta-keywords", "version",
 };
-
-int32_t ParseThreads(const std::string& Text) {
-    int32_t n = 0;
-    if (!TryStrToInt(Text, n)) throw UsageError{"'" + Text + "' is not a valid integer value"};
-    return n;
-}
 
 Settings ParseArguments(int argc, char** argv) {
     Settings s;
@@ -126,8 +140,16 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (c == 'r' && arg.size() == 2) {
                 s.Batch.Recursive = true;
+            } else if (c == 'q' && arg.size() == 2) {
+                s.Batch.Quiet = true;
+            } else if ((c == 't' || c == 'f') || (c == 's' && arg.size() == 2)) {
+                std::string unused;
+                ReadFormatFlag(
+                    TFormat::Html5, std::string(1, c), false,
+                    [&] { return value(std::string("-") + c, arg.size() > 2 ? &rest : nullptr); }, unused,
+                    s.Standalone);
             } else if (c == 'O') {
-                throw UsageError{"option '-O' cannot be used with --html5"};
+                throw UsageError{"option '-O' is for the component (--to html4) only"};
             } else {
                 throw UsageError{"unknown option '" + arg + "'"};
             }
@@ -137,8 +159,13 @@ Settings ParseArguments(int argc, char** argv) {
         const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         const std::string attachedValue = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         const std::string* attached = eq == std::string::npos ? nullptr : &attachedValue;
+        std::string metadataTitle;
         if (name == "output") {
             s.Output = value("--output", attached);
+        } else if (ReadFormatFlag(
+                       TFormat::Html5, name, attached != nullptr, [&] { return value("--" + name, attached); },
+                       metadataTitle, s.Standalone)) {
+            if (name == "metadata") s.Options.Title = metadataTitle;
         } else if (page.Read(name, attached != nullptr, [&] { return value("--" + name, attached); })) {
             // a flag that shapes the page
         } else if (name == "output-dir") {
@@ -147,20 +174,15 @@ Settings ParseArguments(int argc, char** argv) {
             s.Batch.Threads = ParseThreads(value("--jobs", attached));
         } else {
             for (auto flag : kComponentFlags)
-                if (name == flag) throw UsageError{"option '--" + name + "' cannot be used with --html5"};
+                if (name == flag) throw UsageError{"option '--" + name + "' is for the component (--to html4) only"};
+            if (ReadBatchToggle(s.Batch, name, attached != nullptr)) continue;
             bool known = true;
-            if (name == "html5") {
-                // the mode itself
-            } else if (name == "no-overwrite") {
+            if (name == "no-overwrite") {
                 s.NoOverwrite = true;
             } else if (name == "progress") {
                 s.Progress = true;
             } else if (name == "help") {
                 s.Help = true;
-            } else if (name == "recursive") {
-                s.Batch.Recursive = true;
-            } else if (name == "follow-links") {
-                s.Batch.FollowLinks = true;
             } else {
                 known = false;
             }
@@ -169,7 +191,9 @@ Settings ParseArguments(int argc, char** argv) {
         }
     }
     // As in the component's mode: one INPUT, or many with -d.
+    if (s.Standalone && s.Options.Fragment) throw UsageError{"--standalone and --fragment cannot go together"};
     CheckInputs(s.Batch, s.Input, s.Output);
+    s.Progress = s.Progress && !s.Batch.Quiet;
     s.Batch.Progress = s.Progress;
     return s;
 }
@@ -208,7 +232,7 @@ private:
 }
 
 void Convert(Settings& S, ProgressBar& Bar) {
-    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    RefuseExisting(S.Output, S.NoOverwrite);
     if (S.Progress)
         S.Options.Progress = [&Bar](int Percent) {
             Bar.Show(Percent);
@@ -255,26 +279,11 @@ void Convert(Settings& S, ProgressBar& Bar) {
 
 int Usage(const std::string& Message) {
     Report(Message);
-    std::fprintf(stderr, "Try '%s --html5 --help' for more information.\n", kProgram);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
 }  // namespace
-
-bool WantsHtml5(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") return false;
-        if (arg == "--html5") return true;
-        // The value of a flag that takes one is no flag ("--title --html5").
-        bool takesValue = arg == "-o" || arg == "-O" || arg == "--output" || arg == "--title" || arg == "--prefix" ||
-                          arg == "-d" || arg == "-j" || arg == "--output-dir" || arg == "--jobs";
-        for (auto flag : kComponentFlags)
-            takesValue = takesValue || (arg.substr(0, 2) == "--" && arg.substr(2) == flag && flag != "version");
-        if (takesValue) ++i;
-    }
-    return false;
-}
 
 int RunHtml5(int argc, char** argv) {
     Settings settings;

@@ -1,11 +1,8 @@
-// tarnock --html5: the tool's mode for the HTML5 converter (html5/), with its
-// own options and the tool's exit statuses, messages and output rules.
+// The tool's default mode, for the HTML5 converter (html5/), with its own
+// options and the tool's exit statuses, messages and output rules.
 #pragma once
 
 namespace tarnock::cli {
-
-// Whether the command line asks for the HTML5 mode (--html5 before any "--").
-bool WantsHtml5(int argc, char** argv);
 
 // Runs the HTML5 mode; returns the exit status.
 int RunHtml5(int argc, char** argv);

@@ -1,7 +1,9 @@
 #include "ToolIO.h"
 
+#include "Classes.h"
 #include "SysUtils.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,14 +15,39 @@ void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& O
     if (Batch.OutDir.empty()) {
         if (inputs.size() > 1)
             throw UsageError{"more than one input file ('" + inputs[0] + "' and '" + inputs[1] + "')"};
-        if (Batch.Recursive || Batch.Threads != 0) throw UsageError{"-r and -j go with -d OUTDIR"};
+        if (Batch.Recursive || Batch.Threads) throw UsageError{"-r and -j go with -d OUTDIR"};
         if (Batch.FollowLinks) throw UsageError{"--follow-links goes with -d OUTDIR -r"};
+        if (Batch.ReRun != TReRun::All) throw UsageError{"--skip-existing and --update go with -d OUTDIR"};
         if (!inputs.empty()) Input = inputs[0];
     } else if (!Output.empty()) {
         throw UsageError{"-o and -d cannot go together"};
     } else if (Batch.FollowLinks && !Batch.Recursive) {
         throw UsageError{"--follow-links goes with -d OUTDIR -r"};
     }
+}
+
+bool ReadBatchToggle(TBatchSettings& Batch, std::string_view Name, bool Attached) {
+    if (Name == "recursive")
+        Batch.Recursive = true;
+    else if (Name == "follow-links")
+        Batch.FollowLinks = true;
+    else if (Name == "skip-existing" || Name == "update") {
+        const TReRun reRun = Name == "update" ? TReRun::Update : TReRun::SkipExisting;
+        if (Batch.ReRun != TReRun::All && Batch.ReRun != reRun)
+            throw UsageError{"--skip-existing and --update cannot go together"};
+        Batch.ReRun = reRun;
+    } else if (Name == "quiet")
+        Batch.Quiet = true;
+    else
+        return false;
+    if (Attached) throw UsageError{"option '--" + std::string(Name) + "' takes no argument"};
+    return true;
+}
+
+int32_t ParseThreads(const std::string& Text) {
+    int32_t n = 0;
+    if (!TryStrToInt(Text, n)) throw UsageError{"'" + Text + "' is not a valid integer value"};
+    return n;
 }
 
 namespace {
@@ -69,6 +96,11 @@ void Report(std::string_view Text) {
     std::fflush(stderr);
 }
 
+void RefuseExisting(const std::string& Output, bool NoOverwrite) {
+    if (!Output.empty() && NoOverwrite && FileExists(Output))
+        throw Exception("Cannot write file \"" + Output + "\". File exists");
+}
+
 std::string ReadStandardInput() {
     std::string bytes;
     char buf[1 << 16];
@@ -83,7 +115,19 @@ void WriteStandardOutput(std::string_view Bytes) {
         throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
 }
 
+bool ProgressAsBar() { return ::isatty(STDERR_FILENO) == 1; }
+
+ProgressBar::ProgressBar() : FAsBar(ProgressAsBar()), FLastLine(std::chrono::steady_clock::now()) {}
+
 void ProgressBar::Show(int Percent) {
+    if (!FAsBar) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FLastLine < kProgressLineInterval) return;
+        FLastLine = now;
+        std::fprintf(stderr, "%s: %d%%\n", kProgram, Percent);
+        std::fflush(stderr);
+        return;
+    }
     if (Percent == FLast) return;
     FLast = Percent;
     constexpr int kWidth = 40;

@@ -6,6 +6,7 @@
 #include "Batch.h"
 #include "OutputFile.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,17 @@ struct UsageError {
 };
 
 // The INPUTs of the command line: one (into Input) or none without -d, any
-// number with -d; -r and -j only with -d, --follow-links only with -d and -r,
-// and -o never with -d. Throws UsageError.
+// number with -d; -r, -j, --skip-existing and --update only with -d,
+// --follow-links only with -d and -r, and -o never with -d. Throws UsageError.
 void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& Output);
+
+// The flags without a value that both modes read into the batch's settings
+// (--recursive, --follow-links, --skip-existing, --update, --quiet): true when
+// Name is one of them. Throws UsageError when Attached (they take no value).
+bool ReadBatchToggle(TBatchSettings& Batch, std::string_view Name, bool Attached);
+
+// -j's value: 1 to 256 threads (checked when the batch is planned).
+int32_t ParseThreads(const std::string& Text);
 
 // The tool's messages on standard error: "tarnock: TEXT" on a line of its
 // own. TEXT holds file names and the converter's messages, so its control
@@ -32,20 +41,36 @@ void CheckInputs(TBatchSettings& Batch, std::string& Input, const std::string& O
 std::string EscapeControls(std::string_view Text);
 void Report(std::string_view Text);
 
+// With NoOverwrite, an Output file that exists already: Exception naming it.
+void RefuseExisting(const std::string& Output, bool NoOverwrite);
+
 // All of standard input, or Exception with the system's reason.
 std::string ReadStandardInput();
 // Writes and flushes Bytes, or Exception with the system's reason.
 void WriteStandardOutput(std::string_view Bytes);
 
-// A bar on standard error, redrawn in place when the share done changes.
+// Progress on a pipe or in a file is a line this often: enough to see that a
+// long run moves (tail -f), without thousands of lines in a log.
+inline constexpr auto kProgressLineInterval = std::chrono::seconds(5);
+
+// Whether standard error is a terminal, where progress is a bar redrawn in
+// place; elsewhere "\r" would only pile up in the log.
+bool ProgressAsBar();
+
+// The progress of one document on standard error: a bar redrawn in place when
+// the share done changes, or off a terminal a line "tarnock: N%" every
+// kProgressLineInterval.
 class ProgressBar {
 public:
+    ProgressBar();
     void Show(int Percent);
     // Ends the bar's line, so that what follows starts on a line of its own.
     void Finish();
 
 private:
+    const bool FAsBar;
     int FLast = -1;  // the share drawn last; -1 while nothing is drawn
+    std::chrono::steady_clock::time_point FLastLine;
 };
 
 // Runs a planned batch (RunBatch) through a mode's own single-file path:

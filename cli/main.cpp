@@ -1,8 +1,11 @@
-// tarnock: converts an RTF file to HTML from the command line.
+// tarnock: converts an RTF file to HTML from the command line. The HTML5
+// converter's mode (Html5Mode.h) is the default; this file holds the
+// component converter's mode and the choice (Formats.h):
 //
-//   tarnock [OPTION]... [INPUT]
-//   tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
+//   tarnock --component [OPTION]... [INPUT]
+//   tarnock --component [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
+// (--component may be left out when a component option such as -O is given.)
 // Reads INPUT (standard input when it is "-" or absent) and writes the HTML to
 // standard output or to the file named by -o. The bytes written are those that
 // TTarnock::ConvertRTFFile writes: every line break CR LF, the last line too.
@@ -11,7 +14,10 @@
 // usage. Messages go to standard error, prefixed by "tarnock: ".
 #include "Batch.h"
 #include "ComponentSteps.h"
+#include "Formats.h"
+#include "Html5.h"
 #include "Html5Mode.h"
+#include "Html5Options.h"
 #include "InputFile.h"
 #include "ToolIO.h"
 #include "cTarnock.h"
@@ -39,17 +45,24 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
-    "Usage: tarnock [OPTION]... [INPUT]\n"
-    "  or:  tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
-    "Convert the RTF file INPUT to HTML (standard input when INPUT is - or absent).\n"
-    "The HTML goes to standard output unless -o names a file.\n"
-    "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
+    "Usage: tarnock --component [OPTION]... [INPUT]\n"
+    "  or:  tarnock --component [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
+    "Convert the RTF file INPUT to HTML with the component converter (standard input\n"
+    "when INPUT is - or absent). --component may be left out when one of this\n"
+    "converter's own options (-O to the meta tags below) is given. The HTML goes to\n"
+    "standard output unless -o names a file. With -d, convert every INPUT into\n"
+    "OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE        write the HTML to FILE (replaced only when complete)\n"
+    "      --component, -t html4, --to html4\n"
+    "                           this converter (tarnock --help: the default one)\n"
+    "  -f, --from rtf           the input format (rtf is the only one)\n"
+    "  -s, --standalone         accepted; the page's shape follows -O (toWrapHTML)\n"
     "  -O, --options LIST       comma-separated option names replacing the default set;\n"
     "                           the \"to\" prefix and letter case are optional\n"
     "                           (toUseCSS, usecss); an empty LIST is the empty set\n"
     "      --title TEXT         document title (default: INPUT's file name)\n"
+    "      --metadata title=TEXT  the same as --title TEXT\n"
     "      --template FILE      HTML template holding %HTML% (with toUseTemplate)\n"
     "      --default-font NAME  default font face (with toUseDefaultFont)\n"
     "      --default-size N     default font size in points (default 10)\n"
@@ -64,18 +77,21 @@ constexpr const char* kHelp =
     "                           meta tags of the head; the content type defaults\n"
     "                           to \"text/html;CHARSET=iso8859-1\"\n"
     "      --no-overwrite       fail when the output file exists\n"
-    "      --progress           show a progress bar on standard error\n"
+    "      --progress           show the progress on standard error (a bar on a\n"
+    "                           terminal, else a line every few seconds)\n"
+    "  -q, --quiet              no progress and no batch summary, only failures\n"
     "  -d, --output-dir DIR     batch mode: write each INPUT's HTML into DIR; a file\n"
     "                           that fails is reported and the others go on\n"
     "  -r, --recursive          with -d: convert the RTF files in folders given as\n"
     "                           INPUT, keeping their folder layout under DIR\n"
-    "  -j, --jobs N             with -d: convert on N threads (default: one per core)\n"
+    "  -j, --jobs N             with -d: convert on N threads, 1 to 256 (default: one\n"
+    "                           per core)\n"
+    "      --skip-existing      with -d: leave outputs that exist (counted as skipped)\n"
+    "      --update             with -d: convert only inputs newer than their output\n"
     "      --follow-links       with -d and -r: follow symbolic links to files and\n"
     "                           folders (by default they are skipped)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the converter's version and exit\n"
-    "      --html5              convert to semantic, UTF-8 HTML5 instead, safe for\n"
-    "                           untrusted documents (see tarnock --html5 --help)\n"
     "\n"
     "Default options: toUseColors, toProcessFontFace, toProcessFontSize, toWrapHTML,\n"
     "toUseTitle, toHyperlinks. All options: toUseColors, toUseDefaultFont, toUseTitle,\n"
@@ -98,6 +114,7 @@ struct Settings {
     std::string TemplateFile;
     bool NoOverwrite = false;
     bool Progress = false;
+    bool Standalone = false;  // -s: the page is whole anyway (see -O's toWrapHTML)
     bool Help = false;
     bool Version = false;
     cli::TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
@@ -212,7 +229,7 @@ void ApplyValue(Settings& S, Flag Which, const std::string& Value) {
         case Flag::MetaGenerator: S.Component.MetaGenerator = Value; break;
         case Flag::MetaKeywords: S.Component.MetaKeywords = Value; break;
         case Flag::OutputDir: S.Batch.OutDir = Value; break;
-        case Flag::Jobs: S.Batch.Threads = ParseNumber(Value); break;
+        case Flag::Jobs: S.Batch.Threads = cli::ParseThreads(Value); break;
     }
 }
 
@@ -237,6 +254,13 @@ Settings ParseArguments(int argc, char** argv) {
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             std::optional<std::string> attached;
             if (eq != std::string::npos) attached = arg.substr(eq + 1);
+            std::string metadataTitle;
+            if (cli::ReadFormatFlag(
+                    cli::TFormat::Html4, name, attached.has_value(), [&] { return value("--" + name, attached); },
+                    metadataTitle, s.Standalone)) {
+                if (name == "metadata") s.Title = metadataTitle;
+                continue;
+            }
             const ValueFlag* flag = nullptr;
             for (const auto& f : kValueFlags)
                 if (name == f.Name) flag = &f;
@@ -244,14 +268,19 @@ Settings ParseArguments(int argc, char** argv) {
                 ApplyValue(s, flag->Which, value("--" + name, attached));
                 continue;
             }
-            bool* toggle = name == "no-overwrite"   ? &s.NoOverwrite
-                           : name == "progress"     ? &s.Progress
-                           : name == "help"         ? &s.Help
-                           : name == "version"      ? &s.Version
-                           : name == "recursive"    ? &s.Batch.Recursive
-                           : name == "follow-links" ? &s.Batch.FollowLinks
-                                                    : nullptr;
-            if (!toggle) throw UsageError{"unknown option '--" + name + "'"};
+            if (cli::ReadBatchToggle(s.Batch, name, attached.has_value())) continue;
+            bool* toggle = name == "no-overwrite" ? &s.NoOverwrite
+                           : name == "progress"   ? &s.Progress
+                           : name == "help"       ? &s.Help
+                           : name == "version"    ? &s.Version
+                                                  : nullptr;
+            if (!toggle) {
+                // The HTML5 converter's page flags (--fragment, ...): say whose they are.
+                html5::TOptions unused;
+                if (cli::TPageFlags(unused).Read(name, attached.has_value(), [] { return std::string(); }))
+                    throw UsageError{"option '--" + name + "' is for the HTML5 converter (--to html5) only"};
+                throw UsageError{"unknown option '--" + name + "'"};
+            }
             if (attached) throw UsageError{"option '--" + name + "' takes no argument"};
             *toggle = true;
         } else {
@@ -271,14 +300,50 @@ Settings ParseArguments(int argc, char** argv) {
                 s.Help = true;
             } else if (c == 'r' && !attached) {
                 s.Batch.Recursive = true;
+            } else if (c == 'q' && !attached) {
+                s.Batch.Quiet = true;
+            } else if ((c == 't' || c == 'f') || (c == 's' && !attached)) {
+                std::string unused;
+                cli::ReadFormatFlag(
+                    cli::TFormat::Html4, std::string(1, c), false,
+                    [&] { return value(std::string("-") + c, attached); }, unused, s.Standalone);
             } else {
                 throw UsageError{"unknown option '" + arg + "'"};
             }
         }
     }
     cli::CheckInputs(s.Batch, s.Input, s.Output);
+    s.Progress = s.Progress && !s.Batch.Quiet;
     s.Batch.Progress = s.Progress;
     return s;
+}
+
+// A document the component refused. The single-file path names the input
+// before the message; a batch names each file itself.
+struct ConversionFailure : Exception {
+    using Exception::Exception;
+};
+
+// The component's message as the tool says it, once: "RTF header is missing"
+// for "Tarnock: RTF header is missing. Conversion aborted." (the library
+// and the Python module keep the component's own words).
+std::string ToolMessage(std::string_view Message) {
+    constexpr std::string_view kOwnPrefix = "Tarnock: ", kAborted = ". Conversion aborted.";
+    if (Message.substr(0, kOwnPrefix.size()) == kOwnPrefix) Message.remove_prefix(kOwnPrefix.size());
+    if (Message.size() > kAborted.size() && Message.substr(Message.size() - kAborted.size()) == kAborted)
+        Message.remove_suffix(kAborted.size());
+    return std::string(Message);
+}
+
+// Whether the HTML5 converter reads the document the component refused: then
+// the message says so. Its page goes nowhere; any failure means no.
+bool Html5Converts(std::string_view Rtf) {
+    try {
+        html5::Convert(Rtf, html5::TOptions{}, [](std::string_view) {});
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string BaseName(const std::string& Path) {
@@ -293,10 +358,19 @@ void Convert(const Settings& S, ProgressBar& Bar) {
 
     // The steps of ConvertRTFFile: refuse an existing file first, then read,
     // convert and write.
-    if (!S.Output.empty() && S.NoOverwrite && FileExists(S.Output)) throw Exception("File exists");
+    cli::RefuseExisting(S.Output, S.NoOverwrite);
     if (!S.TemplateFile.empty()) c.Template = ReadFileBytes(S.TemplateFile);
-    const std::string bytes =
-        cli::ConvertComponent(c, S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind));
+    // The document is kept for the HTML5 converter's try when the component
+    // refuses it.
+    const std::string rtf = S.Input == "-" ? ReadStandardInput() : ReadInputFile(S.Input, S.InputKind);
+    std::string bytes;
+    try {
+        bytes = cli::ConvertComponent(c, rtf);
+    } catch (const Exception& e) {
+        std::string message = ToolMessage(e.Message());
+        if (Html5Converts(rtf)) message += " (tarnock --to html5 converts it)";
+        throw ConversionFailure(message);
+    }
     Bar.Finish();
     if (S.Output.empty())
         WriteStandardOutput(bytes);
@@ -306,7 +380,7 @@ void Convert(const Settings& S, ProgressBar& Bar) {
 
 int Usage(const std::string& Message) {
     cli::Report(Message);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    std::fprintf(stderr, "Try '%s --component --help' for more information.\n", kProgram);
     return kExitUsage;
 }
 
@@ -327,7 +401,7 @@ int Print(const std::string& Text) {
 int main(int argc, char** argv) {
     // A signal during a write must not leave a temporary file behind.
     InstallTemporaryFileCleanup();
-    if (tarnock::cli::WantsHtml5(argc, argv)) return tarnock::cli::RunHtml5(argc, argv);
+    if (cli::ChooseFormat(argc, argv) == cli::TFormat::Html5) return cli::RunHtml5(argc, argv);
     Settings settings;
     std::vector<cli::TBatchJob> batch;
     try {
@@ -355,6 +429,10 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         bar.Finish();
         cli::Report("out of memory converting " + (settings.Input == "-" ? "standard input" : settings.Input));
+        return kExitFailure;
+    } catch (const ConversionFailure& e) {
+        bar.Finish();
+        cli::Report((settings.Input == "-" ? "standard input" : settings.Input) + ": " + e.Message());
         return kExitFailure;
     } catch (const Exception& e) {
         bar.Finish();

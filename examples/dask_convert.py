@@ -5,7 +5,7 @@
     dask_convert.py --table FILE.csv|FILE.parquet --column NAME [--id-column NAME] --out OUTDIR [options]
 
 A folder: every *.rtf file under DIR (any letter case of the extension) becomes
-OUTDIR/<its path under DIR>.html, byte for byte what `tarnock FILE -o OUT` writes
+OUTDIR/<its path under DIR>.html, byte for byte what `tarnock --component FILE -o OUT` writes
 (the title is the file's name, as the tool gives it). As in the tool's batch
 mode, symbolic links in DIR are skipped unless --follow-links, only regular
 files are read (to at most their size plus 16 MB), and no output is written

@@ -4,8 +4,8 @@
 #   words      fidelity.py (visible text against LibreOffice's, per word)
 #   structure  structure.py score (tables, rows, cells, list items, headings,
 #              images, link targets and formatted words)
-# once for the component converter (tarnock) and once for the HTML5 converter
-# (tarnock --html5). Each run's per-file lines stay in build-release/fidelity/
+# once for the component converter (tarnock --component) and once for the HTML5
+# converter (tarnock, its default). Each run's per-file lines stay in build-release/fidelity/
 # for looking at the worst files; the five lowest of each are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,13 +32,12 @@ run() {  # name script-args... -- command...
 }
 printf '%-28s %8s %10s\n' converter words structure
 for conv in component html5; do
-  args=("$tool")
-  [ "$conv" = html5 ] && args+=(--html5)
+  args=("$tool" "--to" "$([ "$conv" = html5 ] && echo html5 || echo html4)")
   run "$conv-words" "$tools/fidelity.py" "$corpus" "$corpus/expected_text" -- "${args[@]}" '{in}' -o '{out}'
   run "$conv-structure" "$tools/structure.py" score "$corpus" "$corpus/expected_structure" -- "${args[@]}" '{in}' -o '{out}'
   words=$(sed -n 's/^mean text fidelity: \([0-9.]*\).*/\1/p' "$out/$conv-words.txt")
   structure=$(sed -n 's/^mean structure fidelity: \([0-9.]*\).*/\1/p' "$out/$conv-structure.txt")
-  label=$([ "$conv" = html5 ] && echo "tarnock --html5" || echo "tarnock (component)")
+  label=$([ "$conv" = html5 ] && echo "tarnock (HTML5)" || echo "tarnock --component")
   printf '%-28s %8s %10s\n' "$label" "$words" "$structure"
 done
 echo

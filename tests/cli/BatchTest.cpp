@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,11 +21,14 @@ namespace {
 const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kSample = std::string(TARNOCK_SOURCE_DIR) + "/examples/sample.rtf";
 const std::string kDamaged = "{\\rtf1\\pard\\f0 text before the fault \\'zz y}";
-const std::string kHint = "Try 'tarnock --help' for more information.\n";
+// What the component's message adds where the HTML5 converter reads the file.
+const std::string kHtml5Hint = " (tarnock --to html5 converts it)\n";
+const std::string kHint = "Try 'tarnock --component --help' for more information.\n";
 
-// Runs the tool in Dir with the arguments; standard input is empty.
+// Runs the tool in Dir with the arguments, in the component's mode unless
+// they say --html5; standard input is empty.
 Result RunIn(const std::vector<std::string>& Args, const std::string& Dir) {
-    return RunTool(RunSpec{Args, "", "", Dir});
+    return RunComponent(RunSpec{Args, "", "", Dir});
 }
 
 // Every file under Root by relative path, with its bytes.
@@ -71,7 +75,7 @@ TEST(CliBatch, NestedFoldersWithDamagedFilesKeepGoing) {
         RunIn({"-d", "out", "-r", "in", "loose/not-rtf.txt", "missing.rtf", "-j", "2"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("", r.Out);
-    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "tarnock: in/sub/bad.rtf: '$zz' is not a valid integer value" + kHtml5Hint)) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "tarnock: missing.rtf: Cannot open file \"missing.rtf\". No such file or directory\n"))
         << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 4 converted, 2 failed, ")) << r.Err;
@@ -128,25 +132,29 @@ TEST(CliBatch, BadUsageWritesNothing) {
     MakeFile(dir.Path() / "b/x.RTF", ReadFile(kHello));
     MakeFile(dir.Path() / "b/y.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "c/y.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "d/b/y.rtf", ReadFile(kHello));
     struct Case {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
         {{"-d", "out", "a/x.rtf", "b/x.RTF"}, "'a/x.rtf' and 'b/x.RTF' would both be written to 'out/x.html'"},
         {{"-d", "out", "a/x.rtf", "a/x.rtf"}, "'a/x.rtf' and 'a/x.rtf' would both be written to 'out/x.html'"},
-        {{"-d", "out", "-r", "b", "c"}, "'b/y.rtf' and 'c/y.rtf' would both be written to 'out/y.html'"},
+        {{"-d", "out", "-r", "b", "d/b"}, "'b/y.rtf' and 'd/b/y.rtf' would both be written to 'out/b/y.html'"},
         {{"-d", "out", "-r", "b", "a/x.rtf"}, "'b/x.RTF' and 'a/x.rtf' would both be written to 'out/x.html'"},
         {{"-d", "out", "a"}, "'a' is a folder (-r converts the files in it)"},
         {{"-d", "out", "-", "a/x.rtf"}, "standard input cannot be part of a batch (-d)"},
         {{"-d", "out"}, "-d needs at least one INPUT"},
         {{"-d", "out", "-j", "300", "a/x.rtf"}, "-j expects a number of threads from 1 to 256, not 300"},
         {{"-d", "out", "-j", "-1", "a/x.rtf"}, "-j expects a number of threads from 1 to 256, not -1"},
+        {{"-d", "out", "-j", "0", "a/x.rtf"}, "-j expects a number of threads from 1 to 256, not 0"},
         {{"-d", "out", "-j", "two", "a/x.rtf"}, "'two' is not a valid integer value"},
         {{"-d", "out", "-o", "x.html", "a/x.rtf"}, "-o and -d cannot go together"},
         {{"-r", "a"}, "-r and -j go with -d OUTDIR"},
         {{"-j2", "a/x.rtf"}, "-r and -j go with -d OUTDIR"},
         {{"--follow-links", "a/x.rtf"}, "--follow-links goes with -d OUTDIR -r"},
         {{"--follow-links", "-d", "out", "a/x.rtf"}, "--follow-links goes with -d OUTDIR -r"},
+        {{"--skip-existing", "a/x.rtf"}, "--skip-existing and --update go with -d OUTDIR"},
+        {{"--update", "-d", "out", "--skip-existing", "a/x.rtf"}, "--skip-existing and --update cannot go together"},
         {{"a/x.rtf", "b/y.rtf"}, "more than one input file ('a/x.rtf' and 'b/y.rtf')"},
     };
     for (const auto& c : cases) {
@@ -167,7 +175,7 @@ TEST(CliBatch, NoOverwriteKeepsExistingFilesAndConvertsTheRest) {
     MakeFile(dir.Path() / "out/a.html", "old content");
     const Result r = RunIn({"--no-overwrite", "-d", "out", "a.rtf", "b.rtf"}, dir.Path().string());
     EXPECT_EQ(1, r.Status);
-    EXPECT_TRUE(Contains(r.Err, "tarnock: a.rtf: File exists\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "tarnock: a.rtf: Cannot write file \"out/a.html\". File exists\n")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
     EXPECT_EQ("old content", ReadFile(dir / "out/a.html"));
     EXPECT_EQ(SingleFileBytes("b.rtf", {}, dir.Path().string()), ReadFile(dir / "out/b.html"));
@@ -177,6 +185,85 @@ TEST(CliBatch, NoOverwriteKeepsExistingFilesAndConvertsTheRest) {
     const Result again = RunIn({"-d", "out", "a.rtf"}, dir.Path().string());
     EXPECT_EQ(0, again.Status) << again.Err;
     EXPECT_EQ(SingleFileBytes("a.rtf", {}, dir.Path().string()), ReadFile(dir / "out/a.html"));
+}
+
+// Re-runs in both modes: --skip-existing leaves every output there,
+// --update only those at least as new as their input; either way a file left
+// is counted as skipped, not failed, and its input's bytes are not in the MB.
+TEST(CliBatch, ReRunsSkipOutputsThatAreThere) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--html5"}}) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        TempDir dir;
+        MakeFile(dir.Path() / "old.rtf", ReadFile(kSample));
+        MakeFile(dir.Path() / "new.rtf", ReadFile(kHello));
+        MakeFile(dir.Path() / "fresh.rtf", ReadFile(kHello));
+        MakeFile(dir.Path() / "out/old.html", "kept");
+        MakeFile(dir.Path() / "out/new.html", "stale");
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(dir.Path() / "old.rtf", now - std::chrono::hours(2));
+        fs::last_write_time(dir.Path() / "out/old.html", now - std::chrono::hours(1));
+        fs::last_write_time(dir.Path() / "out/new.html", now - std::chrono::hours(3));
+        struct Case {
+            std::string Flag;
+            std::string Summary;
+            std::map<std::string, bool> Kept;  // output: left as it was
+        } cases[] = {
+            {"--skip-existing",
+             "tarnock: 1 converted, 2 skipped, 0 failed, ",
+             {{"old.html", true}, {"new.html", true}}},
+            {"--update", "tarnock: 2 converted, 1 skipped, 0 failed, ", {{"old.html", true}, {"new.html", false}}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Flag);
+            WriteFile(dir / "out/new.html", "stale");
+            fs::last_write_time(dir.Path() / "out/new.html", now - std::chrono::hours(3));
+            fs::remove(dir.Path() / "out/fresh.html");
+            std::vector<std::string> args = mode;
+            args.insert(args.end(), {c.Flag, "-d", "out", "old.rtf", "new.rtf", "fresh.rtf"});
+            const Result r = RunIn(args, dir.Path().string());
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ(0u, LastLine(r.Err).find(c.Summary)) << r.Err;
+            EXPECT_EQ(r.Err, LastLine(r.Err)) << "nothing but the summary";
+            EXPECT_EQ("kept", ReadFile(dir / "out/old.html"));
+            EXPECT_EQ(c.Kept.at("new.html"), ReadFile(dir / "out/new.html") == "stale");
+            EXPECT_EQ(SingleFileBytes("fresh.rtf", mode, dir.Path().string()), ReadFile(dir / "out/fresh.html"));
+        }
+        // Every output there: nothing converted, no megabytes counted.
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--skip-existing", "-d", "out", "old.rtf", "new.rtf"});
+        const Result r = RunIn(args, dir.Path().string());
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(0u, r.Err.find("tarnock: 0 converted, 2 skipped, 0 failed, 0.0 MB in ")) << r.Err;
+    }
+}
+
+// Folders given together keep their names at the top of their outputs; one
+// folder alone is the top itself.
+TEST(CliBatch, SeveralFoldersKeepTheirNames) {
+    TempDir dir;
+    MakeFile(dir.Path() / "a/x.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "b/x.rtf", ReadFile(kSample));
+    MakeFile(dir.Path() / "b/sub/y.rtf", ReadFile(kHello));
+    MakeFile(dir.Path() / "z.rtf", ReadFile(kHello));
+    struct Case {
+        std::vector<std::string> Inputs;
+        std::vector<std::string> Outputs;
+    } cases[] = {
+        {{"a", "b/", "z.rtf"}, {"a/x.html", "b/sub/y.html", "b/x.html", "z.html"}},
+        {{"b"}, {"sub/y.html", "x.html"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Inputs));
+        fs::remove_all(dir.Path() / "out");
+        std::vector<std::string> args = {"-d", "out", "-r"};
+        args.insert(args.end(), c.Inputs.begin(), c.Inputs.end());
+        const Result r = RunIn(args, dir.Path().string());
+        EXPECT_EQ(0, r.Status) << r.Err;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : Tree(dir.Path() / "out")) names.push_back(name);
+        EXPECT_EQ(c.Outputs, names);
+    }
+    EXPECT_EQ(SingleFileBytes("b/x.rtf", {}, dir.Path().string()), ReadFile(dir / "out/x.html"));
 }
 
 TEST(CliBatch, UnwritableOutputFolder) {
@@ -211,16 +298,33 @@ TEST(CliBatch, UnwritableOutputFolder) {
     }
 }
 
+// One bar for the batch on a terminal; elsewhere no bar, and with -q only
+// the failures.
 TEST(CliBatch, OneProgressBarForTheBatch) {
     TempDir dir;
     MakeFile(dir.Path() / "a.rtf", ReadFile(kHello));
     MakeFile(dir.Path() / "b.rtf", kDamaged);
-    const Result r = RunIn({"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"}, dir.Path().string());
+    const std::vector<std::string> args = {"--progress", "-d", "out", "a.rtf", "b.rtf", "-j", "1"};
+    Result r = RunComponent(RunSpec{args, "", "", dir.Path().string(), true});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
-    EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "\ntarnock: b.rtf: '$zz' is not a valid integer value" + kHtml5Hint)) << r.Err;
     EXPECT_TRUE(Contains(r.Err, "] 100%  2/2 files")) << r.Err;
     EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+
+    const std::string failure = "tarnock: b.rtf: '$zz' is not a valid integer value" + kHtml5Hint;
+    r = RunIn(args, dir.Path().string());
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ(0u, r.Err.find(failure)) << r.Err;
+    EXPECT_EQ(0u, LastLine(r.Err).find("tarnock: 1 converted, 1 failed, ")) << r.Err;
+
+    for (const char* quiet : {"-q", "--quiet"}) {
+        std::vector<std::string> quietArgs = args;
+        quietArgs.push_back(quiet);
+        r = RunComponent(RunSpec{quietArgs, "", "", dir.Path().string(), true});
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ(failure, r.Err);
+    }
 }
 
 // With OUTDIR inside the input tree, whoever can write there can plant links:

@@ -56,7 +56,7 @@ TEST(CliSpecialFiles, DeviceAndItsLinkAreWrittenIntoNotReplaced) {
     if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
     fs::create_symlink(null, dir / "link");
     for (const std::string& out : {null, dir / "link"}) {
-        const Result r = RunTool({kHello, "-o", out});
+        const Result r = RunComponent({kHello, "-o", out});
         EXPECT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ(S_IFCHR, TypeOf(null)) << out;
     }
@@ -70,7 +70,7 @@ TEST(CliSpecialFiles, FIFOIsWrittenIntoNotReplaced) {
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
     std::string received;
     std::thread reader([&] { received = ReadFile(fifo); });
-    const Result r = RunTool({kHello, "-o", fifo});
+    const Result r = RunComponent({kHello, "-o", fifo});
     reader.join();
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(S_IFIFO, TypeOf(fifo));
@@ -93,7 +93,7 @@ TEST(CliSignals, SignalDuringALargeWriteLeavesNoTemporaryFile) {
         SCOPED_TRACE(strsignal(signal));
         TempDir out;
         WriteFile(out / "out.html", "old content");
-        ToolRun run(RunSpec{{in / "big.rtf", "-o", out / "out.html"}, "", "", ""});
+        ToolRun run(RunSpec{ComponentArgs({in / "big.rtf", "-o", out / "out.html"}), "", "", ""});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         bool sent = false;
         while (!sent && std::chrono::steady_clock::now() < deadline && !run.Ended()) {
@@ -112,28 +112,30 @@ TEST(CliSignals, SignalDuringALargeWriteLeavesNoTemporaryFile) {
 TEST(CliLimits, HelpAndVersionIntoAFullDiskFail) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     for (const char* flag : {"--help", "--version"}) {
-        const Result r = RunTool(RunSpec{{flag}, "", "/dev/full", ""});
+        const Result r = RunComponent(RunSpec{{flag}, "", "/dev/full", ""});
         EXPECT_EQ(1, r.Status) << flag;
         EXPECT_EQ("tarnock: Cannot write standard output. No space left on device\n", r.Err) << flag;
     }
 }
 
 TEST(CliLimits, TabWidthAboveHundredIsBadUsage) {
-    Result r = RunTool({"--tab-width", "101", kHello});
+    Result r = RunComponent({"--tab-width", "101", kHello});
     EXPECT_EQ(2, r.Status);
-    EXPECT_EQ("tarnock: --tab-width must be at most 100, not '101'\nTry 'tarnock --help' for more information.\n",
-              r.Err);
-    r = RunTool({"--tab-width=2147483647", kHello});
+    EXPECT_EQ(
+        "tarnock: --tab-width must be at most 100, not '101'\nTry 'tarnock --component --help' for more information.\n",
+        r.Err);
+    r = RunComponent({"--tab-width=2147483647", kHello});
     EXPECT_EQ(2, r.Status);
     // Below the range too, as the Python module refuses it.
     for (const auto& [flag, message] :
          {std::pair{"--tab-width=-1", "--tab-width must be at least 0, not '-1'"},
           std::pair{"--default-size=-5", "--default-size must be at least 1, not '-5'"}}) {
-        r = RunTool({flag, kHello});
+        r = RunComponent({flag, kHello});
         EXPECT_EQ(2, r.Status);
-        EXPECT_EQ(std::string("tarnock: ") + message + "\nTry 'tarnock --help' for more information.\n", r.Err);
+        EXPECT_EQ(std::string("tarnock: ") + message + "\nTry 'tarnock --component --help' for more information.\n",
+                  r.Err);
     }
-    r = RunTool({"--tab-width", "100", kHello});
+    r = RunComponent({"--tab-width", "100", kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_TRUE(Contains(
         r.Out, "." + [] {
@@ -150,8 +152,8 @@ TEST(CliLimits, RunningOutOfMemorySaysSo) {
     TempDir dir;
     WriteFile(dir / "big.rtf", "{\\rtf1\\pard x " + std::string(64u << 20, 'a') + "}");
     // 100 MB of address space: the file fits, its converted copy does not.
-    const Result r =
-        RunTool(RunSpec{{dir / "big.rtf"}, "", "", ""}, {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\" \"$@\""});
+    const Result r = RunComponent(RunSpec{{dir / "big.rtf"}, "", "", ""},
+                                  {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\" \"$@\""});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("tarnock: out of memory converting " + (dir / "big.rtf") + "\n", r.Err);
 }
@@ -177,19 +179,20 @@ TEST(CliInput, HexEscapeCutOffByTheEndSaysWhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.RTF));
         WriteFile(dir / "in.rtf", c.RTF);
-        for (const Result& r : {RunTool({dir / "in.rtf"}), RunTool({}, c.RTF)}) {
+        for (const auto& [r, source] : {std::pair{RunComponent({dir / "in.rtf"}), dir / "in.rtf"},
+                                        std::pair{RunComponent({}, c.RTF), std::string("standard input")}}) {
             EXPECT_EQ(1, r.Status);
-            EXPECT_EQ("tarnock: " + c.Message + "\n", r.Err);
+            EXPECT_EQ("tarnock: " + source + ": " + c.Message + " (tarnock --to html5 converts it)\n", r.Err);
         }
     }
     // An escaped backslash before the quote: text, not an escape.
-    const Result r = RunTool({"-O", ""}, "{\\rtf1\\pard x y\\\\'");
+    const Result r = RunComponent({"-O", ""}, "{\\rtf1\\pard x y\\\\'");
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("x y\\'\r\n", r.Out);
 }
 
 TEST(CliInput, TextAfterANulByteIsConverted) {
-    const Result r = RunTool({"-O", ""}, "{\\rtf1\\pard x one\0two\\par three}"s);
+    const Result r = RunComponent({"-O", ""}, "{\\rtf1\\pard x one\0two\\par three}"s);
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("x onetwo<BR>\r\nthree\r\n", r.Out);
 }
@@ -216,7 +219,7 @@ TEST(CliInput, OnlyRegularFilesOrANamedPipeAreRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
         // Nobody writes into the FIFO: an open that waits for a writer hangs.
-        const Result r = RunTool(RunSpec{c.Args, "", "", ""}, {"/usr/bin/timeout", "20"});
+        const Result r = RunComponent(RunSpec{c.Args, "", "", ""}, {"/usr/bin/timeout", "20"});
         EXPECT_EQ(1, r.Status);
         EXPECT_EQ(0u, r.Err.find(c.Err + "\n")) << r.Err;
     }
@@ -224,7 +227,8 @@ TEST(CliInput, OnlyRegularFilesOrANamedPipeAreRead) {
 
     for (const bool html5 : {false, true}) {
         std::thread writer([&] { WriteFile(fifo, ReadFile(kHello)); });
-        const Result r = RunTool(html5 ? std::vector<std::string>{"--html5", fifo} : std::vector<std::string>{fifo});
+        const Result r =
+            RunComponent(html5 ? std::vector<std::string>{"--html5", fifo} : std::vector<std::string>{fifo});
         writer.join();
         EXPECT_EQ(0, r.Status) << r.Err;
         EXPECT_TRUE(Contains(r.Out, "Hello")) << r.Out;
@@ -239,12 +243,12 @@ TEST(CliInput, OnlyRegularFilesOrANamedPipeAreRead) {
 TEST(CliSpool, ReadOnlyTmpStillConverts) {
     const std::string readOnlyTmp = "mount -t tmpfs -o ro tmpfs /tmp && exec \"$@\"";
     const Wrapper probe = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", readOnlyTmp, "sh"};
-    if (RunTool(RunSpec{{"--version"}, "", "", ""}, probe).Status != 0)
+    if (RunComponent(RunSpec{{"--version"}, "", "", ""}, probe).Status != 0)
         GTEST_SKIP() << "no user and mount namespaces here";
     TempDir dir;
     fs::copy_file(kHello, dir / "in.rtf");
     fs::create_directory(dir / "spool");
-    const std::string expected = RunTool({"--html5", kHello}).Out;
+    const std::string expected = RunComponent({"--html5", kHello}).Out;
     // The tool's folder is the working one: /tmp is hidden from it, so its
     // paths are relative.
     for (const std::string tmpdir : {"", "TMPDIR=spool"}) {
@@ -256,7 +260,7 @@ TEST(CliSpool, ReadOnlyTmpStillConverts) {
             run.insert(run.end(), probe.begin(), probe.end());
             std::vector<std::string> args = {"--html5", "in.rtf"};
             if (toFile) args.insert(args.end(), {"-o", "out.html"});
-            const Result r = RunTool(RunSpec{args, "", "", dir.Path().string()}, run);
+            const Result r = RunComponent(RunSpec{args, "", "", dir.Path().string()}, run);
             EXPECT_EQ(0, r.Status) << r.Err;
             EXPECT_EQ(expected, toFile ? ReadFile(dir / "out.html") : r.Out);
             EXPECT_TRUE(fs::is_empty(dir / "spool"));
@@ -277,13 +281,15 @@ TEST(CliMessages, ControlCharactersInNamesAreEscaped) {
     WriteFile(dir / forged, "{\\rtf1\\pard x \\'zz}");
     const std::string missing = "gone\x1b]0;title\x07\t.rtf";
     const std::string missingShown = "gone\\x1b]0;title\\x07\\t.rtf";
-    const std::string hint = "Try 'tarnock --help' for more information.\n";
+    const std::string hint = "Try 'tarnock --component --help' for more information.\n";
     const struct {
         std::vector<std::string> Args;
         std::string Err;
         bool Summary;  // a batch that ran adds its summary line
     } cases[] = {
-        {{"-d", "out", forged}, "tarnock: " + shown + ": '$zz' is not a valid integer value\n", true},
+        {{"-d", "out", forged},
+         "tarnock: " + shown + ": '$zz' is not a valid integer value (tarnock --to html5 converts it)\n",
+         true},
         {{"--html5", "-d", "out", missing},
          "tarnock: " + missingShown + ": Cannot open file \"" + missingShown + "\". No such file or directory\n",
          true},
@@ -298,7 +304,7 @@ TEST(CliMessages, ControlCharactersInNamesAreEscaped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
-        const Result r = RunTool(RunSpec{c.Args, "", "", dir.Path().string()});
+        const Result r = RunComponent(RunSpec{c.Args, "", "", dir.Path().string()});
         EXPECT_NE(0, r.Status);
         EXPECT_EQ(0u, r.Err.find(c.Err)) << r.Err;
         const std::string rest = r.Err.substr(std::min(c.Err.size(), r.Err.size()));
@@ -331,7 +337,7 @@ TEST(CliText, UTF8ArgumentsKeepTheirCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
-        const Result r = RunTool(c.Args);
+        const Result r = RunComponent(c.Args);
         ASSERT_EQ(0, r.Status) << r.Err;
         for (const auto& s : c.Has) EXPECT_TRUE(Contains(r.Out, s)) << "missing " << s << " in\n" << r.Out;
         EXPECT_FALSE(Contains(r.Out, "&Atilde;"));

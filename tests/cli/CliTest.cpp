@@ -27,7 +27,7 @@ namespace {
 
 const std::string kHello = std::string(TARNOCK_TEST_DATA) + "/cli/hello.rtf";
 const std::string kTemplate = std::string(TARNOCK_TEST_DATA) + "/cli/template.html";
-const std::string kHint = "Try 'tarnock --help' for more information.\n";
+const std::string kHint = "Try 'tarnock --component --help' for more information.\n";
 
 // What ConvertRTFFile writes for the file with the tool's default settings.
 std::string LibraryBytes(const std::string& Input, const std::string& Title) {
@@ -48,7 +48,7 @@ bool Contains(const std::string& S, const std::string& Part) { return S.find(Par
 // ---- Input and output ----------------------------------------------------------
 
 TEST(CliOutput, FileToStandardOutputIsWhatConvertRTFFileWrites) {
-    const Result r = RunTool({kHello});
+    const Result r = RunComponent({kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Err);
     EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
@@ -62,7 +62,7 @@ TEST(CliOutput, OutputFileIsWhatConvertRTFFileWrites) {
                              std::vector<std::string>{"--output=" + (dir / "out.html"), kHello},
                              std::vector<std::string>{"-o" + (dir / "out.html"), kHello}}) {
         fs::remove(dir / "out.html");
-        const Result r = RunTool(args);
+        const Result r = RunComponent(args);
         EXPECT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ("", r.Out);
         EXPECT_EQ("", r.Err);
@@ -73,7 +73,7 @@ TEST(CliOutput, OutputFileIsWhatConvertRTFFileWrites) {
 
 TEST(CliOutput, StandardInputHasAnEmptyTitle) {
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
-        const Result r = RunTool(args, ReadFile(kHello));
+        const Result r = RunComponent(args, ReadFile(kHello));
         EXPECT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ(LibraryBytes(kHello, ""), r.Out);
         EXPECT_TRUE(Contains(r.Out, "<TITLE></TITLE>"));
@@ -83,32 +83,105 @@ TEST(CliOutput, StandardInputHasAnEmptyTitle) {
 TEST(CliOutput, DoubleDashEndsTheOptions) {
     TempDir dir;
     fs::copy_file(kHello, dir / "-odd.rtf");
-    const Result r = RunTool(RunSpec{{"--", "-odd.rtf"}, "", "", dir.Path().string()});
+    const Result r = RunComponent(RunSpec{{"--", "-odd.rtf"}, "", "", dir.Path().string()});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(LibraryBytes(kHello, "-odd.rtf"), r.Out);
 }
 
-TEST(CliOutput, ProgressBarOnStandardError) {
-    const Result r = RunTool({"--progress", kHello});
+// A bar on a terminal; a file or pipe gets no "\r" (a line every few
+// seconds, none for a short document), and -q silences the bar too.
+TEST(CliOutput, ProgressBarOnlyOnATerminal) {
+    Result r = RunComponent(RunSpec{{"--progress", kHello}, "", "", "", true});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
     EXPECT_EQ(0u, r.Err.find("\r[")) << r.Err;
     EXPECT_TRUE(Contains(r.Err, " 10%"));
     EXPECT_EQ("] 100%\n", r.Err.substr(r.Err.size() - 7)) << r.Err;
+
+    for (const auto& args :
+         {std::vector<std::string>{"--progress", kHello}, std::vector<std::string>{"--progress", "-q", kHello}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        r = RunComponent(RunSpec{args, "", "", "", args.size() == 3});
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), r.Out);
+    }
 }
 
 TEST(CliOutput, HelpAndVersion) {
     for (const char* flag : {"-h", "--help"}) {
-        const Result r = RunTool({flag, kHello});
+        const Result r = RunComponent({flag, kHello});
         EXPECT_EQ(0, r.Status);
-        EXPECT_EQ(0u, r.Out.find("Usage: tarnock [OPTION]... [INPUT]\n"));
+        EXPECT_EQ(0u, r.Out.find("Usage: tarnock --component [OPTION]... [INPUT]\n"));
         EXPECT_TRUE(Contains(r.Out, "--no-overwrite"));
         EXPECT_EQ("", r.Err);
     }
-    const Result v = RunTool({"--version"});
+    const Result v = RunComponent({"--version"});
     EXPECT_EQ(0, v.Status);
     EXPECT_EQ(TTarnock().Version() + "\n", v.Out);
     EXPECT_EQ("", v.Err);
+}
+
+// ---- Choosing the converter -----------------------------------------------------
+
+// The HTML5 converter unless the command line names the component or uses one
+// of its options; pandoc's -t, -f, -s and --metadata in either mode.
+TEST(CliFormats, HTML5IsTheDefaultAndTheComponentOneFlagAway) {
+    const std::string html5 = "<!DOCTYPE html>", component = "<HTML>\r\n";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Starts;  // the page's first bytes
+        std::string Has;
+    } cases[] = {
+        {{}, html5, "Hello"},
+        {{"--html5"}, html5, ""},
+        {{"-t", "html5", "-f", "rtf", "-s"}, html5, ""},
+        {{"--to=html", "--from=rtf", "--standalone"}, html5, ""},
+        {{"--metadata", "title=Mine"}, html5, "<title>Mine</title>"},
+        {{"--fragment"}, "<style>", "<p>Hello"},
+        {{"--component"}, component, "<TITLE>hello.rtf</TITLE>"},
+        {{"--to", "html4", "-s"}, component, ""},
+        {{"-thtml4", "--metadata=title=Mine"}, component, "<TITLE>Mine</TITLE>"},
+        {{"--title", "Mine", "--tab-width", "3"}, component, "<TITLE>Mine</TITLE>"},
+        {{"-O", "wraphtml"}, "<HTML>", ""},
+        {{"--meta-author", "Ann"}, component, "content=\"Ann\""},
+        {{"--component", "--title", "--html5"}, component, "<TITLE>--html5</TITLE>"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.push_back(kHello);
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = RunTool(args);
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(0u, r.Out.find(c.Starts)) << r.Out;
+        EXPECT_TRUE(Contains(r.Out, c.Has)) << r.Out;
+    }
+    EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), RunTool({"--to", "html4", kHello}).Out);
+
+    const std::string html5Hint = "Try 'tarnock --help' for more information.\n";
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"--to", "markdown"}, "output format 'markdown' is not available yet\n" + html5Hint},
+        {{"-t", "text", "-O", "usecss"}, "output format 'text' is not available yet\n" + kHint},
+        {{"--to", "docx"}, "unknown output format 'docx' (html5 or html4)\n" + html5Hint},
+        {{"-f", "docx"}, "unknown input format 'docx' (only rtf is read)\n" + html5Hint},
+        {{"--from=html", "--component"}, "unknown input format 'html' (only rtf is read)\n" + kHint},
+        {{"--html5", "--to", "html4"},
+         "the component (--to html4) and the HTML5 converter (--to html5) cannot go together\n" + html5Hint},
+        {{"--component", "--html5"},
+         "the HTML5 converter (--to html5) and the component (--to html4) cannot go together\n" + kHint},
+        {{"-s", "--fragment"}, "--standalone and --fragment cannot go together\n" + html5Hint},
+        {{"--to", "html4", "--fragment"}, "option '--fragment' is for the HTML5 converter (--to html5) only\n" + kHint},
+        {{"--metadata", "author=Ann"}, "--metadata takes title=TEXT, not 'author=Ann'\n" + html5Hint},
+        {{"--standalone=yes"}, "option '--standalone' takes no argument\n" + html5Hint},
+        {{"--to"}, "option '--to' requires an argument\n" + html5Hint},
+    };
+    for (const auto& [args, message] : bad) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result r = RunTool(args, ReadFile(kHello));
+        EXPECT_EQ(2, r.Status);
+        EXPECT_EQ("tarnock: " + message, r.Err);
+        EXPECT_EQ("", r.Out);
+    }
 }
 
 // ---- Options ---------------------------------------------------------------------
@@ -156,7 +229,7 @@ TEST(CliOptions, ShapeTheDocument) {
         std::vector<std::string> args = c.Args;
         args.push_back(kHello);
         SCOPED_TRACE(testing::PrintToString(args));
-        const Result r = RunTool(args);
+        const Result r = RunComponent(args);
         ASSERT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ("", r.Err);
         for (const auto& s : c.Has) EXPECT_TRUE(Contains(r.Out, s)) << "missing " << s << " in\n" << r.Out;
@@ -193,7 +266,7 @@ TEST(CliExit, BadUsageIsStatusTwoWithAHint) {
         std::vector<std::string> args = {"-o", dir / "out.html"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         SCOPED_TRACE(testing::PrintToString(args));
-        const Result r = RunTool(args, ReadFile(kHello));
+        const Result r = RunComponent(args, ReadFile(kHello));
         EXPECT_EQ(2, r.Status);
         EXPECT_EQ("tarnock: " + c.Message + "\n" + kHint, r.Err);
         EXPECT_EQ("", r.Out);
@@ -207,8 +280,14 @@ TEST(CliExit, FailureIsStatusOneWithTheMessage) {
         std::vector<std::string> Args;
         std::string Stdin, Message;
     } cases[] = {
-        {{}, "hello\n", "Tarnock: RTF header is missing. Conversion aborted."},
-        {{"-o", dir / "out.html"}, "{\\RTF1}", "Tarnock: RTF header is missing. Conversion aborted."},
+        // The component's own words once, and a hint where the HTML5 converter
+        // reads the document.
+        {{}, "hello\n", "standard input: RTF header is missing"},
+        {{"-o", dir / "out.html"}, "{\\RTF1}", "standard input: RTF header is missing"},
+        {{}, "{\\rtf1 no paragraph}", "standard input: RTF header is not terminated (tarnock --to html5 converts it)"},
+        {{"-o", dir / "out.html"},
+         "{\\rtf0\\pard x}",
+         "standard input: RTF header is missing (tarnock --to html5 converts it)"},
         {{dir / "missing.rtf"}, "", "Cannot open file \"" + (dir / "missing.rtf") + "\". No such file or directory"},
         {{dir.Path().string()}, "", "Cannot open file \"" + dir.Path().string() + "\". Is a directory"},
         {{"--template", dir / "missing.html", kHello},
@@ -221,7 +300,7 @@ TEST(CliExit, FailureIsStatusOneWithTheMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
-        const Result r = RunTool(c.Args, c.Stdin);
+        const Result r = RunComponent(c.Args, c.Stdin);
         EXPECT_EQ(1, r.Status);
         EXPECT_EQ("tarnock: " + c.Message + "\n", r.Err);
         EXPECT_EQ("", r.Out);
@@ -231,7 +310,7 @@ TEST(CliExit, FailureIsStatusOneWithTheMessage) {
 
 TEST(CliExit, FailedWriteToStandardOutputIsStatusOne) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    const Result r = RunTool(RunSpec{{kHello}, "", "/dev/full", ""});
+    const Result r = RunComponent(RunSpec{{kHello}, "", "/dev/full", ""});
     EXPECT_EQ(1, r.Status);
     EXPECT_EQ("tarnock: Cannot write standard output. No space left on device\n", r.Err);
 }
@@ -242,22 +321,22 @@ TEST(CliFiles, NoOverwriteKeepsAnExistingFile) {
     TempDir dir;
     const std::string out = dir / "out.html";
     WriteFile(out, "old content");
-    Result r = RunTool({"--no-overwrite", "-o", out, kHello});
+    Result r = RunComponent({"--no-overwrite", "-o", out, kHello});
     EXPECT_EQ(1, r.Status);
-    EXPECT_EQ("tarnock: File exists\n", r.Err);
+    EXPECT_EQ("tarnock: Cannot write file \"" + out + "\". File exists\n", r.Err);
     EXPECT_EQ("old content", ReadFile(out));
 
-    r = RunTool({"-o", out, kHello});
+    r = RunComponent({"-o", out, kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), ReadFile(out));
 
     fs::remove(out);
-    r = RunTool({"--no-overwrite", "-o", out, kHello});
+    r = RunComponent({"--no-overwrite", "-o", out, kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(LibraryBytes(kHello, "hello.rtf"), ReadFile(out));
 
     // Standard output is never refused.
-    r = RunTool({"--no-overwrite", kHello});
+    r = RunComponent({"--no-overwrite", kHello});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(std::vector<std::string>{"out.html"}, dir.Names());
 }
@@ -267,16 +346,18 @@ TEST(CliFiles, FailedConversionLeavesNoPartialFile) {
     const std::string out = dir / "out.html";
     // The fault comes late enough for the progress bar to have been drawn.
     WriteFile(dir / "bad.rtf", "{\\rtf1\\pard\\f0 text before the fault, long enough for a report \\'zz y}");
-    Result r = RunTool({"-o", out, dir / "bad.rtf"});
+    Result r = RunComponent({"-o", out, dir / "bad.rtf"});
     EXPECT_EQ(1, r.Status);
-    EXPECT_EQ("tarnock: '$zz' is not a valid integer value\n", r.Err);
+    const std::string message =
+        "tarnock: " + (dir / "bad.rtf") + ": '$zz' is not a valid integer value (tarnock --to html5 converts it)\n";
+    EXPECT_EQ(message, r.Err);
     EXPECT_EQ((std::vector<std::string>{"bad.rtf"}), dir.Names());
 
     WriteFile(out, "old content");
-    r = RunTool({"--progress", "-o", out, dir / "bad.rtf"});
+    r = RunComponent(RunSpec{{"--progress", "-o", out, dir / "bad.rtf"}, "", "", "", true});
     EXPECT_EQ(1, r.Status);
     // The bar's line is ended before the message.
-    EXPECT_EQ("\ntarnock: '$zz' is not a valid integer value\n", r.Err.substr(r.Err.find('\n'))) << r.Err;
+    EXPECT_EQ("\n" + message, r.Err.substr(r.Err.find('\n'))) << r.Err;
     EXPECT_EQ("old content", ReadFile(out));
     EXPECT_EQ((std::vector<std::string>{"bad.rtf", "out.html"}), dir.Names());
 }

@@ -37,7 +37,7 @@ TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(html5::Convert(kRtf, fragment), r.Out);
 
-    r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "out.html", "--progress"});
+    r = RunTool(RunSpec{{"--html5", dir / "in.rtf", "-o", dir / "out.html", "--progress"}, "", "", "", true});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Out);
     EXPECT_NE(std::string::npos, r.Err.find("100%"));
@@ -96,7 +96,8 @@ TEST(Html5Cli, FailuresLeaveTheOldFile) {
         {{"--html5", dir / "bad.rtf", "-o", dir / "out.html"},
          "tarnock: " + (dir / "bad.rtf") + ": not an RTF document: the text does not start with {\\rtf\n"},
         {{"--html5", dir / "missing.rtf", "-o", dir / "out.html"}, "tarnock: Cannot open file \""},
-        {{"--html5", "--no-overwrite", dir / "in.rtf", "-o", dir / "out.html"}, "tarnock: File exists\n"},
+        {{"--html5", "--no-overwrite", dir / "in.rtf", "-o", dir / "out.html"},
+         "tarnock: Cannot write file \"" + (dir / "out.html") + "\". File exists\n"},
     };
     for (const auto& c : cases) {
         const Result r = RunTool(c.Args);
@@ -108,11 +109,12 @@ TEST(Html5Cli, FailuresLeaveTheOldFile) {
 }
 
 TEST(Html5Cli, BadUsage) {
-    const std::string hint = "Try 'tarnock --html5 --help' for more information.\n";
+    const std::string hint = "Try 'tarnock --help' for more information.\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--html5", "-O", "usecss"}, "tarnock: option '-O' cannot be used with --html5\n"},
-        {{"--html5", "--template", "t.html"}, "tarnock: option '--template' cannot be used with --html5\n"},
-        {{"--default-font=Arial", "--html5"}, "tarnock: option '--default-font' cannot be used with --html5\n"},
+        {{"--html5", "-O", "usecss"}, "tarnock: option '-O' is for the component (--to html4) only\n"},
+        {{"--html5", "--template", "t.html"}, "tarnock: option '--template' is for the component (--to html4) only\n"},
+        {{"--default-font=Arial", "-t", "html5"},
+         "tarnock: option '--default-font' is for the component (--to html4) only\n"},
         {{"--html5", "--inline-styles", "--no-styles"},
          "tarnock: option '--no-styles' conflicts with the other style option\n"},
         {{"--html5", "--shiny"}, "tarnock: unknown option '--shiny'\n"},
@@ -132,7 +134,7 @@ TEST(Html5Cli, OnlyTheFlagChoosesTheMode) {
     TempDir dir;
     WriteFile(dir / "in.rtf", kRtf);
     // "--html5" as the value of --title is a title, and after "--" a file name.
-    Result r = RunTool({"--title", "--html5", dir / "in.rtf"});
+    Result r = RunTool({"--component", "--title", "--html5", dir / "in.rtf"});
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_NE(std::string::npos, r.Out.find("<TITLE>--html5</TITLE>"));
     r = RunTool({dir / "in.rtf", "--", "--html5"});
@@ -141,12 +143,13 @@ TEST(Html5Cli, OnlyTheFlagChoosesTheMode) {
 }
 
 TEST(Html5Cli, HelpDescribesTheMode) {
-    Result r = RunTool({"--html5", "--help"});
-    EXPECT_EQ(0, r.Status);
-    EXPECT_EQ(0u, r.Out.find("Usage: tarnock --html5 [OPTION]... [INPUT]\n"));
-    r = RunTool({"--help"});
-    EXPECT_EQ(0, r.Status);
-    EXPECT_NE(std::string::npos, r.Out.find("--html5"));
+    const Result html5 = RunTool({"--html5", "--help"});
+    EXPECT_EQ(0, html5.Status);
+    EXPECT_EQ(0u, html5.Out.find("Usage: tarnock [OPTION]... [INPUT]\n"));
+    EXPECT_NE(std::string::npos, html5.Out.find("tarnock --component --help"));
+    EXPECT_EQ(html5.Out, RunTool({"--help"}).Out) << "the default mode's help";
+    const Result component = RunTool({"--component", "--help"});
+    EXPECT_EQ(0u, component.Out.find("Usage: tarnock --component [OPTION]... [INPUT]\n"));
 }
 
 }  // namespace

@@ -22,12 +22,30 @@ def run_example(*args):
 
 
 def tool(path_or_stdin, *args):
-    """The tool's bytes and message for a file, or for bytes on standard input."""
+    """The tool's bytes and message for a file, or for bytes on standard input
+    (the component's unless the arguments ask for --html5). The tool words the
+    component's failures its own way; the example reports them as the module
+    does, so for those the message is the module's."""
+    component = "--html5" not in args
+    if component:
+        args = ("--component", *args)
     if isinstance(path_or_stdin, bytes):
         r = subprocess.run([TOOL, *args], input=path_or_stdin, capture_output=True)
     else:
         r = subprocess.run([TOOL, *args, path_or_stdin], capture_output=True)
-    return r.stdout, r.stderr.decode("utf-8", "replace").removeprefix("tarnock: ").rstrip("\n")
+    message = r.stderr.decode("utf-8", "replace").removeprefix("tarnock: ").rstrip("\n")
+    if component and r.returncode == 1:
+        import tarnock
+
+        rtf = path_or_stdin
+        if not isinstance(rtf, bytes):
+            with open(rtf, "rb") as f:
+                rtf = f.read()
+        try:
+            tarnock.convert(rtf)
+        except tarnock.Error as e:
+            message = str(e)
+    return r.stdout, message
 
 
 def failures(out):

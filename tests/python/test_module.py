@@ -24,7 +24,8 @@ def read(path):
 
 
 def tool_output(args, path):
-    return subprocess.run([TOOL, *args, path], check=True, capture_output=True).stdout
+    """What the tool's component mode writes for the file."""
+    return subprocess.run([TOOL, "--component", *args, path], check=True, capture_output=True).stdout
 
 
 # A document large enough that converting it takes a while.
