@@ -23,7 +23,8 @@ constexpr std::string_view kComponentOptions[] = {
 
 // The long flags of either mode that take a value (besides the component's
 // options but --version), so that their value is never read as a flag.
-constexpr std::string_view kValueFlags[] = {"output", "title", "prefix", "output-dir", "jobs", "to", "from", "metadata"};
+constexpr std::string_view kValueFlags[] = {"output", "title", "prefix", "extract-media", "output-dir",
+                                            "jobs",   "to",    "from",   "metadata"};
 constexpr std::string_view kShortValueFlags = "oOdjtf";
 
 std::optional<TFormat> FormatNamed(std::string_view Name) {

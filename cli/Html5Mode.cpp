@@ -14,6 +14,7 @@
 // inline styles or none the head needs nothing from the body, and the page
 // streams to standard output as it is made.
 #include "Html5Mode.h"
+#include "Media.h"
 
 #include "Batch.h"
 #include "Classes.h"
@@ -68,6 +69,8 @@ constexpr const char* kHelp =
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
     "                       page, for a fragment t, a hash of the document and -)\n"
     "      --metadata title=TEXT  the same as --title TEXT\n"
+    "      --extract-media DIR  write pictures as files into DIR (named by a hash of\n"
+    "                       their bytes, linked relatively) instead of data: URLs\n"
     "      --no-overwrite   fail when the output file exists\n"
     "      --progress       show the progress on standard error (a bar on a terminal,\n"
     "                       else a line every few seconds)\n"
@@ -96,6 +99,7 @@ struct Settings {
     bool NoOverwrite = false;
     bool Progress = false;
     bool Standalone = false;  // -s: a whole page, which is the default (--fragment is the other way)
+    std::string MediaDir;     // --extract-media: pictures as files there, not data: URLs
     bool Help = false;
     TBatchSettings Batch;  // every INPUT goes into Batch.Inputs
 };
@@ -168,6 +172,9 @@ Settings ParseArguments(int argc, char** argv) {
             if (name == "metadata") s.Options.Title = metadataTitle;
         } else if (page.Read(name, attached != nullptr, [&] { return value("--" + name, attached); })) {
             // a flag that shapes the page
+        } else if (name == "extract-media") {
+            s.MediaDir = value("--extract-media", attached);
+            if (s.MediaDir.empty()) throw UsageError{"--extract-media needs a folder"};
         } else if (name == "output-dir") {
             s.Batch.OutDir = value("--output-dir", attached);
         } else if (name == "jobs") {
@@ -233,6 +240,7 @@ private:
 
 void Convert(Settings& S, ProgressBar& Bar) {
     RefuseExisting(S.Output, S.NoOverwrite);
+    if (!S.MediaDir.empty()) S.Options.SavePicture = MediaSaver(S.MediaDir, S.Output);
     if (S.Progress)
         S.Options.Progress = [&Bar](int Percent) {
             Bar.Show(Percent);

@@ -58,6 +58,11 @@ struct TOptions {
     // Called as the input is read with the share done (0 to 100); returning
     // false stops the conversion with an Error.
     std::function<bool(int Percent)> Progress;
+    // Pictures as files instead of data: URLs: called with each picture's
+    // bytes and its type ("image/png", "image/jpeg", "image/gif"; only
+    // pictures whose bytes are of that type), it stores them and returns the
+    // address the img element links to, written escaped. Empty: data: URLs.
+    std::function<std::string(std::string_view Bytes, std::string_view Type)> SavePicture;
 };
 
 // A conversion that cannot be done: the input is not RTF, or it was stopped.

@@ -1,6 +1,6 @@
-// The HTML5 writer's pictures: PNG, JPEG and GIF as data: URLs, checked
-// against their signatures; every other kind a comment saying what was left
-// out.
+// The HTML5 writer's pictures: PNG, JPEG and GIF as data: URLs (or as files
+// the caller stores, TOptions::SavePicture), checked against their
+// signatures; every other kind a comment saying what was left out.
 #include "Writer.h"
 
 #include <algorithm>
@@ -92,10 +92,15 @@ void THtml5Writer::Picture(const rtf::TPicture& P) {
     }
     if (FCollecting) return;
     if (FLinkPending) OpenPendingLink();
-    d.append("<img src=\"data:");
-    d.append(type);
-    d.append(";base64,");
-    AppendBase64(d, P.Bytes);
+    if (FOptions.SavePicture) {
+        d.append("<img src=\"");
+        AppendEscaped(d, FOptions.SavePicture(P.Bytes, type), true);
+    } else {
+        d.append("<img src=\"data:");
+        d.append(type);
+        d.append(";base64,");
+        AppendBase64(d, P.Bytes);
+    }
     d.push_back('"');
     if (P.Width > 0 && P.Height > 0) {
         d.append(" width=\"");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +44,44 @@ TEST(Html5Cli, StandardStreamsAndFilesGetTheLibrarysBytes) {
     EXPECT_NE(std::string::npos, r.Err.find("100%"));
     EXPECT_EQ(html5::Convert(kRtf), ReadFile(dir / "out.html"));
     EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
+}
+
+// --extract-media: pictures as files named by a hash of their bytes, each
+// once, linked relative to the page (here one folder up); a page on standard
+// output links relative to the current folder. The page is otherwise the
+// library's with SavePicture.
+TEST(Html5Cli, ExtractMediaWritesPicturesAsFilesLinkedRelatively) {
+    TempDir dir;
+    const std::string png = "89504e470d0a1a0a0000000d49484452";
+    const std::string gif = "474946383961010001000000";
+    WriteFile(dir / "in.rtf", "{\\rtf1 A {\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png +
+                                  "} and {\\pict\\pngblip " + png + "} and {\\pict " + gif + "}.\\par}");
+    std::filesystem::create_directory(dir.Path() / "pages");
+    Result r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "pages/in.html", "--extract-media", dir / "a:media"});
+    ASSERT_EQ(0, r.Status) << r.Err;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "a:media"))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(2u, files.size()) << "the same picture twice is one file";
+    EXPECT_EQ(".gif", files[0].substr(32));
+    EXPECT_EQ(".png", files[1].substr(32));
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ReadFile(dir / ("a:media/" + files[1])));
+    const std::string page = ReadFile(dir / "pages/in.html");
+    EXPECT_EQ(std::string::npos, page.find("data:")) << page;
+    // The ':' of the folder's name is encoded, so the link has no scheme.
+    EXPECT_NE(std::string::npos, page.find("<img src=\"../a%3Amedia/" + files[1] + "\" width=\"20\" height=\"10\""))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("<img src=\"../a%3Amedia/" + files[0] + "\"")) << page;
+
+    r = RunTool(RunSpec{{"--html5", "--fragment", dir / "in.rtf", "--extract-media", "media"}, "", "", dir / "pages"});
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("<img src=\"media/" + files[1] + "\"")) << r.Out;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "pages/media" / files[0]));
+
+    r = RunTool({"--html5", dir / "in.rtf", "--extract-media="});
+    EXPECT_EQ(2, r.Status);
+    EXPECT_NE(std::string::npos, r.Err.find("--extract-media needs a folder")) << r.Err;
 }
 
 // A page of many chunks into a file or a pipe: the body waits in a temporary
