@@ -61,7 +61,8 @@ py::handle DocumentArgument(const char* Function, const py::args& Args, const py
 // bytes elsewhere, and copying its length from its start would read memory
 // that is not its own.
 std::string BufferBytes(py::handle Rtf) {
-    if (!PyObject_CheckBuffer(Rtf.ptr())) WrongType("rtf", "str or a bytes-like object (bytes, bytearray, memoryview)", Rtf);
+    if (!PyObject_CheckBuffer(Rtf.ptr()))
+        WrongType("rtf", "str or a bytes-like object (bytes, bytearray, memoryview)", Rtf);
     Py_buffer view;
     if (PyObject_GetBuffer(Rtf.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) {
         PyErr_Clear();

@@ -90,8 +90,7 @@ std::vector<std::string> CorpusFiles() {
     std::vector<std::string> names;
     if (!fs::is_directory(kCorpus)) return {"absent.rtf"};
     for (const auto& entry : fs::directory_iterator(kCorpus))
-        if (entry.path().extension() == ".rtf")
-            names.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".rtf") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
