@@ -202,11 +202,27 @@ def read_table(args):
             raise UsageError("reading Parquet needs pyarrow or fastparquet, and neither can be imported here")
         return dd.read_parquet(args.table, columns=columns)
     blocksize = None  # rows decide the partitions, below
+    # An RTF memo may hold raw 8-bit bytes (\bin pictures, undeclared code
+    # pages) that are no text in the file's encoding. A file in an encoding
+    # that writes ASCII as ASCII is read as Latin-1, which maps every byte to
+    # one character and back, so the memo reaches the converter byte for
+    # byte; the ids are decoded by the file's own encoding afterwards.
+    encoding = "latin-1" if byte_preserving(args.encoding) else args.encoding
     table = dd.read_csv(args.table, usecols=columns, dtype=str, keep_default_na=False,
-                        encoding=args.encoding, blocksize=blocksize)
+                        encoding=encoding, blocksize=blocksize)
     rows = args.partition_size or DEFAULT_ROWS_PER_PARTITION
     count = len(table)
     return table.repartition(npartitions=max(1, -(-count // rows)))
+
+
+def byte_preserving(encoding):
+    """Whether a file in this encoding can be read byte for byte as Latin-1:
+    its ASCII is ASCII (UTF-8 and the 8-bit code pages, not UTF-16)."""
+    sample = 'a,"b"\r\n'
+    try:
+        return sample.encode(encoding) == sample.encode("ascii")
+    except (LookupError, UnicodeError):
+        return False
 
 
 def parquet_reader():
@@ -227,8 +243,16 @@ def convert_rows(frame, column, id_column, encoding, out, settings, partition_in
     convert = converter(settings)
     ids, pages, errors = [], [], []
     for row, (text, key) in enumerate(zip(frame[column], frame[id_column] if id_column else frame.index)):
-        key = str(key) if id_column else f"{number}:{row}"
-        rtf = text if isinstance(text, bytes) else str(text).encode(encoding)
+        if not id_column:
+            key = f"{number}:{row}"
+        elif byte_preserving(encoding) and isinstance(key, str):
+            key = key.encode("latin-1").decode(encoding, "replace")
+        else:
+            key = str(key)
+        if isinstance(text, bytes):
+            rtf = text
+        else:
+            rtf = str(text).encode("latin-1" if byte_preserving(encoding) else encoding)
         try:
             html = convert(rtf, "")
             pages.append(html.decode("utf-8" if settings["html5"] else "latin-1"))
@@ -292,6 +316,11 @@ def parse_arguments(argv):
         p.error(f"'{args.table}' is not a file")
     if args.workers < 1 or args.partition_size < 0:
         p.error("--workers must be at least 1 and --partition-size not negative")
+    # Workers, on this machine or others, resolve paths in folders of their
+    # own: every path they are given is absolute.
+    for name in ("folder", "table", "out"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     if args.html5 and args.options is not None:
         p.error("-O is for the component converter, not with --html5")
     options = None

@@ -186,6 +186,27 @@ class Table(unittest.TestCase):
             self.assertEqual(1, r.returncode, r.stderr)
             self.check_results(out, docs, ("-O", "usecss,wraphtml"))
 
+    def test_utf8_csv_keeps_the_memos_bytes(self):
+        # A UTF-8 export whose memo holds raw bytes that are no UTF-8 (a \bin
+        # block): the memo reaches the converter byte for byte, the id is
+        # decoded as UTF-8, and relative paths work from another folder.
+        import pandas
+
+        rtf = b"{\\rtf1\\ansi caf\\'e9 {\\*\\blob\\bin3 \xff\xfe\x80}text.\\par}"
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "export.csv"), "wb") as f:
+                f.write(b"key,memo\r\n" + "M\u00fcller".encode("utf-8") + b',"' + rtf + b'"\r\n')
+            r = subprocess.run([sys.executable, EXAMPLE, "--table", "export.csv", "--column", "memo", "--id-column",
+                                "key", "--workers", "1", "--html5", "--out", "out"], cwd=work, capture_output=True, text=True,
+                               timeout=300)
+            self.assertEqual(0, r.returncode, r.stderr)
+            rows = pandas.concat([pandas.read_csv(p, dtype=str, keep_default_na=False)
+                                  for p in glob.glob(os.path.join(work, "out", "part-*.csv"))])
+            self.assertEqual(["M\u00fcller"], list(rows["id"]))
+            html, message = tool(rtf, "--html5")
+            self.assertIn(b"caf\xc3\xa9", html, message)
+            self.assertEqual(html, rows["html"].iloc[0].encode("utf-8"))
+
     def test_parquet_column(self):
         spec = importlib.util.find_spec
         if not (spec("pyarrow") or spec("fastparquet")):
