@@ -101,6 +101,7 @@ public:
     // chunk's worth, keeping the rest; returns how many went (0 or Bytes).
     size_t FlushPartIfFull(size_t Bytes) {
         if (!FSink || Bytes < kChunkBytes || Bytes > FBuffer.size()) return 0;
+        FFlushed += Bytes;
         (*FSink)(std::string_view(FBuffer).substr(0, Bytes));
         FBuffer.erase(0, Bytes);
         return Bytes;
