@@ -47,6 +47,21 @@ TEST(Html5Api, PageAndFragment) {
     EXPECT_TRUE(Contains(part, "Hello"));
 }
 
+// The page in one piece, once the sink form has given the same bytes in
+// more than one chunk.
+std::string WholeAndChunked(const std::string& Rtf, const TOptions& Options) {
+    const std::string whole = Convert(Rtf, Options);
+    std::string chunked;
+    int chunks = 0;
+    Convert(Rtf, Options, [&](std::string_view Chunk) {
+        chunked.append(Chunk);
+        ++chunks;
+    });
+    EXPECT_EQ(whole, chunked);
+    EXPECT_GT(chunks, 1);
+    return whole;
+}
+
 // A document long enough for several chunks, in every style mode: the sink
 // gets the same bytes as the string, in chunks, and the page is well formed.
 TEST(Html5Api, SinkChunksMakeTheSamePage) {
@@ -58,15 +73,7 @@ TEST(Html5Api, SinkChunksMakeTheSamePage) {
     for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
         TOptions o;
         o.Styles = styles;
-        const std::string whole = Convert(rtf, o);
-        std::string chunked;
-        int chunks = 0;
-        Convert(rtf, o, [&](std::string_view Chunk) {
-            chunked.append(Chunk);
-            ++chunks;
-        });
-        EXPECT_EQ(whole, chunked);
-        EXPECT_GT(chunks, 1);
+        const std::string whole = WholeAndChunked(rtf, o);
         EXPECT_EQ("", tarnock::test::UnclosedElements(whole));
     }
 }
@@ -123,15 +130,7 @@ TEST(Html5Api, LongAndDeepTablesStayBounded) {
     for (TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
         TOptions o;
         o.Styles = styles;
-        const std::string whole = Convert(rtf, o);
-        std::string chunked;
-        int chunks = 0;
-        Convert(rtf, o, [&](std::string_view Chunk) {
-            chunked.append(Chunk);
-            ++chunks;
-        });
-        EXPECT_EQ(whole, chunked);
-        EXPECT_GT(chunks, 1);
+        const std::string whole = WholeAndChunked(rtf, o);
         size_t wide = 0;
         for (size_t at = whole.find("<td colspan=\"2\""); at != std::string::npos;
              at = whole.find("<td colspan=\"2\"", at + 1))
