@@ -20,7 +20,7 @@ out=docs/side-by-side.png
 # half of this many pixels wide (the page's height in proportion). Small enough
 # to stay under 200 KB as a PNG.
 half=520
-height=$((half * 11 / 17 * 2))
+height=$((half * 22 / 17))
 for tool in soffice pdftoppm chromium; do
   command -v "$tool" >/dev/null 2>&1 || {
     echo "docs-pictures: $tool missing (apt-get install -y --no-install-recommends libreoffice-writer-nogui poppler-utils chromium)" >&2
@@ -31,6 +31,7 @@ if [ -n "${TARNOCK:-}" ]; then
   tarnock=$(realpath "$TARNOCK")
 else
   build=${RELEASE:-build-release}
+  # shellcheck disable=SC2086  # CMAKE_FLAGS holds several flags
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF -DTARNOCK_GUI=OFF ${CMAKE_FLAGS:-} >/dev/null
   cmake --build "$build" --target tarnock -j "${JOBS:-2}" >/dev/null
   tarnock=$(realpath "$build/cli/tarnock")

@@ -42,6 +42,7 @@ if [ -n "${TARNOCK:-}" ]; then
   trap 'rm -rf "$out"' EXIT
 else
   build=${RELEASE:-build-release}
+  # shellcheck disable=SC2086  # CMAKE_FLAGS holds several flags
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNOCK_TESTS=OFF -DTARNOCK_GUI=OFF ${CMAKE_FLAGS:-} >/dev/null
   cmake --build "$build" --target tarnock -j "${JOBS:-2}" >/dev/null
   tool=$(realpath "$build/cli/tarnock")
