@@ -9,7 +9,7 @@
 # Needs (Debian 12): apt-get install -y --no-install-recommends
 #   libreoffice-writer-nogui abiword pandoc latex2rtf
 # The committed files were made with LibreOffice 7.4.7.2, AbiWord 3.0.5,
-# pandoc 2.17.1.1 and latex2rtf 2.3.18. The hand-written fixtures (word_*, mac_*)
+# pandoc 2.17.1.1 and latex2rtf 2.3.18, and this project's Qt writer. The hand-written fixtures (word_*, mac_*)
 # come from sources/*.rtf.in with the pictures put in as hex; sources/images.py
 # made sources/images/ once (it needs python3-pil for the JPEG).
 set -euo pipefail
@@ -77,6 +77,17 @@ done
 cp -r "$SRC/latex_paper.tex" "$SRC/images" "$WORK/"
 (cd "$WORK" && latex2rtf -o latex_paper.rtf latex_paper.tex >/dev/null 2>&1 && cp latex_paper.rtf "$HERE/latex_paper.rtf")
 
+# The Qt rich edit controls' own writer (qtrtf::WriteRtf), through the tool
+# tests/writers/CMakeLists.txt builds with the GUI parts: QT_SAVE names it, else
+# it is looked for in build/. Without it the committed qt_memo.rtf stays.
+QT_SAVE=${QT_SAVE:-$HERE/../../build/tests/writers/writers_qt_save}
+if [ -x "$QT_SAVE" ]; then
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK" ASAN_OPTIONS=detect_leaks=0 \
+        "$QT_SAVE" "$SRC/qt_memo.html" "$HERE/qt_memo.rtf"
+else
+    echo "make.sh: $QT_SAVE not built (cmake --build build --target writers_qt_save); qt_memo.rtf kept" >&2
+fi
+
 echo "make.sh: writer documents made in $HERE"
 [ "${1:-}" = --expected ] || exit 0
 
@@ -86,12 +97,16 @@ echo "make.sh: writer documents made in $HERE"
 # - the text gets what the text filter leaves out and a page shows (the page
 #   header and footer, the notes), from the HTML export (reference.py text);
 # - FROM_SOURCE: read from the writer's source, not from the RTF;
-# - FIX: counts set by hand.
+# - FIX: counts set by hand; TEXT_FIX: a sed expression on the text.
 FROM_SOURCE=(lo_letter)
 FIX=(
     "lo_report ol_li=7"
     "word_grid span=10"
     "pandoc_guide h=4"
+    "qt_memo ol_li=3 ul_li=2"
+)
+TEXT_FIX=(
+    "qt_memo s/^        [12]\\. /        • /"
 )
 TOOLS="$HERE/../../../shared/tools"
 [ -f "$TOOLS/structure.py" ] || { echo "make.sh: $TOOLS/structure.py missing" >&2; exit 1; }
@@ -111,5 +126,9 @@ for fix in "${FIX[@]}"; do
     read -r name counts <<<"$fix"
     # shellcheck disable=SC2086  # one argument per count
     /usr/bin/python3 "$HERE/reference.py" fix "$HERE/expected_structure/$name.json" $counts
+done
+for fix in "${TEXT_FIX[@]}"; do
+    read -r name expression <<<"$fix"
+    sed -i "$expression" "$HERE/expected_text/$name.txt"
 done
 echo "make.sh: references made in $HERE/expected_text and expected_structure"
