@@ -9,9 +9,10 @@
 # Needs (Debian 12): apt-get install -y --no-install-recommends
 #   libreoffice-writer-nogui abiword pandoc latex2rtf
 # The committed files were made with LibreOffice 7.4.7.2, AbiWord 3.0.5,
-# pandoc 2.17.1.1 and latex2rtf 2.3.18, and this project's Qt writer. The hand-written fixtures (word_*, mac_*)
-# come from sources/*.rtf.in with the pictures put in as hex; sources/images.py
-# made sources/images/ once (it needs python3-pil for the JPEG).
+# pandoc 2.17.1.1, latex2rtf 2.3.18 and this project's Qt writer. The
+# hand-written fixtures (word_*, mac_*) come from sources/*.rtf.in with the
+# pictures put in as hex; sources/images.py made sources/images/ once (it needs
+# python3-pil for the JPEG).
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 SRC="$HERE/sources"
