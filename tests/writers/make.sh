@@ -42,11 +42,12 @@ hex() { od -An -v -tx1 "$1" | tr -d ' \n' | fold -w128; }
 # Word and the Mac, by hand: the metafile goes in without its 22-byte placeable
 # header, which \wmetafile data never has.
 tail -c +23 "$SRC/images/stamp.wmf" > "$WORK/stamp.records"
+tail -c +23 "$SRC/images/plan.wmf" > "$WORK/plan.records"
 for src in "$SRC"/*.rtf.in; do
     name="$(basename "$src" .rtf.in)"
     /usr/bin/python3 - "$src" "$HERE/$name.rtf" \
         "LOGO_PNG_HEX=$(hex "$SRC/images/logo.png")" "CHART_PNG_HEX=$(hex "$SRC/images/chart.png")" \
-        "STAMP_WMF_HEX=$(hex "$WORK/stamp.records")" <<'PY'
+        "STAMP_WMF_HEX=$(hex "$WORK/stamp.records")" "PLAN_WMF_HEX=$(hex "$WORK/plan.records")" <<'PY'
 import sys
 text = open(sys.argv[1], encoding="latin-1").read()
 for pair in sys.argv[3:]:
