@@ -47,7 +47,8 @@ for src in "$SRC"/*.rtf.in; do
     name="$(basename "$src" .rtf.in)"
     /usr/bin/python3 - "$src" "$HERE/$name.rtf" \
         "LOGO_PNG_HEX=$(hex "$SRC/images/logo.png")" "CHART_PNG_HEX=$(hex "$SRC/images/chart.png")" \
-        "STAMP_WMF_HEX=$(hex "$WORK/stamp.records")" "PLAN_WMF_HEX=$(hex "$WORK/plan.records")" <<'PY'
+        "STAMP_WMF_HEX=$(hex "$WORK/stamp.records")" "PLAN_WMF_HEX=$(hex "$WORK/plan.records")" \
+        "SHAPES_EMF_HEX=$(hex "$SRC/images/shapes.emf")" "STAMP_DIB_HEX=$(hex "$SRC/images/stamp.dib")" <<'PY'
 import sys
 text = open(sys.argv[1], encoding="latin-1").read()
 for pair in sys.argv[3:]:

@@ -4,8 +4,9 @@ chart.png (a bar chart for a table cell), photo.jpg (a gradient photo, JPEG),
 plan.wmf (a vector Windows metafile: pen, brush, rectangle, ellipse, text) and
 stamp.wmf (a metafile that only wraps a bitmap, one META_STRETCHDIB record, as
 WordPad and RichEdit write pictures; its records without the placeable header are
-the hex of the \wmetafile8 fixture). Plain zlib and struct; Pillow (python3-pil)
-for the JPEG.
+the hex of the wmetafile8 fixture), shapes.emf (an enhanced metafile: brushes,
+a rectangle, an ellipse) and stamp.dib (stamp.wmf's bitmap as a packed DIB, for
+dibitmap). Plain zlib and struct; Pillow (python3-pil) for the JPEG.
 
 usage: images.py OUT_DIR
 """
@@ -78,10 +79,36 @@ def plan():
     ], 3, (0, 0, 2000, 1000))
 
 
-def stamp():
+def dib():
+    """An 8 x 8 checker of red and white, 24 bits (blue, green, red): BITMAPINFOHEADER and rows."""
     width, height = 8, 8
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
-    bits = b"".join(bytes((0, 0, 200) if (x // 2 + y // 2) % 2 else (255, 255, 255)) * 1 for y in range(height) for x in range(width))
+    bits = b"".join(bytes((0, 0, 200) if (x // 2 + y // 2) % 2 else (255, 255, 255)) for y in range(height) for x in range(width))
+    return width, height, info, bits
+
+
+def emf():
+    def rec(kind, body):
+        return struct.pack("<II", kind, 8 + len(body)) + body
+
+    records = [
+        rec(39, struct.pack("<IIBBBBI", 1, 0, 250, 220, 150, 0, 0)),  # CREATEBRUSHINDIRECT 1: sand
+        rec(37, struct.pack("<I", 1)),                               # SELECTOBJECT
+        rec(43, struct.pack("<iiii", 10, 10, 190, 90)),              # RECTANGLE
+        rec(39, struct.pack("<IIBBBBI", 2, 0, 60, 120, 200, 0, 0)),   # brush 2: water
+        rec(37, struct.pack("<I", 2)),
+        rec(42, struct.pack("<iiii", 40, 25, 120, 75)),              # ELLIPSE
+        rec(14, struct.pack("<III", 0, 16, 20)),                     # EOF
+    ]
+    size = 88 + sum(len(r) for r in records)
+    header = rec(1, struct.pack("<iiii", 0, 0, 199, 99) + struct.pack("<iiii", 0, 0, 6250, 3125)
+                 + struct.pack("<IIIIHHIIIiiii", 0x464D4520, 0x10000, size, len(records) + 1, 3, 0, 0, 0, 0,
+                               1024, 768, 320, 240))
+    return header + b"".join(records)
+
+
+def stamp():
+    width, height, info, bits = dib()
     return metafile([
         record(0x0103, 8),
         record(0x020B, 0, 0), record(0x020C, height, width),
@@ -98,6 +125,10 @@ def main():
     for name, (placeable, records) in (("plan.wmf", plan()), ("stamp.wmf", stamp())):
         with open(os.path.join(out, name), "wb") as f:
             f.write(placeable + records)
+    with open(os.path.join(out, "shapes.emf"), "wb") as f:
+        f.write(emf())
+    with open(os.path.join(out, "stamp.dib"), "wb") as f:
+        f.write(b"".join(dib()[2:]))
     from PIL import Image
     img = Image.new("RGB", (160, 100))
     img.putdata([(x + 40, y * 2, 255 - x) for y in range(100) for x in range(160)])
