@@ -107,9 +107,13 @@ FIX=(
     "word_grid span=10"
     "pandoc_guide h=4"
     "qt_memo ol_li=3 ul_li=2"
+    "word_de h=4"
 )
 TEXT_FIX=(
     "qt_memo s/^        [12]\\. /        • /"
+    "word_de s/\\xef\\x81\\xa1/α/; s/\\xef\\x81\\x97/Ω/; s/\\xef\\x81\\x93/Σ/"
+    "word_de s/ (interner Vermerk: nicht veröffentlichen)//; s/^Der alte Satz entfällt\\. //"
+    "word_de s/^    1\\. Hauptleitung/    I. Hauptleitung/; s/^    2\\. /    II. /; s/^    3\\. Ring/    III. Ring/"
 )
 TOOLS="$HERE/../../../shared/tools"
 [ -f "$TOOLS/structure.py" ] || { echo "make.sh: $TOOLS/structure.py missing" >&2; exit 1; }
