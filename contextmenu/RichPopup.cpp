@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -87,6 +88,15 @@ QFont WithFamilyStyleName(QFont Font) {
     }
     if (!Best.isEmpty()) Font.setStyleName(Best);
     return Font;
+}
+
+// The font the dialog starts from. A family that is not installed would show
+// as the dialog's own fallback in its plainest style, hiding that the text is
+// bold or italic; so it shows as the family that actually draws it, in the
+// text's own weight and slant.
+QFont FontForDialog(QFont Font) {
+    if (!QFontDatabase::hasFamily(Font.family())) Font.setFamily(QFontInfo(Font).family());
+    return WithFamilyStyleName(Font);
 }
 
 // A font that sets only the properties in which Chosen differs from Shown, to
@@ -259,7 +269,7 @@ void TRichPopUpMenu::SelectAllClick() {
 void TRichPopUpMenu::FontClick() {
     TRichEdit* Rich = EditableControl();
     if (!Rich || !FontDialog) return;
-    FontDialog->setCurrentFont(WithFamilyStyleName(Rich->SelFont()));
+    FontDialog->setCurrentFont(FontForDialog(Rich->SelFont()));
     // What the dialog shows may already differ from the text's font: a family
     // that is not installed shows as its substitute. Only what the person
     // changes from this is applied.

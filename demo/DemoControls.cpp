@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,6 +98,9 @@ TNote::TNote(const std::vector<const char*>& Lines, QWidget* Parent) : QPlainTex
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedHeight(kNoteHeight);
+    // The note is text to read beside the page's control: Tab moves on to the
+    // next control instead of typing a tab, so the keyboard never gets stuck.
+    setTabChangesFocus(true);
     QPalette Palette = palette();
     Palette.setColor(QPalette::Base, QColor(255, 255, 0));
     Palette.setColor(QPalette::Text, Qt::black);
@@ -124,6 +128,29 @@ void TNote::resizeEvent(QResizeEvent* Event) {
 void TNote::changeEvent(QEvent* Event) {
     QPlainTextEdit::changeEvent(Event);
     if (Event->type() == QEvent::FontChange) FitHeight();
+}
+
+// ---- TScrollColumn -------------------------------------------------------------
+
+TScrollColumn::TScrollColumn(QWidget* Column, QWidget* Parent) : QScrollArea(Parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);  // the column fills the height it gets, down to its minimum
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setWidget(Column);
+    verticalScrollBar()->installEventFilter(this);
+    FitWidth();
+}
+
+bool TScrollColumn::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == verticalScrollBar() && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide)) FitWidth();
+    return QScrollArea::eventFilter(Watched, Event);
+}
+
+void TScrollColumn::FitWidth() {
+    const int Bar = verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->sizeHint().width() : 0;
+    setFixedWidth(widget()->minimumWidth() + Bar);
 }
 
 }  // namespace tarnock

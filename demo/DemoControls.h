@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <string>
@@ -81,6 +82,22 @@ protected:
 
 private:
     void FitHeight();
+};
+
+// A column that holds one widget at its own width and scrolls it vertically
+// when the window is too short for it. It is as wide as the widget, plus the
+// scroll bar only while the bar shows, so the widget keeps its width and
+// nothing of it is ever cut off or drawn over.
+class TScrollColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TScrollColumn(QWidget* Column, QWidget* Parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void FitWidth();
 };
 
 }  // namespace tarnock

@@ -2,9 +2,11 @@
 // glue between the converter's message processing and the Qt event loop.
 #include "appfrm.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarnock {
@@ -44,6 +47,14 @@ namespace {
 // the events run when kEventInterval has passed since they last ran.
 constexpr auto kEventInterval = std::chrono::milliseconds(5);
 constexpr unsigned kClockStride = 256;
+
+// The height of an option box: eighteen of them, the buttons and the rest
+// fit the panel at the window's first size (589 pixels high) with the
+// desktop's usual fonts. A taller font makes the panel scroll instead.
+constexpr int kOptionBoxHeight = 17;
+
+// Said after the "generated" text when a stop request cut the run short.
+constexpr const char* kPartialNote = " (stopped by user: the HTML is partial)";
 
 void ProcessQtEvents(void*) {
     static unsigned Asks = 0;
@@ -99,6 +110,14 @@ QString DocumentPath(const QString& Name) {
 
 }  // namespace
 
+void HideDialogPopups(QWidget* Dialog) {
+    // The file-name box's suggestion list is a window of its own; closing the
+    // dialog with Enter or a double click leaves it shown until the mouse
+    // moves, over a window it no longer belongs to.
+    for (QCompleter* Completer : Dialog->findChildren<QCompleter*>())
+        if (QAbstractItemView* Popup = Completer->popup(); Popup && Popup->isVisible()) Popup->hide();
+}
+
 // ---- TForm1: construction --------------------------------------------------------
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
@@ -127,7 +146,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
     // The outside world, as the desktop offers it.
     ExecuteOpenDialog = [this]() -> std::string {
-        if (openRTF->exec() != QDialog::Accepted || openRTF->selectedFiles().isEmpty()) return {};
+        const bool Accepted = openRTF->exec() == QDialog::Accepted;
+        HideDialogPopups(openRTF);
+        if (!Accepted || openRTF->selectedFiles().isEmpty()) return {};
         return Local(openRTF->selectedFiles().constFirst());
     };
     MessageBox = [this](TMessageKind Kind, const std::string& Text) {
@@ -251,7 +272,8 @@ void TForm1::CreateControls() {
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     Layout->addWidget(pgcMain, 1);
-    Layout->addWidget(CreatePanel());
+    // The panel keeps its width and scrolls when the window is too short for it.
+    Layout->addWidget(new TScrollColumn(CreatePanel()));
     setCentralWidget(Central);
 
     // Components without a place on screen.
@@ -317,6 +339,7 @@ QWidget* TForm1::CreatePage(QWidget*& Page, const char* Name, TNote*& Note, cons
 
 QCheckBox* TForm1::AddOptionBox(const char* Name, const char* Caption, const char* Hint, bool Ticked, int Ordinal) {
     auto* Box = new QCheckBox(QString::fromLatin1(Caption));
+    Box->setFixedHeight(std::min(Box->sizeHint().height(), kOptionBoxHeight));
     Box->setObjectName(QString::fromLatin1(Name));
     Box->setStatusTip(QString::fromLatin1(Hint));
     Box->setChecked(Ticked);
@@ -462,6 +485,9 @@ QWidget* TForm1::CreatePanel() {
     Layout->setSpacing(0);
     Layout->addLayout(Controls, 1);
     Layout->addWidget(ProgressBar1);
+    // Never squeezed below what its controls need: the column around it
+    // scrolls instead.
+    TPanel1->setMinimumHeight(std::max(TPanel1->minimumHeight(), Layout->minimumSize().height()));
     return TPanel1;
 }
 
@@ -476,7 +502,14 @@ void TForm1::Handle(F&& Handler) {
 
 void TForm1::ConnectHandlers() {
     connect(Button3, &QPushButton::clicked, this, [this] { Handle([&] { Button3Click(Button3); }); });
-    connect(btnConvert, &QPushButton::clicked, this, [this] { Handle([&] { btnConvertClick(btnConvert); }); });
+    // A click pressed on "Stop" whose release comes after the run ended was
+    // meant to stop that run: it starts no new one.
+    connect(btnConvert, &QPushButton::pressed, this, [this] { FStopPressed = FConverting; });
+    connect(btnConvert, &QPushButton::clicked, this, [this] {
+        const bool late = FStopPressed && !FConverting;
+        FStopPressed = false;
+        if (!late) Handle([&] { btnConvertClick(btnConvert); });
+    });
     connect(btnView, &QPushButton::clicked, this, [this] { Handle([&] { btnViewClick(btnView); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Handle([&] { Button4Click(Button4); }); });
     for (const TOptionBox& Item : FOptionBoxes) {
@@ -485,6 +518,9 @@ void TForm1::ConnectHandlers() {
     }
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Handle([&] { Edit1Change(Edit1); }); });
     RichEdit1->OnChange = [this] { Handle([&] { RichEdit1Change(RichEdit1); }); };
+    // A large file takes a while to show: the status line follows its load.
+    for (TRichEdit* Edit : {RichEdit1, rtfRTF})
+        Edit->OnLoadProgress = [this](int Percent) { ShowStatus("Loading: " + std::to_string(Percent) + "%"); };
     connect(Label2, &TLinkLabel::clicked, this, [this] { Handle([&] { Label2Click(Label2); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Handle([&] { Timer1Timer(Timer1); }); });
 }
@@ -615,7 +651,9 @@ void TForm1::btnConvertClick(QObject*) {
         return;
     }
     btnConvert->setText(QStringLiteral("Stop"));
+    btnConvert->repaint();  // "Stop" shows before the editor's content is written
     FConverting = true;
+    FLastPosition = -1;
     // Whatever way the handler ends, the button is "Convert" again, and a
     // close that came during the conversion is carried out.
     struct TConversionEnd {
@@ -639,14 +677,17 @@ void TForm1::btnConvertClick(QObject*) {
     } else {
         Tarnock1->ConvertRichEditToFile(*RichEdit1, kHTMLFileName);
     }
+    // A run that a stop request ended before its last report wrote what it had.
+    const bool Partial = StopRequested && FLastPosition != 100;
     memHTML->LoadFromFile(kHTMLFileName);
     ShowStatus("File \"tarnock_tmp.html\" generated - processing time: " + std::to_string(Tarnock1->ConversionMSec()) +
-               " msec");
+               " msec" + (Partial ? kPartialNote : ""));
     btnConvert->setText(QStringLiteral("Convert"));
     btnView->setFocus();
 }
 
 void TForm1::Tarnock1Progress(TComponent*, int32_t Position, bool& Continue) {
+    FLastPosition = Position;
     ProgressBar1->setValue(Position);
     ShowStatus(std::to_string(Position) + "% complete");
     if (StopRequested) Continue = false;

@@ -187,8 +187,13 @@ private:
     std::vector<TOptionBox> FOptionBoxes;  // in the order they are applied
     std::string FApplicationHint;
     bool FConverting = false;      // btnConvertClick is converting
+    bool FStopPressed = false;     // the button was pressed while a conversion ran
+    int FLastPosition = -1;        // the last progress report of the running conversion
     bool FCloseRequested = false;  // the window is to close once the conversion ends
 };
+
+// Hides what a closed dialog may leave on screen (its completer's popup).
+void HideDialogPopups(QWidget* Dialog);
 
 // State of the unit, outside the window.
 extern TForm1* Form1;

@@ -5,6 +5,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,22 +66,60 @@ rtf::TListKind FromQtList(QTextListFormat::Style Style) {
 
 int ToTwips(qreal Pixels) { return int(std::lround(Pixels * kTwipsPerPixel)); }
 
+// Tab stops. Qt measures a block's tab positions from the start of its first
+// line; RTF writers measure default stops from the page's left edge and make
+// a hanging indent a stop of its own. A block with tabs gets the stops that
+// lie past its line start, converted, as explicit positions; kTabStops of
+// them reach past any line a page holds.
+constexpr int kTabStops = 64;
+// A tab moves the text at least this far: a marker that (nearly) fills its
+// hanging indent goes on to the next stop rather than touch the text.
+constexpr qreal kMinTabGap = 2.0;
+
+QList<QTextOption::Tab> PageTabStops(qreal LineStart, qreal Hanging, qreal MarkerEnd, qreal Distance) {
+    QList<QTextOption::Tab> Stops;
+    const qreal From = MarkerEnd + kMinTabGap;
+    if (Hanging > From) Stops.append(QTextOption::Tab(Hanging - LineStart, QTextOption::LeftTab));
+    qreal Stop = (std::floor(From / Distance) + 1) * Distance;
+    while (Stops.size() < kTabStops) {
+        if (Stop > Hanging || Hanging <= From) Stops.append(QTextOption::Tab(Stop - LineStart, QTextOption::LeftTab));
+        Stop += Distance;
+    }
+    return Stops;
+}
+
 // Feeds a document from the reader's events, flattened (tables as tabs,
 // notes as numbers: see Flatten.h): one insertText per run, one block per
 // paragraph, inside one edit block. Lists are grouped as Lists.h decides.
 class TDocumentBuilder : public rtf::TFlattener {
 public:
-    explicit TDocumentBuilder(QTextDocument& Document) : FDocument(Document), FCursor(&Document) {
+    TDocumentBuilder(QTextDocument& Document, std::string_view Rtf, const TProgress& Progress)
+        : FDocument(Document), FCursor(&Document), FRtf(Rtf), FProgress(Progress) {
         FIndentWidth = Document.indentWidth();
     }
 
 protected:
+    void DocumentInfo(const rtf::TDocumentInfo& Info) override {
+        FTabDistance = Info.DefaultTab / kTwipsPerPixel;
+        QTextOption Option = FDocument.defaultTextOption();
+        Option.setTabStopDistance(FTabDistance);
+        FDocument.setDefaultTextOption(Option);
+    }
+
     void FlatText(std::string_view Text, const rtf::TCharFormat& Format) override {
+        if (Text.find('\t') != std::string_view::npos) FBlockHasTab = true;
         Insert(QString::fromUtf8(Text.data(), qsizetype(Text.size())), Format);
+        // Text copied unchanged points into the document: how far it lies is
+        // how far the read has come.
+        if (FProgress && Text.data() >= FRtf.data() && Text.data() < FRtf.data() + FRtf.size())
+            FAt = size_t(Text.data() - FRtf.data());
     }
 
     // The editor has no tables: a cell's end is a tab.
-    void CellTab() override { Insert(QString(QChar(u'\t')), FLastRtf); }
+    void CellTab() override {
+        FBlockHasTab = true;
+        Insert(QString(QChar(u'\t')), FLastRtf);
+    }
 
     void Paragraph(const rtf::TParaFormat& Format) override { EndParagraph(Format); }
 
@@ -102,6 +141,8 @@ private:
         ApplyParagraph(Format);
         FPendingBlock = true;
         FHasText = false;
+        if (FProgress && ++FParagraphs % kProgressStride == 0 && !FRtf.empty())
+            FProgress(int(std::min<size_t>(99, FAt * 100 / FRtf.size())));
     }
 
     void NewBlock() {
@@ -146,13 +187,8 @@ private:
         if (P.List == rtf::TListKind::None) {
             b.setLeftMargin(P.LeftIndent / kTwipsPerPixel);
             b.setTextIndent(P.FirstIndent / kTwipsPerPixel);
-            // A hanging indent is a tab stop of its own in a rich edit: the
-            // tab after a typed marker ("1.", a bullet) goes to the left
-            // indent, where the following lines begin, and not to the next
-            // default stop. Qt measures tab positions from the start of the
-            // line, here the first line's hanging start.
-            if (P.FirstIndent < 0 && P.LeftIndent > 0)
-                b.setTabPositions({QTextOption::Tab(-P.FirstIndent / kTwipsPerPixel, QTextOption::LeftTab)});
+            if (FBlockHasTab) b.setTabPositions(TabStops(P));
+            FBlockHasTab = false;
             FCursor.setBlockFormat(b);
             FLists.Clear();
             FQtLists.clear();
@@ -164,6 +200,7 @@ private:
         b.setLeftMargin(std::max(0.0, P.LeftIndent / kTwipsPerPixel - FIndentWidth * (level + 1)));
         b.setProperty(kListLeftTwips, P.LeftIndent);
         b.setProperty(kListFirstTwips, P.FirstIndent);
+        FBlockHasTab = false;
         FCursor.setBlockFormat(b);
         const rtf::TListStep step = FLists.Item(P);
         FQtLists.resize(FQtLists.size() - step.Close);
@@ -179,8 +216,33 @@ private:
         FQtLists.push_back(FCursor.createList(lf));
     }
 
+    // The stops of the block being ended (it holds a tab). A hanging indent
+    // is a stop of its own: the tab after a typed marker ("1.", a bullet)
+    // goes to the left indent, where the following lines begin, unless the
+    // marker reaches it.
+    QList<QTextOption::Tab> TabStops(const rtf::TParaFormat& P) const {
+        const qreal left = std::max(0, P.LeftIndent) / kTwipsPerPixel;
+        const qreal lineStart = std::max(0.0, left + P.FirstIndent / kTwipsPerPixel);
+        const qreal hanging = P.FirstIndent < 0 ? left : 0;
+        qreal markerEnd = lineStart;
+        const QTextBlock block = FCursor.block();
+        if (const qsizetype tab = block.text().indexOf(QLatin1Char('\t')); tab > 0 && hanging > 0) {
+            const QFont font = block.begin().atEnd()
+                                   ? FDocument.defaultFont()
+                                   : block.begin().fragment().charFormat().font().resolve(FDocument.defaultFont());
+            markerEnd += QFontMetricsF(font).horizontalAdvance(block.text().left(tab));
+        }
+        return PageTabStops(lineStart, hanging, markerEnd, FTabDistance);
+    }
+
     QTextDocument& FDocument;
     QTextCursor FCursor;
+    std::string_view FRtf;
+    const TProgress& FProgress;
+    size_t FAt = 0;  // how far into FRtf the text read has come
+    int FParagraphs = 0;
+    qreal FTabDistance = 720 / kTwipsPerPixel;  // the default stops, from the page's left edge
+    bool FBlockHasTab = false;                  // the block being filled holds a tab
     qreal FIndentWidth;
     bool FPendingBlock = false;        // a paragraph ended: its successor begins with the next content
     bool FHasText = false;             // text since the last paragraph end
@@ -257,24 +319,27 @@ rtf::TParaFormat FromQt(const QTextBlock& Block, qreal IndentWidth) {
 
 }  // namespace
 
-void ReadRtf(std::string_view Rtf, QTextDocument& Document) {
+void ReadRtf(std::string_view Rtf, QTextDocument& Document, const TProgress& Progress) {
     Document.clear();
     QTextCursor cursor(&Document);
     cursor.beginEditBlock();  // one layout for the whole document
     {
-        TDocumentBuilder builder(Document);
+        TDocumentBuilder builder(Document, Rtf, Progress);
         rtf::Read(Rtf, builder);
     }
     cursor.endEditBlock();
 }
 
-std::string WriteRtf(const QTextDocument& Document) {
+std::string WriteRtf(const QTextDocument& Document, const TProgress& Progress) {
     rtf::TWriter writer;
     const QFont font = Document.defaultFont();
     writer.DefaultFontName = font.family().toStdString();
     writer.DefaultFormat = FromQt(QTextCharFormat(), font);
     const qreal indentWidth = Document.indentWidth();
+    const int blocks = std::max(1, Document.blockCount());
     for (QTextBlock block = Document.begin(); block.isValid(); block = block.next()) {
+        if (Progress && block.blockNumber() % kProgressStride == kProgressStride - 1)
+            Progress(int(int64_t(block.blockNumber()) * 100 / blocks));
         if (block == Document.begin()) writer.DefaultFormat = FromQt(block.charFormat(), font);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

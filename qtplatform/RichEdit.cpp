@@ -56,13 +56,33 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
 
 TRichEdit::~TRichEdit() = default;
 
+namespace {
+
+// A plain text is inserted in pieces of this many characters, with the window
+// repainted between them.
+constexpr qsizetype kPlainPiece = 256 * 1024;
+
+}  // namespace
+
+void TRichEdit::Repaint() {
+    // Only what keeps the window alive: painting, timers, posted events.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TRichEdit::LoadContent(const std::string& Bytes, bool AsRTF) {
+    if (Busy()) throw Exception("The control is still loading or writing its content");
     FLoading = true;
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(true);
+    const auto progress = [this](int Percent) {
+        if (OnLoadProgress) OnLoadProgress(Percent);
+        Repaint();
+    };
     QTextDocument* doc = document();
     doc->setUndoRedoEnabled(false);
     try {
         if (AsRTF) {
-            qtrtf::ReadRtf(Bytes, *doc);
+            qtrtf::ReadRtf(Bytes, *doc, progress);
         } else {
             // Windows-1252 text; CR LF, lone CR and lone LF all end a paragraph.
             std::u16string text;
@@ -78,13 +98,19 @@ void TRichEdit::LoadContent(const std::string& Bytes, bool AsRTF) {
             }
             doc->clear();
             QTextCursor cursor(doc);
-            cursor.insertText(QString::fromUtf16(text.data(), qsizetype(text.size())));
+            const auto size = qsizetype(text.size());
+            for (qsizetype at = 0; at < size; at += kPlainPiece) {
+                if (at > 0) progress(int(at * 100 / size));
+                cursor.insertText(QString::fromUtf16(text.data() + at, std::min(kPlainPiece, size - at)));
+            }
         }
     } catch (...) {
         doc->setUndoRedoEnabled(true);
+        setReadOnly(wasReadOnly);
         FLoading = false;
         throw;
     }
+    setReadOnly(wasReadOnly);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     QTextCursor start(doc);
@@ -112,7 +138,20 @@ void TRichEdit::SaveToStream(std::ostream& Stream) {
 
 void TRichEdit::SaveContentToStream(std::ostream& Stream) { SaveToStream(Stream); }
 
-std::string TRichEdit::RTF() { return qtrtf::WriteRtf(*document()); }
+std::string TRichEdit::RTF() {
+    FWriting = true;
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(true);
+    struct TRestore {
+        TRichEdit* Edit;
+        bool ReadOnly;
+        ~TRestore() {
+            Edit->setReadOnly(ReadOnly);
+            Edit->FWriting = false;
+        }
+    } restore{this, wasReadOnly};
+    return qtrtf::WriteRtf(*document(), [this](int) { Repaint(); });
+}
 
 void TRichEdit::SetRTF(const std::string& RTF) { LoadContent(RTF, true); }
 

@@ -146,6 +146,12 @@ public:
     void OpenContextMenu(const QPoint& GlobalPos);
 
     std::function<void()> OnChange;  // the text changed
+    // A long load of a whole content has come this far, in percent. While a
+    // content is loaded or written the window repaints and runs its timers,
+    // but takes no input, so the document never changes under the loader.
+    std::function<void(int Percent)> OnLoadProgress;
+    // A content is being loaded or written; a second load is refused then.
+    bool Busy() const { return FLoading || FWriting; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
@@ -158,12 +164,14 @@ protected:
     virtual void ContentChanged() {}
 
 private:
+    void Repaint();
     int ToTextPos(int DocPos) const;
     int ToDocPos(int TextPos) const;
 
     bool FPlainText = false;
     bool FReadOnly = false;
     bool FLoading = false;
+    bool FWriting = false;
     QPointer<TPopupMenu> FPopupMenu;
 };
 

@@ -25,7 +25,7 @@ constexpr TWordEntry InfoText(const char* Name, TInfoField Field) {
 constexpr TWordEntry kWords[] = {
     // header
     {"ansi", wAnsi, Header}, {"mac", wMac, Header}, {"pc", wPc, Header}, {"pca", wPca, Header},
-    {"ansicpg", wAnsicpg, Header}, {"deff", wDeff, Header}, {"deflang", wDeflang, Header},
+    {"ansicpg", wAnsicpg, Header}, {"deff", wDeff, Header}, {"deflang", wDeflang, Header}, {"deftab", wDeftab, Header},
     {"fonttbl", wFonttbl, Header, Destination}, {"colortbl", wColortbl, Header, Destination},
     {"fcharset", wFcharset, Header}, {"cpg", wCpg, Header}, {"red", wRed, Header},
     {"green", wGreen, Header}, {"blue", wBlue, Header},

@@ -41,7 +41,7 @@ enum class TOpens : uint8_t {
 enum TWord : uint8_t {
     wUnknown,
     // header
-    wAnsi, wMac, wPc, wPca, wAnsicpg, wDeff, wDeflang, wFonttbl, wColortbl, wFcharset, wCpg, wRed, wGreen,
+    wAnsi, wMac, wPc, wPca, wAnsicpg, wDeff, wDeflang, wDeftab, wFonttbl, wColortbl, wFcharset, wCpg, wRed, wGreen,
     wBlue, wStylesheet, wCs, wDs, wTs,
     // character format
     wF, wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain, wV, wCaps,

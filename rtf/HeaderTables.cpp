@@ -52,6 +52,9 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
         case wDeflang:
             if (Param > 0) FDocInfo.Language = Param;
             break;
+        case wDeftab:
+            if (Param >= kMinDefaultTab && Param <= kMaxDefaultTab) FDocInfo.DefaultTab = Param;
+            break;
         case wFonttbl: S.Dest = TDest::FontTable; break;
         case wColortbl: S.Dest = TDest::ColorTable; break;
         case wFcharset:

@@ -283,9 +283,16 @@ struct TDocumentInfo {
     std::string Company, Manager, Category, Operator;       // \company \manager \category \operator
     TDateTime Created;                                      // \creatim
     TDateTime Revised;                                      // \revtim
-    int Language = 0;     // \deflang, else the \lang of the first text; a Windows LCID, 0: unknown
-    int CodePage = 1252;  // \ansicpg, or what \mac, \pc, \pca imply
+    int Language = 0;      // \deflang, else the \lang of the first text; a Windows LCID, 0: unknown
+    int CodePage = 1252;   // \ansicpg, or what \mac, \pc, \pca imply
+    int DefaultTab = 720;  // \deftab: the distance of the default tab stops, in twips
 };
+
+// The \deftab values taken, half a point to 22 inches (the largest page);
+// others keep the default, so the stops neither collapse into one another
+// nor all lie beyond the page.
+constexpr int kMinDefaultTab = 10;
+constexpr int kMaxDefaultTab = 31680;
 
 // The BCP 47 tag of a Windows language id ("en-US" for 1033), for an HTML
 // lang attribute; empty for an id this reader does not know.

@@ -664,6 +664,47 @@ TEST_F(RichPopupTest, FontItemAppliesOnlyWhatTheDialogChanged) {
     }
 }
 
+// Bold or italic text in a family that is not installed: the dialog shows
+// the style the text has, in the family that draws it, and a style changed
+// there is applied while the text keeps its own family.
+TEST_F(RichPopupTest, FontItemShowsTheStyleOfAMissingFamily) {
+    ASSERT_FALSE(QFontDatabase::families().contains("Tarnock Missing Face"));
+    for (TFontStyles Style : {TFontStyles{fsBold}, TFontStyles{fsItalic}, TFontStyles{fsBold, fsItalic}}) {
+        SCOPED_TRACE(int(Style.Bits()));
+        Plain.SetRTF(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Tarnock Missing Face;}}\\pard\\f0\\fs22") +
+                     (Style.Contains(fsBold) ? "\\b" : "") + (Style.Contains(fsItalic) ? "\\i" : "") +
+                     " styled text\\par}");
+        bool ShownBold = false, ShownItalic = false;
+        Menu.ExecFontDialog = [&](QFontDialog* Dialog) {
+            QFont Font = Dialog->currentFont();
+            ShownBold = Font.bold();
+            ShownItalic = Font.italic();
+            // The family's own upright style chosen from the dialog's list.
+            QString Upright;
+            for (const QString& Style : QFontDatabase::styles(Font.family()))
+                if (!QFontDatabase::italic(Font.family(), Style) &&
+                    QFontDatabase::weight(Font.family(), Style) <= QFont::Normal &&
+                    (Upright.isEmpty() || Style.size() < Upright.size()))
+                    Upright = Style;
+            Font.setBold(false);
+            Font.setItalic(false);
+            Font.setStyleName(Upright);
+            Dialog->setCurrentFont(Font);
+            Dialog->accept();
+            return true;
+        };
+        Plain.SelectAll();
+        Open(Plain);
+        Run(9);
+        EXPECT_EQ(ShownBold, Style.Contains(fsBold));
+        EXPECT_EQ(ShownItalic, Style.Contains(fsItalic));
+        for (const TCharAttributes& Character : AttributesOf(Plain)) {
+            EXPECT_EQ(Character.Style, TFontStyles{});
+            EXPECT_EQ(Character.Family, "Tarnock Missing Face");
+        }
+    }
+}
+
 TEST_F(RichPopupTest, FontItemUsesTheHostsDialog) {
     QFontDialog HostDialog;
     TRichPopUpMenu HostMenu;

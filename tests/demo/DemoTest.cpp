@@ -7,9 +7,11 @@
 #include "appfrm.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,12 +19,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -173,6 +177,13 @@ bool IsGeneratedStatus(const std::string& S) {
     return Pattern.match(QString::fromStdString(S)).hasMatch();
 }
 
+// The status after a run that a stop request cut short.
+bool IsPartialStatus(const std::string& S) {
+    const std::string Note = " (stopped by user: the HTML is partial)";
+    return S.size() > Note.size() && S.compare(S.size() - Note.size(), Note.size(), Note) == 0 &&
+           IsGeneratedStatus(S.substr(0, S.size() - Note.size()));
+}
+
 // ---- The window as built ---------------------------------------------------------
 
 TEST_F(DemoTest, WindowHoldsItsControlsWithTheirTextsAndSettings) {
@@ -313,6 +324,117 @@ TEST_F(DemoTest, NotesShowTheirWholeText) {
             }
         }
     }
+}
+
+// The panel's controls, from top to bottom.
+std::vector<QWidget*> PanelControls(TForm1& Form) {
+    return {Form.Button3,
+            Form.btnConvert,
+            Form.btnView,
+            Form.Button4,
+            Form.Label4,
+            Form.cbxUseColors,
+            Form.cbxUseDefaultFont,
+            Form.cbxUseTitle,
+            Form.cbxWrapHTML,
+            Form.CheckBox1,
+            Form.cbxProcessFontFace,
+            Form.CheckBox7,
+            Form.cbxMoreCompatible,
+            Form.cbxHyperlinks,
+            Form.cbxCloseTags,
+            Form.cbxNoISOCodes,
+            Form.cbxTextOnly,
+            Form.cbxUseCSS,
+            Form.cbxUsePar,
+            Form.cbxUseTemplate,
+            Form.cbxEmbeddedHTML,
+            Form.cbxPictures,
+            Form.cbxTables,
+            Form.Label5,
+            Form.Edit1,
+            Form.UpDown1,
+            Form.CheckBox10,
+            Form.Label2,
+            Form.ProgressBar1};
+}
+
+// At the window's first size the whole panel fits beside the pages; at its
+// smallest the panel keeps its width and scrolls, so every control can still
+// be reached. Nowhere do two controls overlap or one lie outside the panel.
+TEST_F(DemoTest, PanelFitsOrScrollsAtEverySize) {
+    ShowQuietly();
+    for (const QSize Size : {QSize(625, 589), QSize(400, 420)}) {
+        SCOPED_TRACE(testing::Message() << Size.width() << " x " << Size.height());
+        Form->resize(Size);
+        RunEventsFor(50);
+        EXPECT_EQ(Form->size(), Size);
+        EXPECT_EQ(Form->TPanel1->width(), 123);
+        EXPECT_GE(Form->TPanel1->height(), 536);
+        auto* Column = qobject_cast<QScrollArea*>(Form->TPanel1->parentWidget()->parentWidget());
+        ASSERT_NE(Column, nullptr);
+        const bool Fits = Size.height() >= 589;
+        EXPECT_EQ(Column->verticalScrollBar()->isVisible(), !Fits);
+        EXPECT_LE(Column->geometry().bottom(), Form->StatusBar1->geometry().top()) << "above the status line";
+        const std::vector<QWidget*> Controls = PanelControls(*Form);
+        for (size_t i = 0; i < Controls.size(); ++i) {
+            QWidget* Control = Controls[i];
+            SCOPED_TRACE(Control->objectName().toStdString());
+            const QRect Box(Control->mapTo(Form->TPanel1, QPoint(0, 0)), Control->size());
+            EXPECT_TRUE(Control->isVisible());
+            EXPECT_TRUE(Form->TPanel1->rect().contains(Box)) << "inside the panel";
+            for (size_t j = i + 1; j < Controls.size(); ++j)
+                EXPECT_FALSE(
+                    Box.intersects(QRect(Controls[j]->mapTo(Form->TPanel1, QPoint(0, 0)), Controls[j]->size())))
+                    << "overlaps " << Controls[j]->objectName().toStdString();
+            // Scrolled to it, the control shows whole.
+            Column->verticalScrollBar()->setValue(Box.top());
+            const QRect Seen(Control->mapTo(Column->viewport(), QPoint(0, 0)), Control->size());
+            EXPECT_TRUE(Column->viewport()->rect().contains(Seen))
+                << Seen.y() << "+" << Seen.height() << " in " << Column->viewport()->height() << " at "
+                << Column->verticalScrollBar()->value() << "/" << Column->verticalScrollBar()->maximum();
+        }
+        for (QWidget* Arrow :
+             {static_cast<QWidget*>(Form->UpDown1->UpButton()), static_cast<QWidget*>(Form->UpDown1->DownButton())})
+            EXPECT_TRUE(Form->UpDown1->rect().contains(QRect(Arrow->pos(), Arrow->size()))) << "the arrows show whole";
+        EXPECT_EQ(Form->ProgressBar1->geometry().bottom(), Form->TPanel1->rect().bottom()) << "at the panel's bottom";
+    }
+}
+
+// Tab moves the focus on from a note instead of typing into it.
+TEST_F(DemoTest, TabLeavesTheNotes) {
+    ShowQuietly();
+    Form->activateWindow();
+    for (auto [Page, Note] :
+         {std::pair<QWidget*, QPlainTextEdit*>{Form->tbsRichEdit, Form->Memo3}, {Form->TabSheet3, Form->Memo5}}) {
+        SCOPED_TRACE(Note->objectName().toStdString());
+        Form->pgcMain->setCurrentWidget(Page);
+        Note->setFocus();
+        RunEventsFor(20);
+        ASSERT_TRUE(Note->hasFocus());
+        const QString Before = Note->toPlainText();
+        QKeyEvent Tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(Note, &Tab);
+        RunEventsFor(20);
+        EXPECT_EQ(Note->toPlainText(), Before);
+        EXPECT_FALSE(Note->hasFocus());
+    }
+}
+
+// The open dialog's file-name suggestions close with the dialog.
+TEST_F(DemoTest, OpenDialogLeavesNoSuggestionsOnScreen) {
+    TForm1 Own;  // with the desktop's own dialog
+    QCompleter* Completer = Own.openRTF->findChild<QCompleter*>();
+    ASSERT_NE(Completer, nullptr);
+    bool ShownInDialog = false;
+    QTimer::singleShot(0, Own.openRTF, [&] {
+        Completer->popup()->show();
+        ShownInDialog = Completer->popup()->isVisible();
+        Own.openRTF->reject();
+    });
+    EXPECT_EQ(Own.ExecuteOpenDialog(), "");
+    EXPECT_TRUE(ShownInDialog);
+    EXPECT_FALSE(Completer->popup()->isVisible());
 }
 
 TEST_F(DemoTest, AboutDocumentIsReadFromTheCurrentDirectory) {
@@ -598,7 +720,7 @@ TEST_P(StopTest, StopsAtTheNextReportWithAWholeDocument) {
     ASSERT_GE(Statuses.size(), 3u);
     EXPECT_EQ(Statuses[0], "Conversion stopped by user");
     EXPECT_EQ(Statuses[1], "10% complete");
-    EXPECT_TRUE(IsGeneratedStatus(Statuses[2])) << Statuses[2];
+    EXPECT_TRUE(IsPartialStatus(Statuses[2])) << Statuses[2];
     EXPECT_EQ(Statuses.size(), 3u);
     EXPECT_EQ(Form->ProgressBar1->value(), 10);
     EXPECT_EQ(Caption(), "Convert");
@@ -636,12 +758,43 @@ TEST_F(DemoTest, ClickAfterAStopRequestStartsNoSecondRun) {
     const std::vector<std::string> Expected = {"Conversion stopped by user", "10% complete"};
     ASSERT_EQ(Statuses.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(Statuses.begin(), Statuses.begin() + 2), Expected);
-    EXPECT_TRUE(IsGeneratedStatus(Statuses[2])) << Statuses[2];
+    EXPECT_TRUE(IsPartialStatus(Statuses[2])) << Statuses[2];
     const std::string HTML = ReadFile("tarnock_tmp.html");
     EXPECT_EQ(HTML.find("END-OF-DOCUMENT"), std::string::npos);
     EXPECT_EQ(HTML.substr(HTML.size() - 9), "</HTML>\r\n");
     EXPECT_EQ(Caption(), "Convert");
     EXPECT_FALSE(Form->Converting());
+}
+
+// A click pressed on "Stop" and released after the run ended was meant to
+// stop it: it starts no new conversion. A whole run says nothing of a stop.
+TEST_F(DemoTest, StopReleasedAfterTheRunEndedDoesNothing) {
+    ShowQuietly();
+    WriteFile(Path("large.rtf"), LargeRTF(3000));
+    Open(Path("large.rtf"));
+    const QPoint Centre = Form->btnConvert->rect().center();
+    const QPoint Global = Form->btnConvert->mapToGlobal(Centre);
+    bool PressedOnStop = false;
+    QTimer::singleShot(0, Form->btnConvert, [&] {
+        PressedOnStop = Caption() == "Stop";
+        QMouseEvent Press(QEvent::MouseButtonPress, Centre, Global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->btnConvert, &Press);
+    });
+    Form->btnConvert->click();
+    ASSERT_TRUE(PressedOnStop);
+    ASSERT_TRUE(IsGeneratedStatus(Status())) << Status() << ": the run went on to its end";
+    ASSERT_TRUE(QFile::remove(QStringLiteral("tarnock_tmp.html")));
+    Statuses.clear();
+
+    QMouseEvent Release(QEvent::MouseButtonRelease, Centre, Global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->btnConvert, &Release);
+    RunEventsFor(50);
+    EXPECT_FALSE(HTMLWritten()) << "no conversion started";
+    EXPECT_TRUE(Statuses.empty());
+    EXPECT_EQ(Caption(), "Convert");
+
+    Form->btnConvert->click();  // a click of its own converts
+    EXPECT_TRUE(HTMLWritten());
 }
 
 // The program runs its event loop; the window is closed in the middle of a

@@ -9,6 +9,10 @@
 #include <QContextMenuEvent>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,75 @@ TEST(RichEdit, ListItemsHaveTheirMarkerJustBeforeTheText) {
     const QTextBlock item = BlockOf(*edit.document(), "list item");
     ASSERT_NE(nullptr, item.textList());
     EXPECT_LE(item.layout()->lineAt(0).x(), 48.5) << "the text at the RTF left indent";
+}
+
+// Tabs stop where RTF writers lay them out: default stops every \deftab
+// (720 twips, 48 pixels, without one) from the page's left edge, whatever the
+// paragraph's indent, and a hanging indent as a stop of its own unless the
+// marker before the tab reaches it.
+TEST(RichEdit, TabsStopAtTheDocumentsStops) {
+    struct TCase {
+        const char* Name;
+        const char* Body;  // one paragraph; X marks the text after the tab
+        qreal Expected;    // where X begins; 0: the first stop past the marker
+    } const kCases[] = {
+        {"default stops", "\\pard A\\tab B\\tab X\\par", 96},
+        {"the document's stops", "\\pard A\\tab X\\par", 0},
+        {"stops from the page edge", "\\pard\\li750 1.\\tab X\\par", 96},
+        {"hanging indent", "\\pard\\li720\\fi-360 1.\\tab X\\par", 48},
+        {"marker as wide as the hang", "\\pard\\li720\\fi-360\\fs44 10.\\tab X\\par", 0},
+    };
+    for (const TCase& Case : kCases) {
+        SCOPED_TRACE(Case.Name);
+        const bool wideStops = std::string_view(Case.Name) == "the document's stops";
+        TRichEdit edit;
+        edit.resize(600, 200);
+        edit.SetRTF(std::string("{\\rtf1\\ansi") + (wideStops ? "\\deftab1440" : "") +
+                    "{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + Case.Body + "}");
+        edit.show();
+        const QTextBlock block = edit.document()->begin();
+        edit.document()->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineAt(0);
+        const int x = int(block.text().indexOf(QLatin1Char('X')));
+        const int tab = int(block.text().indexOf(QLatin1Char('\t')));
+        ASSERT_GT(x, 0);
+        const qreal markerEnd = line.cursorToX(tab);
+        const qreal stop = wideStops ? 96 : 48;
+        const qreal expected = Case.Expected ? Case.Expected : (std::floor((markerEnd + 2) / stop) + 1) * stop;
+        EXPECT_NEAR(line.cursorToX(x), expected, 1.0) << "marker ends at " << markerEnd;
+        EXPECT_GE(line.cursorToX(x), markerEnd + 2) << "the text never touches the marker";
+    }
+}
+
+// A long load or write keeps the window painting and its timers running,
+// and no input reaches the control meanwhile.
+TEST(RichEdit, LongLoadsAndWritesLetTheWindowRepaint) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 5000; ++i) rtf += "Paragraph " + std::to_string(i) + "\\par ";
+    rtf += "}";
+    TRichEdit edit;
+    std::vector<int> percents;
+    edit.OnLoadProgress = [&](int Percent) { percents.push_back(Percent); };
+    int ticks = 0;
+    bool readOnlyMeanwhile = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        readOnlyMeanwhile = readOnlyMeanwhile && edit.isReadOnly() && edit.Busy();
+    });
+    timer.start(0);
+    edit.SetRTF(rtf);
+    const int ticksLoading = ticks;
+    EXPECT_GT(ticksLoading, 0);
+    EXPECT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    const std::string written = edit.RTF();
+    timer.stop();
+    EXPECT_GT(ticks, ticksLoading) << "the write repaints too";
+    EXPECT_TRUE(readOnlyMeanwhile);
+    EXPECT_FALSE(edit.isReadOnly());
+    EXPECT_FALSE(edit.Busy());
+    EXPECT_NE(written.find("Paragraph 4999"), std::string::npos);
 }
 
 TEST(RichEdit, EditingCommands) {
