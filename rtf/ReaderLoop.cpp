@@ -544,14 +544,25 @@ const TCharFormat& TReader::Resolve(const TCharState& S) {
         f.HasHighlight = true;
         f.Highlight = *FColors[S.Highlight];
     }
-    f.Bold = S.Bold;
-    f.Italic = S.Italic;
-    f.Underline = S.Underline;
-    f.Strike = S.Strike;
+    f.Bold = S.Has(fBold);
+    f.Italic = S.Has(fItalic);
+    f.Underline = S.Has(fUnderline);
+    f.Strike = S.Has(fStrike);
     f.Vertical = S.Vertical;
-    f.Hidden = S.Hidden;
-    f.Caps = S.Caps;
-    f.SmallCaps = S.SmallCaps;
+    f.Hidden = S.Has(fHidden);
+    f.Caps = S.Has(fCaps);
+    f.SmallCaps = S.Has(fSmallCaps);
+    f.Deleted = S.Has(fDeleted);
+    f.Inserted = S.Has(fInserted);
+    // Raised or lowered text that is also smaller than the text around it,
+    // or that its writer shrinks by a proportion (\updnprop), is a
+    // superscript or subscript; otherwise it is only moved.
+    if (S.Raise != 0 && f.Vertical == TVertical::Normal) {
+        if (S.Has(fUpDnProp) || S.Size < S.RaiseBase)
+            f.Vertical = S.Raise > 0 ? TVertical::Super : TVertical::Sub;
+        else
+            f.Raise = S.Raise;
+    }
     f.Language = S.Lang;
     FResolved = std::move(f);
     FResolvedState = S;
