@@ -240,11 +240,13 @@ void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param)
         case wDn: {
             const int by = std::clamp(HasParam ? Param : 6, 0, kMaxRaise);
             ch.Raise = int16_t(Info.Id == wUp ? by : -by);
-            // What the raised run is compared with: the text of the group
-            // around it, or for a word in the document's own group the text
-            // it goes on from.
+            // What the raised run is compared with: the text just before it
+            // in the paragraph, else that of the group around it.
             const size_t depth = FStack.size();
-            ch.RaiseBase = int16_t(depth > 2 ? FStack[depth - 2].Char.Size : ch.Size);
+            int base = depth > 2 ? FStack[depth - 2].Char.Size : ch.Size;
+            if (!FRecords.empty() && FRecords.back().Kind == TRec::Text)
+                base = FFormats[FRecords.back().Index].FontSize;
+            ch.RaiseBase = int16_t(base);
             S.FormatGen = 0;
             break;
         }
