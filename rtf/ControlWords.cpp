@@ -175,6 +175,11 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
     const TWord id = Info.Id;
     const TWordKind& kind = FWords.KindOf(id);
     if (id != wBin) FlushBytes();
+    if (FOverflow > 0 && OpensPastLimit(id, kind)) {
+        FStar = false;
+        SkipOverflowGroup();
+        return;
+    }
     if (FStar) {
         FStar = false;
         // "\*" before a word that this reader does not read behind it: the

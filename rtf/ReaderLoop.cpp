@@ -231,6 +231,54 @@ void TReader::PlainChar(unsigned char C) {
     }
 }
 
+// Inside a group past kMaxGroupDepth, which has no state of its own: whether
+// the word makes the group a destination. It would change the state of the
+// group around it, so the group is skipped instead (see SkipOverflowGroup).
+// A field (whose instruction is skipped) and its result, and a \ud group,
+// hold text that is read where it stands.
+bool TReader::OpensPastLimit(TWord Id, const TWordKind& Kind) const {
+    if (Id == wField || Id == wFldrslt || Id == wUd) return false;
+    return FStar || Kind.Opens != TOpens::Nothing;
+}
+
+// Skips the rest of the innermost group, one past kMaxGroupDepth, exactly to
+// its own closing brace: escaped braces and \bin data are not counted. What
+// follows it is read as before.
+void TReader::SkipOverflowGroup() {
+    const std::string_view src = FSrc;
+    const size_t n = src.size();
+    size_t i = FPos;
+    int depth = 1;
+    while (i < n) {
+        i = src.find_first_of("{}\\", i);
+        if (i == std::string_view::npos) break;
+        const char c = src[i++];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0) {
+                FPos = i;
+                --FOverflow;
+                return;
+            }
+        } else if (src.substr(i, 3) == "bin" && i + 3 < n && IsDigit(src[i + 3])) {
+            i += 3;
+            size_t count = 0;
+            while (i < n && IsDigit(src[i])) {
+                count = std::min<size_t>(count * 10 + size_t(src[i] - '0'), n);
+                ++i;
+            }
+            if (i < n && src[i] == ' ') ++i;
+            i += std::min(count, n - i);
+        } else if (i < n) {
+            ++i;  // an escaped brace or backslash, or a word's first letter
+        }
+    }
+    // The input ended inside the group: so do the groups around it.
+    FPos = n;
+    FOverflow = std::max(FOverflow - 1, 0);
+}
+
 void TReader::Binary(size_t Count) {
     Count = std::min(Count, FSrc.size() - FPos);
     if (FInPicture && Top().Dest == TDest::Picture) {

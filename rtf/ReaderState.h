@@ -380,6 +380,8 @@ private:
     void PlainChar(unsigned char C);
     void PlainRun();
     void Binary(size_t Count);
+    bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
+    void SkipOverflowGroup();
 
     // ---- text (ReaderLoop.cpp) -----------------------------------------------
     TRecord* StartText(uint32_t& Format);

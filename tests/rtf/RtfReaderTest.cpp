@@ -273,6 +273,30 @@ TEST(RtfReader, DeepNestingIsBounded) {
     EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
 }
 
+TEST(RtfReader, DestinationsPastTheDepthLimitSkipOnlyThemselves) {
+    // Outlook writes HTML-derived documents thousands of groups deep, each
+    // level with its {\*\htmltag} destinations: past the limit each one is
+    // skipped to its own closing brace (escaped braces and \bin data inside
+    // it not counted), and the text after it is read. A field's result keeps
+    // its text; its instruction does not show.
+    const int depth = 100000;
+    std::string rtf = "{\\rtf1 a";
+    std::string expected = "a";
+    for (int i = 0; i < depth; ++i) {
+        rtf += "{{\\*\\htmltag64 <p \\{x\\}>{\\b y}\\bin1 }}";
+        if (i % 10000 == 9999) {
+            rtf += "t" + std::to_string(i / 10000);
+            expected += "t" + std::to_string(i / 10000);
+        }
+    }
+    rtf += "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}{\\pict\\pngblip 7b7b}{\\fonttbl x}";
+    rtf.append(depth, '}');
+    rtf += " after}";
+    auto r = Read(rtf);
+    EXPECT_EQ(expected + "link after", r.PlainText());
+    EXPECT_TRUE(r.Info.DepthLimited);
+}
+
 TEST(RtfReader, OneOddByteAnywhereInLongPlainText) {
     // Plain text is scanned in blocks: a byte that is kept, decoded or
     // dropped must be found at every place in and across the blocks.
