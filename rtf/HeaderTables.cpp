@@ -58,7 +58,11 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
             if (dest == TDest::FontTable)
                 if (TFont* f = FindFont(FCurFont)) {
                     f->Charset = Param;
-                    if (!f->CodePage) f->CodePage = codepage::FromCharset(Param);
+                    // A Western font's bytes are Windows-1252 whatever the
+                    // document's code page, but in a Mac document, whose
+                    // writers give ANSI to fonts of the Mac's own set.
+                    if (!f->CodePage && !(Param == 0 && codepage::IsMac(FDocCp)))
+                        f->CodePage = codepage::FromCharset(Param);
                     TablesChanged();
                 }
             break;
@@ -342,6 +346,12 @@ void TReader::FinishFont() {
         std::string cut;
         AppendCapped(cut, f->Name, kMaxNameLength);
         f->Name = std::move(cut);
+    }
+    // A font that draws symbols: its bytes stand for what it draws, whatever
+    // its character set says.
+    if (const int symbols = codepage::SymbolFontCodePage(f->Name)) {
+        f->CodePage = symbols;
+        FSymbolFonts = true;
     }
     f->Done = true;
     TablesChanged();

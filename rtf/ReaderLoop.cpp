@@ -109,7 +109,24 @@ TReadInfo TReader::Run() {
         FlushBytes();
     }
     FlushSurrogate();
-    if (begin < i) TextSlice(begin, i);
+    if (begin >= i) return;
+    if (FSymbolFonts && codepage::IsSymbolFont(CurrentCodePage()))
+        SymbolText(begin, i);
+    else
+        TextSlice(begin, i);
+}
+
+// Plain text in a font that draws symbols: each byte is the character drawn.
+void TReader::SymbolText(size_t Begin, size_t End) {
+    const int cp = CurrentCodePage();
+    if (cp != FByteTableCp) {
+        FByteTable = codepage::ByteTable(cp);
+        FByteTableCp = cp;
+    }
+    for (size_t i = Begin; i < End; ++i) {
+        const unsigned char b = static_cast<unsigned char>(FSrc[i]);
+        ArenaText(TCharBytes{FByteTable->Bytes[b], FByteTable->Length[b]});
+    }
 }
 
 [[gnu::always_inline]] inline void TReader::OpenGroup() {
@@ -527,6 +544,19 @@ void TReader::ReplaceSurrogate() {
 
 void TReader::CodePoint(char32_t C) {
     FlushBytes();
+    // Word writes a symbol font's characters as \u in the private area
+    // F020..F0FF: the low byte is the font's.
+    if (C >= 0xF020 && C <= 0xF0FF && FSymbolFonts) {
+        const int cp = CurrentCodePage();
+        if (codepage::IsSymbolFont(cp)) {
+            FScratch.clear();
+            const char byte = char(C & 0xFF);
+            codepage::DecodeToUtf8(cp, std::string_view(&byte, 1), FScratch);
+            FlushSurrogate();
+            ArenaText(FScratch);
+            return;
+        }
+    }
     if (C >= 0xDC00 && C <= 0xDFFF && FHighSurrogate) {
         C = 0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (C - 0xDC00);
         FHighSurrogate = 0;

@@ -379,6 +379,7 @@ private:
     void CloseGroup();
     void PlainChar(unsigned char C);
     void PlainRun();
+    void SymbolText(size_t Begin, size_t End);
     void Binary(size_t Count);
     bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
     void SkipOverflowGroup();
@@ -572,6 +573,7 @@ private:
     bool FResolvedValid = false;
     int FCpFont = INT32_MIN;  // the font whose code page FCpValue is
     int FCpValue = 0;
+    bool FSymbolFonts = false;  // the font table names a font that draws symbols
 
     // Held events and what they refer to.
     TRecordList FRecords;
