@@ -251,7 +251,7 @@ void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             int base = depth > 2 ? FStack[depth - 2].Char.Size : ch.Size;
             if (!FRecords.empty() && FRecords.back().Kind == TRec::Text)
                 base = FFormats[FRecords.back().Index].FontSize;
-            ch.RaiseBase = int16_t(base);
+            ch.RaiseBase = int16_t(by != 0 ? base : 0);  // \up0 leaves the state as plain text has it
             S.FormatGen = 0;
             break;
         }
