@@ -349,9 +349,16 @@ void TReader::FinishFont() {
     }
     // A font that draws symbols: its bytes stand for what it draws, whatever
     // its character set says.
-    if (const int symbols = codepage::SymbolFontCodePage(f->Name)) {
+    const int symbols = codepage::SymbolFontCodePage(f->Name);
+    if (symbols) {
         f->CodePage = symbols;
         FSymbolFonts = true;
+    }
+    if (FCurFont >= 0 && FCurFont < 64) {
+        const uint64_t bit = uint64_t(1) << FCurFont;
+        FSymbolFontBits = symbols ? FSymbolFontBits | bit : FSymbolFontBits & ~bit;
+    } else if (symbols) {
+        FSymbolFontsHigh = true;
     }
     f->Done = true;
     TablesChanged();

@@ -413,6 +413,12 @@ private:
     uint32_t NewFormat(size_t Slot);
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
+    // Whether the current font draws symbols.
+    bool InSymbolFont() {
+        const int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
+        if (font >= 0 && font < 64) return (FSymbolFontBits >> font) & 1;
+        return FSymbolFontsHigh && codepage::IsSymbolFont(CurrentCodePage());
+    }
     int CurrentCodePage() {
         int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
         if (font != FCpFont) {
@@ -573,6 +579,10 @@ private:
     bool FResolvedValid = false;
     int FCpFont = INT32_MIN;  // the font whose code page FCpValue is
     int FCpValue = 0;
+    // Fonts that draw symbols: numbers 0..63 as bits (checked for each run of
+    // text without a look-up), any other number by a look-up once one exists.
+    uint64_t FSymbolFontBits = 0;
+    bool FSymbolFontsHigh = false;
     bool FSymbolFonts = false;  // the font table names a font that draws symbols
 
     // Held events and what they refer to.
