@@ -230,6 +230,7 @@ void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             } else {
                 ch.Font = Param;
                 S.FormatGen = 0;
+                UsesFont(S.Dest, Param);
             }
             break;
         case wLang:

@@ -48,7 +48,10 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
         case wAnsicpg:
             if (Param > 0 && Param < 100000) FDocCp = Param;
             break;
-        case wDeff: FDeff = Param; break;
+        case wDeff:
+            FDeff = Param;
+            UsesFont(TDest::Normal, Param);
+            break;
         case wDeflang:
             if (Param > 0) FDocInfo.Language = Param;
             break;
@@ -353,6 +356,7 @@ void TReader::FinishFont() {
     if (symbols) {
         f->CodePage = symbols;
         FSymbolFonts = true;
+        if (FCurFont == FDeff) FSymbolFontUsed = true;  // text that names no font is in it
     }
     if (FCurFont >= 0 && FCurFont < 64) {
         const uint64_t bit = uint64_t(1) << FCurFont;

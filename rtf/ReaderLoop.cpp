@@ -110,7 +110,7 @@ TReadInfo TReader::Run() {
     }
     FlushSurrogate();
     if (begin >= i) return;
-    if (FSymbolFonts && InSymbolFont())
+    if (FSymbolFontUsed && InSymbolFont())
         SymbolText(begin, i);
     else
         TextSlice(begin, i);

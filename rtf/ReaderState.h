@@ -413,6 +413,12 @@ private:
     uint32_t NewFormat(size_t Slot);
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
+    // Notes that text in Dest may be in font number Font (\f).
+    void UsesFont(TDest Dest, int Font) {
+        if (FSymbolFonts && Dest == TDest::Normal &&
+            (Font >= 0 && Font < 64 ? (FSymbolFontBits >> Font) & 1 : FSymbolFontsHigh))
+            FSymbolFontUsed = true;
+    }
     // Whether the current font draws symbols.
     bool InSymbolFont() {
         const int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
@@ -584,6 +590,9 @@ private:
     uint64_t FSymbolFontBits = 0;
     bool FSymbolFontsHigh = false;
     bool FSymbolFonts = false;  // the font table names a font that draws symbols
+    // ... and text may be in one: most documents that name Symbol use it
+    // only for list bullets, and their runs are then not checked one by one.
+    bool FSymbolFontUsed = false;
 
     // Held events and what they refer to.
     TRecordList FRecords;
@@ -700,6 +709,7 @@ private:
         case wF:
             if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
             set(ch.Font, Param);
+            UsesFont(S.Dest, Param);
             break;
         case wPard: pa = TParaState{}; break;
         case wQl: pa.Align = TAlign::Left; break;

@@ -544,6 +544,8 @@ const TCodePageCase kCodePages[] = {
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a+b\\'b9", "α+β≠"},
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\uc1 \\u-3999?\\u-3998?", "αβ"},
     {"{\\fonttbl{\\f0\\fcharset2 WINGDINGS;}}\\f0 J\\'fc\\'fe", "☺✓☑"},
+    {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}a", "α"},  // the default font
+    {"{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f0 a{\\f1 a}", "aα"},
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}}\\f1 a\\u-3999?", "a\xEF\x81\xA1"},  // not in Symbol
 };
 
