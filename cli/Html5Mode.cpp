@@ -1,5 +1,5 @@
 // tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
-//         [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
+//         [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
@@ -65,6 +65,8 @@ constexpr const char* kHelp =
     "      --no-styles      no fonts, sizes or colours: purely semantic HTML\n"
     "      --no-images      leave every picture out\n"
     "      --keep-hidden    write hidden text too\n"
+    "      --show-revisions show deleted text as <del> and inserted text as <ins>\n"
+    "                       (default: deleted text left out, inserted text plain)\n"
     "      --title TEXT     the page's title (default: the document's own title)\n"
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
     "                       page, for a fragment t, a hash of the document and -)\n"

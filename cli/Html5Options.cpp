@@ -29,6 +29,8 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         FOptions.Images = false;
     else if (Name == "keep-hidden")
         FOptions.KeepHidden = true;
+    else if (Name == "show-revisions")
+        FOptions.ShowRevisions = true;
     else
         return false;
     if (Attached) throw UsageError{"option '--" + Name + "' takes no argument"};

@@ -102,11 +102,11 @@ public:
         Check(OpenFields > 0, "a field ends after it starts");
         --OpenFields;
     }
-    void BookmarkStart(std::string_view Name) override {
+    void BookmarkStart(std::string_view Name, const rtf::TCharFormat&) override { BookmarkEnd(Name); }
+    void BookmarkEnd(std::string_view Name) override {
         Inline();
         Check(codepage::IsValidUtf8(Name), "bookmark names are valid UTF-8");
     }
-    void BookmarkEnd(std::string_view Name) override { BookmarkStart(Name); }
     void Picture(const rtf::TPicture& Picture) override {
         Inline();
         Check(Picture.Bytes.size() <= rtf::kMaxPictureBytes, "pictures stay within their limit");

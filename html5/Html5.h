@@ -46,7 +46,11 @@ struct TOptions {
     TStyles Styles = TStyles::Classes;  // how fonts, sizes and colours are written
     bool Images = true;                 // false: every picture is left out
     bool KeepHidden = false;            // true: hidden text (\v) is written too
-    std::string Title;                  // <title>; empty: the document's own title, if any
+    // true: revision marks are shown, deleted text (\deleted) as <del> and
+    // inserted text (\revised) as <ins>; false: deleted text is left out and
+    // inserted text is ordinary text.
+    bool ShowRevisions = false;
+    std::string Title;  // <title>; empty: the document's own title, if any
     // Put in front of every id and class the converter writes, so that
     // bookmark names never become global names of the page and several
     // documents on one page (or the page's own CSS) never meet: an ASCII

@@ -41,7 +41,7 @@ std::string IdOfName(std::string_view Name) {
 }
 
 void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
-    if (F.Hidden && !FOptions.KeepHidden) return;
+    if (!Shown(F)) return;
     Progress(Utf8.data());
     if (!FInParagraph) EnsureParagraph();
     if (!FBodyDecided) DecideBody(F, Utf8.size());
@@ -52,7 +52,7 @@ void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
 }
 
 void THtml5Writer::LineBreak(const TCharFormat& F) {
-    if (F.Hidden && !FOptions.KeepHidden) return;
+    if (!Shown(F)) return;
     EnsureParagraph();
     SyncInlines(F);
     if (FCollecting) return;
@@ -119,8 +119,8 @@ void THtml5Writer::FieldEnd(const rtf::TField&) {
     if (FFieldDepth > 0) --FFieldDepth;
 }
 
-void THtml5Writer::BookmarkStart(std::string_view Name) {
-    if (FBookmarks.size() >= kMaxBookmarks) return;
+void THtml5Writer::BookmarkStart(std::string_view Name, const TCharFormat& F) {
+    if (FBookmarks.size() >= kMaxBookmarks || !Shown(F)) return;
     EnsureParagraph();
     std::string id = IdOf(Name);
     if (!FBookmarks.insert(id).second) return;
@@ -163,6 +163,11 @@ const TInline* THtml5Writer::Intern(std::string Open, std::string_view Name) {
 
 void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineList& Out) {
     Out.clear();
+    // Revisions outermost: a change that runs over several formats stays one element.
+    if (FOptions.ShowRevisions) {
+        if (F.Deleted) Out.push_back(Intern("<del>", "del"));
+        if (F.Inserted) Out.push_back(Intern("<ins>", "ins"));
+    }
     if (FOptions.Styles != TStyles::None && !FLean) {
         std::string css;
         if (!F.FontName.empty() && F.FontName != FBodyFont) {
@@ -174,6 +179,7 @@ void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineL
         if (F.HasBackground) AppendDeclaration(css, "background-color", HexColor(F.Background));
         if (F.Caps) AppendDeclaration(css, "text-transform", "uppercase");
         if (F.SmallCaps) AppendDeclaration(css, "font-variant", "small-caps");
+        if (F.Raise != 0) AppendDeclaration(css, "vertical-align", Points(F.Raise));
         if (!css.empty()) {
             std::string open = "<span";
             StyleAttribute(open, css);

@@ -14,7 +14,7 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
     }
     FNote = N;
     FInNote = true;
-    FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    FNoteHidden = !Shown(N.MarkFormat);
     const std::string ref = NoteId(true), note = NoteId(false);
     TBuffer& d = *FDest;
     if (FInParagraph && !FNoteHidden) {

@@ -118,7 +118,7 @@ constexpr size_t kFormatCache = 64;
 // every few dozen bytes); the font name's bytes are compared apart. A colour
 // that is not set is left out, as it is not written.
 struct TLook {
-    uint64_t Fields = 0;  // size, bold ... small capitals, highlight
+    uint64_t Fields = 0;  // size, revisions, raising, bold ... small capitals, highlight
     uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
     bool operator==(const TLook&) const = default;
 };
@@ -128,7 +128,7 @@ struct TLook {
 // strong, em, u, s, and sub or sup), so they fit in place, without the heap.
 class TInlineList {
 public:
-    static constexpr size_t kCapacity = 8;
+    static constexpr size_t kCapacity = 10;
     size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
     const TInline* operator[](size_t I) const { return FItems[I]; }
@@ -159,12 +159,16 @@ constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
 // compare in full.
 constexpr size_t kLookFontLength = 0xFFF;
 
+static_assert(rtf::kMaxFontSize < (1 << 12), "a size fits the look's twelve bits");
+
 inline TLook LookOf(const TCharFormat& F, bool InHeading) {
     const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
                            uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
                            uint64_t(F.SmallCaps) << 7;
+    const uint64_t revision = uint64_t(F.Deleted) | uint64_t(F.Inserted) << 1;
     TLook k;
-    k.Fields = uint64_t(uint32_t(F.FontSize)) | flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
+    k.Fields = uint64_t(uint32_t(F.FontSize) & 0xFFF) | revision << 12 | uint64_t(uint16_t(F.Raise)) << 16 |
+               flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
     k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
                uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
                uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
@@ -313,7 +317,7 @@ public:
     void LineBreak(const TCharFormat& F) override;
     void FieldStart(const rtf::TField& F) override;
     void FieldEnd(const rtf::TField&) override;
-    void BookmarkStart(std::string_view Name) override;
+    void BookmarkStart(std::string_view Name, const TCharFormat& F) override;
     // Tables.cpp
     void TableStart(int) override;
     void TableEnd(int) override;
@@ -367,6 +371,11 @@ private:
     // Writes the start tag of the link waiting for its first visible content
     // (a link whose whole result is hidden writes nothing).
     void OpenPendingLink();
+    // Whether content in format F is written: hidden text and deleted text
+    // are left out unless the options keep them.
+    bool Shown(const TCharFormat& F) const {
+        return (!F.Hidden || FOptions.KeepHidden) && (!F.Deleted || FOptions.ShowRevisions);
+    }
     // The id of a bookmark or anchor name, prefix included.
     std::string IdOf(std::string_view Name) const { return FPrefix + IdOfName(Name); }
     // Whether the output has grown past kLeanFactor: from then on it is

@@ -250,6 +250,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"styles", [](html5::TOptions& O, py::handle V) { O.Styles = StylesArgument(V); }},
     {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
+    {"show_revisions", [](html5::TOptions& O, py::handle V) { O.ShowRevisions = BoolArgument("show_revisions", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
 };
@@ -326,8 +327,8 @@ PYBIND11_MODULE(_tarnock, m) {
 
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
-          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='', prefix='')\n"
-          "-> str\n\n"
+          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False,\n"
+          "         show_revisions=False, title='', prefix='') -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
           "prefix goes in front of every id and class (default: 't-' for a page, for a\n"

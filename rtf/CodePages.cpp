@@ -1,5 +1,7 @@
 #include "CodePages.h"
 
+#include "CodePageTables.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -66,6 +68,38 @@ const char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 // clang-format on
+
+// The Windows code page a Mac double-byte page is read as: the same
+// characters but for a few single bytes. Any other code page is itself.
+int Counterpart(int CodePage) {
+    switch (CodePage) {
+        case 10001: return 932;  // Japanese
+        case 10002: return 950;  // Traditional Chinese
+        case 10003: return 949;  // Korean
+        case 10008: return 936;  // Simplified Chinese
+        case 10021: return 874;  // Thai: close to TIS-620, which iconv reads
+        default: return CodePage;
+    }
+}
+
+// The character of byte B in a code page kept as a table, or -1 when the
+// code page is not one.
+int32_t TableChar(int CodePage, unsigned char B) {
+    if (B < 0x80 && !IsSymbolFont(CodePage)) return B;
+    switch (CodePage) {
+        case 1250: return kCp1250[B - 0x80];
+        case 1251: return kCp1251[B - 0x80];
+        case 1252:
+        case 0: return FromWindows1252(B);
+        case kSymbolFont:
+        case kWingdingsFont: return int32_t(tables::SymbolFontChar(CodePage, B));
+        default:
+            if (const char16_t* high = tables::MacHighHalf(CodePage)) return high[B - 0x80];
+            return -1;
+    }
+}
+
+bool IsTablePage(int CodePage) { return TableChar(CodePage, 0x80) >= 0; }
 
 void DecodeTable(const char16_t* High, std::string_view Bytes, std::u16string& Out) {
     for (unsigned char b : Bytes) Out.push_back(b < 0x80 ? char16_t(b) : High[b - 0x80]);
@@ -164,7 +198,20 @@ bool DecodeIconv(int CodePage, std::string_view Bytes, std::u16string& Out) {
 
 int FromCharset(int Charset) {
     switch (Charset) {
-        case 77: return 10000;
+        case 0: return 1252;
+        case 77: return 10000;  // the Mac's character sets, 77..89
+        case 78: return 10001;
+        case 79: return 10003;
+        case 80: return 10008;
+        case 81: return 10002;
+        case 82: return 1361;  // Johab
+        case 83: return 10005;
+        case 84: return 10004;
+        case 85: return 10006;
+        case 86: return 10081;
+        case 87: return 10021;
+        case 88: return 10029;
+        case 89: return 10007;
         case 128: return 932;
         case 129: return 949;
         case 130: return 1361;
@@ -181,16 +228,17 @@ int FromCharset(int Charset) {
         case 238: return 1250;
         case 254: return 437;
         case 255: return 850;
-        default: return 0;  // 0 ANSI, 1 default, 2 Symbol and the rest
+        default: return 0;  // 1 default, 2 Symbol and the rest
     }
 }
 
 bool IsDoubleByte(int CodePage) {
+    CodePage = Counterpart(CodePage);
     return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950 || CodePage == 1361;
 }
 
 bool IsLeadByte(int CodePage, unsigned char Byte) {
-    switch (CodePage) {
+    switch (Counterpart(CodePage)) {
         case 932: return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
         case 936:
         case 949:
@@ -220,7 +268,19 @@ void Decode(int CodePage, std::string_view Bytes, std::u16string& Out) {
         case 0: Decode1252(Bytes, Out); return;
         case 65001: Out += FromUtf8(Bytes); return;
         default:
-            if (!DecodeIconv(CodePage, Bytes, Out)) Decode1252(Bytes, Out);
+            if (IsTablePage(CodePage)) {
+                for (unsigned char b : Bytes) {
+                    const char32_t c = char32_t(TableChar(CodePage, b));
+                    if (c < 0x10000) {
+                        Out.push_back(char16_t(c));
+                    } else {
+                        Out.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+                        Out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                    }
+                }
+                return;
+            }
+            if (!DecodeIconv(Counterpart(CodePage), Bytes, Out)) Decode1252(Bytes, Out);
     }
 }
 
@@ -338,10 +398,8 @@ void AppendText(char32_t C, std::string& Out) {
 
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out) {
     // The table code pages byte by byte, without a UTF-16 copy: the common case.
-    const char16_t* table = CodePage == 1250 ? kCp1250 : CodePage == 1251 ? kCp1251 : nullptr;
-    if (table || CodePage == 1252 || CodePage == 0) {
-        for (unsigned char b : Bytes)
-            AppendText(b < 0x80 ? char32_t(b) : table ? char32_t(table[b - 0x80]) : char32_t(FromWindows1252(b)), Out);
+    if (IsTablePage(CodePage)) {
+        for (unsigned char b : Bytes) AppendText(char32_t(TableChar(CodePage, b)), Out);
         return;
     }
     std::u16string wide;
@@ -374,8 +432,16 @@ const TByteTable* ByteTable(int CodePage) {
         case 1251: return &t1251;
         case 1252:
         case 0: return &t1252;
-        default: return nullptr;
+        default: break;
     }
+    if (!IsTablePage(CodePage)) return nullptr;
+    // The other table pages are few and rarely met: each is made on first use.
+    static std::mutex lock;
+    static std::map<int, TByteTable> made;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = made.find(CodePage);
+    if (it == made.end()) it = made.emplace(CodePage, make(CodePage)).first;
+    return &it->second;
 }
 
 bool IsValidUtf8(std::string_view Text) {

@@ -1,8 +1,10 @@
 // Windows code pages to Unicode and back, for the RTF reader and writer.
-// Windows-1250, -1251 and -1252 come from tables in this unit; the other code
-// pages (Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese, Thai, the OEM pages
-// and the double-byte pages 932, 936, 949 and 950) go through the C library's
-// iconv when it knows them, and decode to "?" otherwise. Standard C++ and POSIX.
+// Windows-1250, -1251 and -1252, the single-byte Mac pages and the fonts that
+// draw symbols come from tables in this unit; the other code pages (Greek,
+// Turkish, Hebrew, Arabic, Baltic, Vietnamese, Thai, the OEM pages and the
+// double-byte pages 932, 936, 949 and 950, which also stand for the Mac's
+// Japanese, Chinese and Korean pages) go through the C library's iconv when
+// it knows them, and decode to "?" otherwise. Standard C++ and POSIX.
 #pragma once
 
 #include <array>
@@ -14,10 +16,23 @@ namespace tarnock::codepage {
 
 constexpr int kDefault = 1252;
 
+// Not code pages of Windows, but of fonts that draw symbols in place of
+// letters: a byte in such a font stands for the character drawn (Symbol's
+// "a" is U+03B1). Negative, so that they never meet a real code page.
+constexpr int kSymbolFont = -42;
+constexpr int kWingdingsFont = -43;
+
 // The code page of an RTF font character set (\fcharset), or 0 when the
-// character set gives none (ANSI, default, Symbol): the document's code page
-// applies then.
+// character set gives none (default, Symbol): the document's code page
+// applies then. ANSI (0) is Windows-1252.
 int FromCharset(int Charset);
+
+// kSymbolFont or kWingdingsFont for a font of that name (in any letter
+// case), else 0.
+int SymbolFontCodePage(std::string_view FontName);
+inline bool IsSymbolFont(int CodePage) { return CodePage == kSymbolFont || CodePage == kWingdingsFont; }
+// Whether the code page is one of the Mac's (10000 and up).
+inline bool IsMac(int CodePage) { return CodePage >= 10000 && CodePage < 10100; }
 
 // Whether the code page is a double-byte one (932, 936, 949, 950, 1361), and
 // whether Byte starts a two-byte character in it.
@@ -42,7 +57,7 @@ char16_t FromWindows1252(unsigned char Byte);
 void DecodeToUtf8(int CodePage, std::string_view Bytes, std::string& Out);
 
 // The UTF-8 of each byte of a code page kept as a table (1250, 1251, 1252,
-// and 0 for 1252), ready made: Length 0 for a dropped control. Null for other
+// 0 for 1252, the single-byte Mac pages, the symbol fonts), ready made: Length 0 for a dropped control. Null for other
 // code pages, whose bytes go through DecodeToUtf8.
 struct TByteTable {
     std::array<std::array<char, 4>, 256> Bytes{};

@@ -43,7 +43,9 @@ constexpr TWordEntry kWords[] = {
     {"ulnone", wUlnone, Character}, {"strike", wStrike, Character}, {"striked", wStrike, Character},
     {"sub", wSub, Character}, {"super", wSuper, Character}, {"nosupersub", wNosupersub, Character},
     {"plain", wPlain, Character}, {"v", wV, Character}, {"caps", wCaps, Character},
-    {"scaps", wScaps, Character}, {"lang", wLang, Character},
+    {"scaps", wScaps, Character}, {"lang", wLang, Character}, {"up", wUp, Character}, {"dn", wDn, Character},
+    {"updnprop", wUpdnprop, Character, Optional}, {"deleted", wDeleted, Character},
+    {"revised", wRevised, Character},
     // paragraph format and breaks
     {"pard", wPard, Paragraph}, {"ql", wQl, Paragraph}, {"qr", wQr, Paragraph}, {"qc", wQc, Paragraph},
     {"qj", wQj, Paragraph}, {"qd", wQj, Paragraph}, {"li", wLi, Paragraph}, {"lin", wLi, Paragraph},
@@ -173,6 +175,11 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
     const TWord id = Info.Id;
     const TWordKind& kind = FWords.KindOf(id);
     if (id != wBin) FlushBytes();
+    if (FOverflow > 0 && OpensPastLimit(id, kind)) {
+        FStar = false;
+        SkipOverflowGroup();
+        return;
+    }
     if (FStar) {
         FStar = false;
         // "\*" before a word that this reader does not read behind it: the
@@ -223,6 +230,7 @@ void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             } else {
                 ch.Font = Param;
                 S.FormatGen = 0;
+                UsesFont(S.Dest, Param);
             }
             break;
         case wLang:
@@ -234,6 +242,38 @@ void TReader::CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             ch = TCharState{};
             S.FormatGen = 0;
             break;
+        case wUp:
+        case wDn: {
+            const int by = std::clamp(HasParam ? Param : 6, 0, kMaxRaise);
+            ch.Raise = int16_t(Info.Id == wUp ? by : -by);
+            // What the raised run is compared with: the text just before it
+            // in the paragraph, else that of the group around it.
+            const size_t depth = FStack.size();
+            int base = depth > 2 ? FStack[depth - 2].Char.Size : ch.Size;
+            if (!FRecords.empty() && FRecords.back().Kind == TRec::Text)
+                base = FFormats[FRecords.back().Index].FontSize;
+            ch.RaiseBase = int16_t(by != 0 ? base : 0);  // \up0 leaves the state as plain text has it
+            S.FormatGen = 0;
+            break;
+        }
+        case wUpdnprop:
+            // {\*\updnprop N} stands in the group it marks: the mark goes
+            // to that group, and this one is dropped.
+            if (FStack.size() > 2) {
+                TState& marked = FStack[FStack.size() - 2];
+                marked.Char.Flags |= fUpDnProp;
+                marked.FormatGen = 0;
+            }
+            S.Dest = TDest::Skip;
+            break;
+        case wDeleted:
+        case wRevised: {
+            const TCharFlag bit = Info.Id == wDeleted ? fDeleted : fInserted;
+            const bool on = !HasParam || Param != 0;
+            ch.Flags = on ? uint16_t(ch.Flags | bit) : uint16_t(ch.Flags & ~bit);
+            S.FormatGen = 0;
+            break;
+        }
         default: FrequentWord(S, Info, HasParam, Param); break;
     }
 }

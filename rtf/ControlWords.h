@@ -45,7 +45,7 @@ enum TWord : uint8_t {
     wBlue, wStylesheet, wCs, wDs, wTs,
     // character format
     wF, wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain, wV, wCaps,
-    wScaps, wLang,
+    wScaps, wLang, wUp, wDn, wUpdnprop, wDeleted, wRevised,
     // paragraph format and breaks
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wS, wOutlinelevel, wIntbl, wItap, wPar, wLine, wPage,
     wSect,

@@ -117,7 +117,7 @@ void TReader::Flush() {
         case TRec::BookmarkEnd: {
             const std::string_view name(FArena.data() + R.Offset, R.Length);
             if (R.Kind == TRec::BookmarkStart)
-                FHandler.BookmarkStart(name);
+                FHandler.BookmarkStart(name, FFormats[R.Index]);
             else
                 FHandler.BookmarkEnd(name);
             break;

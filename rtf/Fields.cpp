@@ -53,7 +53,8 @@ void TReader::EndBookmark(TDest Closing, TDest Parent) {
         OpenParagraph();
         size_t off = FArena.size();
         FArena.append(FBookmark);
-        Hold(Closing == TDest::BookmarkStart ? TRec::BookmarkStart : TRec::BookmarkEnd, 0, off, FBookmark.size());
+        Hold(Closing == TDest::BookmarkStart ? TRec::BookmarkStart : TRec::BookmarkEnd, CurrentFormat(), off,
+             FBookmark.size());
     }
     FBookmark.clear();
 }

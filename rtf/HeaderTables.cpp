@@ -48,7 +48,10 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
         case wAnsicpg:
             if (Param > 0 && Param < 100000) FDocCp = Param;
             break;
-        case wDeff: FDeff = Param; break;
+        case wDeff:
+            FDeff = Param;
+            UsesFont(TDest::Normal, Param);
+            break;
         case wDeflang:
             if (Param > 0) FDocInfo.Language = Param;
             break;
@@ -61,7 +64,11 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
             if (dest == TDest::FontTable)
                 if (TFont* f = FindFont(FCurFont)) {
                     f->Charset = Param;
-                    if (!f->CodePage) f->CodePage = codepage::FromCharset(Param);
+                    // A Western font's bytes are Windows-1252 whatever the
+                    // document's code page, but in a Mac document, whose
+                    // writers give ANSI to fonts of the Mac's own set.
+                    if (!f->CodePage && !(Param == 0 && codepage::IsMac(FDocCp)))
+                        f->CodePage = codepage::FromCharset(Param);
                     TablesChanged();
                 }
             break;
@@ -345,6 +352,20 @@ void TReader::FinishFont() {
         std::string cut;
         AppendCapped(cut, f->Name, kMaxNameLength);
         f->Name = std::move(cut);
+    }
+    // A font that draws symbols: its bytes stand for what it draws, whatever
+    // its character set says.
+    const int symbols = codepage::SymbolFontCodePage(f->Name);
+    if (symbols) {
+        f->CodePage = symbols;
+        FSymbolFonts = true;
+        if (FCurFont == FDeff) FSymbolFontUsed = true;  // text that names no font is in it
+    }
+    if (FCurFont >= 0 && FCurFont < 64) {
+        const uint64_t bit = uint64_t(1) << FCurFont;
+        FSymbolFontBits = symbols ? FSymbolFontBits | bit : FSymbolFontBits & ~bit;
+    } else if (symbols) {
+        FSymbolFontsHigh = true;
     }
     f->Done = true;
     TablesChanged();

@@ -163,6 +163,7 @@ void TReader::EndPicture() {
     if (p.Dropped) FPictureData.clear();
     const size_t level = FPictureGroupDepth;
     OpenParagraph();
+    p.Format = FFormats[CurrentFormat()];
     FPictures.push_back(p);
     FPictureBytes.push_back(std::move(FPictureData));
     FPictureData.clear();

@@ -109,7 +109,24 @@ TReadInfo TReader::Run() {
         FlushBytes();
     }
     FlushSurrogate();
-    if (begin < i) TextSlice(begin, i);
+    if (begin >= i) return;
+    if (FSymbolFontUsed && InSymbolFont())
+        SymbolText(begin, i);
+    else
+        TextSlice(begin, i);
+}
+
+// Plain text in a font that draws symbols: each byte is the character drawn.
+void TReader::SymbolText(size_t Begin, size_t End) {
+    const int cp = CurrentCodePage();
+    if (cp != FByteTableCp) {
+        FByteTable = codepage::ByteTable(cp);
+        FByteTableCp = cp;
+    }
+    for (size_t i = Begin; i < End; ++i) {
+        const unsigned char b = static_cast<unsigned char>(FSrc[i]);
+        ArenaText(TCharBytes{FByteTable->Bytes[b], FByteTable->Length[b]});
+    }
 }
 
 [[gnu::always_inline]] inline void TReader::OpenGroup() {
@@ -229,6 +246,54 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::LevelText: LevelTextByte(C); break;
         default: break;
     }
+}
+
+// Inside a group past kMaxGroupDepth, which has no state of its own: whether
+// the word makes the group a destination. It would change the state of the
+// group around it, so the group is skipped instead (see SkipOverflowGroup).
+// A field (whose instruction is skipped) and its result, and a \ud group,
+// hold text that is read where it stands.
+bool TReader::OpensPastLimit(TWord Id, const TWordKind& Kind) const {
+    if (Id == wField || Id == wFldrslt || Id == wUd) return false;
+    return FStar || Kind.Opens != TOpens::Nothing;
+}
+
+// Skips the rest of the innermost group, one past kMaxGroupDepth, exactly to
+// its own closing brace: escaped braces and \bin data are not counted. What
+// follows it is read as before.
+void TReader::SkipOverflowGroup() {
+    const std::string_view src = FSrc;
+    const size_t n = src.size();
+    size_t i = FPos;
+    int depth = 1;
+    while (i < n) {
+        i = src.find_first_of("{}\\", i);
+        if (i == std::string_view::npos) break;
+        const char c = src[i++];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0) {
+                FPos = i;
+                --FOverflow;
+                return;
+            }
+        } else if (src.substr(i, 3) == "bin" && i + 3 < n && IsDigit(src[i + 3])) {
+            i += 3;
+            size_t count = 0;
+            while (i < n && IsDigit(src[i])) {
+                count = std::min<size_t>(count * 10 + size_t(src[i] - '0'), n);
+                ++i;
+            }
+            if (i < n && src[i] == ' ') ++i;
+            i += std::min(count, n - i);
+        } else if (i < n) {
+            ++i;  // an escaped brace or backslash, or a word's first letter
+        }
+    }
+    // The input ended inside the group: so do the groups around it.
+    FPos = n;
+    FOverflow = std::max(FOverflow - 1, 0);
 }
 
 void TReader::Binary(size_t Count) {
@@ -479,6 +544,19 @@ void TReader::ReplaceSurrogate() {
 
 void TReader::CodePoint(char32_t C) {
     FlushBytes();
+    // Word writes a symbol font's characters as \u in the private area
+    // F020..F0FF: the low byte is the font's.
+    if (C >= 0xF020 && C <= 0xF0FF && FSymbolFonts) {
+        const int cp = CurrentCodePage();
+        if (codepage::IsSymbolFont(cp)) {
+            FScratch.clear();
+            const char byte = char(C & 0xFF);
+            codepage::DecodeToUtf8(cp, std::string_view(&byte, 1), FScratch);
+            FlushSurrogate();
+            ArenaText(FScratch);
+            return;
+        }
+    }
     if (C >= 0xDC00 && C <= 0xDFFF && FHighSurrogate) {
         C = 0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (C - 0xDC00);
         FHighSurrogate = 0;
@@ -544,14 +622,25 @@ const TCharFormat& TReader::Resolve(const TCharState& S) {
         f.HasHighlight = true;
         f.Highlight = *FColors[S.Highlight];
     }
-    f.Bold = S.Bold;
-    f.Italic = S.Italic;
-    f.Underline = S.Underline;
-    f.Strike = S.Strike;
+    f.Bold = S.Has(fBold);
+    f.Italic = S.Has(fItalic);
+    f.Underline = S.Has(fUnderline);
+    f.Strike = S.Has(fStrike);
     f.Vertical = S.Vertical;
-    f.Hidden = S.Hidden;
-    f.Caps = S.Caps;
-    f.SmallCaps = S.SmallCaps;
+    f.Hidden = S.Has(fHidden);
+    f.Caps = S.Has(fCaps);
+    f.SmallCaps = S.Has(fSmallCaps);
+    f.Deleted = S.Has(fDeleted);
+    f.Inserted = S.Has(fInserted);
+    // Raised or lowered text that is also smaller than the text around it,
+    // or that its writer shrinks by a proportion (\updnprop), is a
+    // superscript or subscript; otherwise it is only moved.
+    if (S.Raise != 0 && f.Vertical == TVertical::Normal) {
+        if (S.Has(fUpDnProp) || S.Size < S.RaiseBase)
+            f.Vertical = S.Raise > 0 ? TVertical::Super : TVertical::Sub;
+        else
+            f.Raise = S.Raise;
+    }
     f.Language = S.Lang;
     FResolved = std::move(f);
     FResolvedState = S;

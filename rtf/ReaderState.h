@@ -135,6 +135,25 @@ constexpr std::array<bool, 256> kLetter = MakeLetters();
 inline bool IsLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 inline bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
 
+// The on/off character properties of TCharState::Flags, one bit each: the
+// state stays four machine words however many of them there are.
+enum TCharFlag : uint16_t {
+    fBold = 1 << 0,
+    fItalic = 1 << 1,
+    fUnderline = 1 << 2,
+    fStrike = 1 << 3,
+    fHidden = 1 << 4,
+    fCaps = 1 << 5,
+    fSmallCaps = 1 << 6,
+    fDeleted = 1 << 7,   // \deleted
+    fInserted = 1 << 8,  // \revised
+    fUpDnProp = 1 << 9,  // {\*\updnprop}: the writer shrinks raised and lowered text itself
+};
+
+// Raising (\up, \dn) is kept within this many half points either way: a
+// page shows nothing beyond it, and it fits the state's 16 bits.
+constexpr int kMaxRaise = 1000;
+
 // Character state of a group, with table indices still unresolved.
 struct TCharState {
     int Font = -1;  // -1: the document's default font
@@ -143,9 +162,12 @@ struct TCharState {
     int Back = 0;
     int Highlight = 0;
     int Lang = 0;
-    bool Bold = false, Italic = false, Underline = false, Strike = false;
-    bool Hidden = false, Caps = false, SmallCaps = false;
+    int16_t Raise = 0;      // \up N (above 0), \dn N (below 0), half points
+    int16_t RaiseBase = 0;  // the size of the text around it when \up or \dn was given
+    uint16_t Flags = 0;     // TCharFlag bits
     TVertical Vertical = TVertical::Normal;
+    uint8_t Unused = 0;  // kept zero: the state is compared and hashed as words
+    bool Has(TCharFlag F) const { return (Flags & F) != 0; }
     bool operator==(const TCharState&) const = default;
 };
 
@@ -357,7 +379,10 @@ private:
     void CloseGroup();
     void PlainChar(unsigned char C);
     void PlainRun();
+    void SymbolText(size_t Begin, size_t End);
     void Binary(size_t Count);
+    bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
+    void SkipOverflowGroup();
 
     // ---- text (ReaderLoop.cpp) -----------------------------------------------
     TRecord* StartText(uint32_t& Format);
@@ -388,6 +413,18 @@ private:
     uint32_t NewFormat(size_t Slot);
     void TablesChanged();
     const TCharFormat& Resolve(const TCharState& S);
+    // Notes that text in Dest may be in font number Font (\f).
+    void UsesFont(TDest Dest, int Font) {
+        if (FSymbolFonts && Dest == TDest::Normal &&
+            (Font >= 0 && Font < 64 ? (FSymbolFontBits >> Font) & 1 : FSymbolFontsHigh))
+            FSymbolFontUsed = true;
+    }
+    // Whether the current font draws symbols.
+    bool InSymbolFont() {
+        const int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
+        if (font >= 0 && font < 64) return (FSymbolFontBits >> font) & 1;
+        return FSymbolFontsHigh && codepage::IsSymbolFont(CurrentCodePage());
+    }
     int CurrentCodePage() {
         int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
         if (font != FCpFont) {
@@ -548,6 +585,14 @@ private:
     bool FResolvedValid = false;
     int FCpFont = INT32_MIN;  // the font whose code page FCpValue is
     int FCpValue = 0;
+    // Fonts that draw symbols: numbers 0..63 as bits (checked for each run of
+    // text without a look-up), any other number by a look-up once one exists.
+    uint64_t FSymbolFontBits = 0;
+    bool FSymbolFontsHigh = false;
+    bool FSymbolFonts = false;  // the font table names a font that draws symbols
+    // ... and text may be in one: most documents that name Symbol use it
+    // only for list bullets, and their runs are then not checked one by one.
+    bool FSymbolFontUsed = false;
 
     // Held events and what they refer to.
     TRecordList FRecords;
@@ -636,14 +681,21 @@ private:
             S.FormatGen = 0;
         }
     };
+    auto flag = [&S, &ch](TCharFlag Bit, bool On) {
+        const uint16_t flags = On ? uint16_t(ch.Flags | Bit) : uint16_t(ch.Flags & ~Bit);
+        if (flags != ch.Flags) {
+            ch.Flags = flags;
+            S.FormatGen = 0;
+        }
+    };
     auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (Info.Id) {
         case wUnknown: break;
-        case wB: set(ch.Bold, on); break;
-        case wI: set(ch.Italic, on); break;
-        case wUl: set(ch.Underline, on); break;
-        case wUlnone: set(ch.Underline, false); break;
-        case wStrike: set(ch.Strike, on); break;
+        case wB: flag(fBold, on); break;
+        case wI: flag(fItalic, on); break;
+        case wUl: flag(fUnderline, on); break;
+        case wUlnone: flag(fUnderline, false); break;
+        case wStrike: flag(fStrike, on); break;
         case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
         case wCf: set(ch.Color, std::max(Param, 0)); break;
         case wHighlight: set(ch.Highlight, std::max(Param, 0)); break;
@@ -651,12 +703,13 @@ private:
         case wSub: set(ch.Vertical, on ? TVertical::Sub : TVertical::Normal); break;
         case wSuper: set(ch.Vertical, on ? TVertical::Super : TVertical::Normal); break;
         case wNosupersub: set(ch.Vertical, TVertical::Normal); break;
-        case wV: set(ch.Hidden, on); break;
-        case wCaps: set(ch.Caps, on); break;
-        case wScaps: set(ch.SmallCaps, on); break;
+        case wV: flag(fHidden, on); break;
+        case wCaps: flag(fCaps, on); break;
+        case wScaps: flag(fSmallCaps, on); break;
         case wF:
             if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
             set(ch.Font, Param);
+            UsesFont(S.Dest, Param);
             break;
         case wPard: pa = TParaState{}; break;
         case wQl: pa.Align = TAlign::Left; break;

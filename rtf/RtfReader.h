@@ -127,6 +127,14 @@ struct TCharFormat {
     bool Caps = false;       // \caps: shown in capitals (the text keeps its letter case)
     bool SmallCaps = false;  // \scaps: shown in small capitals
     int Language = 0;        // \lang: a Windows language id (LCID); 0 when none was given
+    // Revision marks: text deleted (\deleted) and inserted (\revised) while
+    // changes were tracked, read like any other; each consumer chooses.
+    bool Deleted = false, Inserted = false;
+    // \up N, \dn N: raised (above 0) or lowered (below 0) by this many half
+    // points. Raised or lowered text that is also smaller than the text
+    // around it, or that its writer marks as shrunk ({\*\updnprop}), comes
+    // as Vertical Super or Sub instead, with Raise 0.
+    int Raise = 0;
     bool operator==(const TCharFormat&) const = default;
 };
 
@@ -256,6 +264,9 @@ struct TPicture {
     int Width = 0, Height = 0;
     std::string_view Bytes;  // decoded from hex or \bin; valid during the call only
     bool Dropped = false;    // larger than kMaxPictureBytes: Bytes is empty
+    // The character format where the picture stands: hidden (\v) or deleted
+    // text hides or deletes the picture with it.
+    TCharFormat Format;
 };
 
 enum class TNoteKind : uint8_t { Footnote, Endnote };
@@ -363,8 +374,10 @@ public:
 
     // \bkmkstart, \bkmkend: points in the text, inside a paragraph. A
     // bookmark's end may be in another paragraph than its start, or missing;
-    // names are UTF-8, and may repeat in a damaged document.
-    virtual void BookmarkStart(std::string_view /*Name*/) {}
+    // names are UTF-8, and may repeat in a damaged document. Format is the
+    // character format where the bookmark starts: one in hidden (\v) or
+    // deleted text is hidden or deleted with it.
+    virtual void BookmarkStart(std::string_view /*Name*/, const TCharFormat& /*Format*/) {}
     virtual void BookmarkEnd(std::string_view /*Name*/) {}
 
     // A picture at its place in the paragraph. Of {\*\shppict} and the

@@ -1,5 +1,7 @@
 #include "Safe.h"
 
+#include "CodePages.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -156,6 +158,9 @@ std::string SafeId(std::string_view Name) {
 }
 
 std::string CssFontFamily(std::string_view Name) {
+    // The reader gives a symbol font's text as the Unicode characters it
+    // draws: in that font they would show as other glyphs, or none.
+    if (codepage::SymbolFontCodePage(Name)) return {};
     std::string kept;
     for (char c : Name) {
         const auto u = static_cast<unsigned char>(c);

@@ -28,7 +28,8 @@ std::string SafeId(std::string_view Name);
 // A font name as a quoted CSS font-family value: only letters, digits,
 // spaces, "-", "_", "." and non-ASCII characters are kept, so the name cannot
 // end the string, the declaration or the style element. Empty when nothing is
-// left.
+// left, and for a font that draws symbols (Symbol, Wingdings), whose text the
+// reader gives as the characters drawn.
 std::string CssFontFamily(std::string_view Name);
 
 }  // namespace tarnock::rtf

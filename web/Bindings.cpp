@@ -46,8 +46,8 @@ uintptr_t InputBuffer(size_t Size) {
     return reinterpret_cast<uintptr_t>(Run.Input.data());
 }
 
-TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, const std::string& Title,
-                const std::string& Prefix) {
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, bool ShowRevisions,
+                const std::string& Title, const std::string& Prefix) {
     TResult Result;
     try {
         tarnock::html5::TOptions Options;
@@ -55,6 +55,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, co
         Options.Styles = StylesByIndex.at(Styles);
         Options.Images = Images;
         Options.KeepHidden = KeepHidden;
+        Options.ShowRevisions = ShowRevisions;
         Options.Title = Title;
         Options.Prefix = Prefix;
         Run.Html = tarnock::html5::Convert(Run.Input, Options);

@@ -9,6 +9,8 @@ export interface Html5Options {
   images?: boolean;
   /** true: hidden text is written too (--keep-hidden). Default false. */
   keepHidden?: boolean;
+  /** true: deleted text as <del> and inserted text as <ins> (--show-revisions); false: deleted text left out. */
+  showRevisions?: boolean;
   /** The page's <title>; empty: the document's own title, if any (--title). */
   title?: string;
   /**

@@ -38,6 +38,7 @@ def to_html5(
     styles: Literal["classes", "inline", "none"] = ...,
     images: bool = ...,
     keep_hidden: bool = ...,
+    show_revisions: bool = ...,
     title: str = ...,
     prefix: str = ...,
 ) -> str: ...

@@ -85,6 +85,7 @@ TEST(Html5Safety, NamesAsIdsAndFontFamilies) {
         {CssFontFamily, "x\";}body{background:url(javascript:alert(1))", "\"xbodybackgroundurljavascriptalert1\""},
         {CssFontFamily, "Arial</style><script>", "\"Arialstylescript\""},
         {CssFontFamily, "\";{}<>", ""},
+        {CssFontFamily, "Symbol", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Made, c.Make(c.Name)) << c.Name;
     EXPECT_NE(SafeId("a b"), SafeId("a-20b"));  // "-" itself is encoded

@@ -217,6 +217,14 @@ class ToHtml5(unittest.TestCase):
         self.assertIn("Hello", fragment)
         self.assertIn("<strong>bold</strong>", fragment)
 
+    def test_show_revisions(self):
+        rtf = b"{\\rtf1\\ansi a{\\deleted b}{\\revised c}\\par}"
+        self.assertEqual(tarnock.to_html5(rtf, fragment=True, styles="none"), "<p>ac</p>\n")
+        self.assertEqual(
+            tarnock.to_html5(rtf, fragment=True, styles="none", show_revisions=True),
+            "<p>a<del>b</del><ins>c</ins></p>\n",
+        )
+
     def test_prefix(self):
         rtf = b"{\\rtf1\\ansi{\\*\\bkmkstart isAdmin}x\\par}"
         self.assertIn('<span id="t-isAdmin">', tarnock.to_html5(rtf))

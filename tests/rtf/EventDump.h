@@ -111,6 +111,9 @@ struct TEventDump : rtf::THandler {
         flag(F.Hidden, "hidden");
         flag(F.Caps, "caps");
         flag(F.SmallCaps, "scaps");
+        flag(F.Deleted, "deleted");
+        flag(F.Inserted, "inserted");
+        if (F.Raise) flag(true, ("raise=" + std::to_string(F.Raise)).c_str());
         if (F.HasHighlight) flag(true, ("hl=" + Hex(F.Highlight)).c_str());
         // Consecutive runs with the same flags are one line: how the reader
         // cuts runs is not part of its contract.
@@ -147,7 +150,9 @@ struct TEventDump : rtf::THandler {
         Line(s + "]");
     }
     void FieldEnd(const rtf::TField&) override { Line("[/field]"); }
-    void BookmarkStart(std::string_view N) override { Line("[bookmark " + Quoted(N) + "]"); }
+    void BookmarkStart(std::string_view N, const rtf::TCharFormat& F) override {
+        Line("[bookmark " + Quoted(N) + (F.Hidden ? " hidden" : "") + (F.Deleted ? " deleted" : "") + "]");
+    }
     void BookmarkEnd(std::string_view N) override { Line("[/bookmark " + Quoted(N) + "]"); }
     void Picture(const rtf::TPicture& P) override {
         static const char* const kinds[] = {"png", "jpeg", "emf", "wmf", "pict", "bitmap", "other"};
@@ -159,7 +164,8 @@ struct TEventDump : rtf::THandler {
         }
         Line(std::string("[pict ") + kinds[int(P.Kind)] + " " + std::to_string(P.Width) + "x" +
              std::to_string(P.Height) + " bytes=" + std::to_string(P.Bytes.size()) +
-             (bytes.empty() ? "" : " " + bytes) + (P.Dropped ? " dropped" : "") + "]");
+             (bytes.empty() ? "" : " " + bytes) + (P.Dropped ? " dropped" : "") + (P.Format.Hidden ? " hidden" : "") +
+             (P.Format.Deleted ? " deleted" : "") + "]");
     }
     void NoteStart(const rtf::TNote& N) override {
         Line(std::string("[note ") + (N.Kind == rtf::TNoteKind::Endnote ? "endnote " : "footnote ") +

@@ -273,6 +273,30 @@ TEST(RtfReader, DeepNestingIsBounded) {
     EXPECT_LE(r.Info.MaxDepthSeen, rtf::kMaxGroupDepth);
 }
 
+TEST(RtfReader, DestinationsPastTheDepthLimitSkipOnlyThemselves) {
+    // Outlook writes HTML-derived documents thousands of groups deep, each
+    // level with its {\*\htmltag} destinations: past the limit each one is
+    // skipped to its own closing brace (escaped braces and \bin data inside
+    // it not counted), and the text after it is read. A field's result keeps
+    // its text; its instruction does not show.
+    const int depth = 100000;
+    std::string rtf = "{\\rtf1 a";
+    std::string expected = "a";
+    for (int i = 0; i < depth; ++i) {
+        rtf += "{{\\*\\htmltag64 <p \\{x\\}>{\\b y}\\bin1 }}";
+        if (i % 10000 == 9999) {
+            rtf += "t" + std::to_string(i / 10000);
+            expected += "t" + std::to_string(i / 10000);
+        }
+    }
+    rtf += "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}{\\pict\\pngblip 7b7b}{\\fonttbl x}";
+    rtf.append(depth, '}');
+    rtf += " after}";
+    auto r = Read(rtf);
+    EXPECT_EQ(expected + "link after", r.PlainText());
+    EXPECT_TRUE(r.Info.DepthLimited);
+}
+
 TEST(RtfReader, OneOddByteAnywhereInLongPlainText) {
     // Plain text is scanned in blocks: a byte that is kept, decoded or
     // dropped must be found at every place in and across the blocks.
@@ -495,7 +519,34 @@ const TCodePageCase kCodePages[] = {
     {"\\pc \\'81", "ü"},                                         // \pc: 437
     {"\\pca \\'d5", "ı"},                                        // \pca: 850
     {"\\mac \\'8a", "ä"},                                        // \mac: 10000
-    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "·"},     // Symbol: the document's code page
+    // The Mac's character sets, 77..89, and its code pages named by \ansicpg.
+    {"{\\fonttbl{\\f0\\fcharset78 M;}}\\f0 \\'82\\'a0", "あ"},  // 10001 Japanese
+    {"{\\fonttbl{\\f0\\fcharset79 M;}}\\f0 \\'b0\\'a1", "가"},  // 10003 Korean
+    {"{\\fonttbl{\\f0\\fcharset80 M;}}\\f0 \\'d6\\'d0", "中"},  // 10008 Simplified Chinese
+    {"{\\fonttbl{\\f0\\fcharset81 M;}}\\f0 \\'a4\\'a4", "中"},  // 10002 Traditional Chinese
+    {"{\\fonttbl{\\f0\\fcharset83 M;}}\\f0 \\'e0", "א"},        // 10005 Hebrew
+    {"{\\fonttbl{\\f0\\fcharset84 M;}}\\f0 \\'c7", "ا"},        // 10004 Arabic
+    {"{\\fonttbl{\\f0\\fcharset85 M;}}\\f0 \\'e1", "α"},        // 10006 Greek
+    {"{\\fonttbl{\\f0\\fcharset86 M;}}\\f0 \\'da", "Ğ"},        // 10081 Turkish
+    {"{\\fonttbl{\\f0\\fcharset87 M;}}\\f0 \\'a1", "ก"},        // 10021 Thai
+    {"{\\fonttbl{\\f0\\fcharset88 M;}}\\f0 \\'88", "ą"},        // 10029 Central European
+    {"{\\fonttbl{\\f0\\fcharset89 M;}}\\f0 \\'80", "А"},        // 10007 Cyrillic
+    {"\\mac\\ansicpg10007 \\'e0", "а"},                         // \ansicpg of a Mac page
+    // A font's character set wins over the document's code page: a Western
+    // font in a Big5 document is Windows-1252; a font that names none, or
+    // an ANSI one in a Mac document, follows the document.
+    {"\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 \\'e9", "é"},
+    {"\\ansicpg950{\\fonttbl{\\f0 Times;}}\\f0 \\'a4\\'a4", "中"},
+    {"\\mac{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 \\'8e", "é"},
+    // Fonts that draw symbols: the characters drawn, whether the byte is
+    // text, \'xx or \u in the private area F0xx (Word's way).
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7", "•"},
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a+b\\'b9", "α+β≠"},
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\uc1 \\u-3999?\\u-3998?", "αβ"},
+    {"{\\fonttbl{\\f0\\fcharset2 WINGDINGS;}}\\f0 J\\'fc\\'fe", "☺✓☑"},
+    {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}a", "α"},  // the default font
+    {"{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f0 a{\\f1 a}", "aα"},
+    {"{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}}\\f1 a\\u-3999?", "a\xEF\x81\xA1"},  // not in Symbol
 };
 
 TEST(RtfReader, EveryCodePageGivesUtf8) {

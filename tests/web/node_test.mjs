@@ -31,7 +31,7 @@ function check(ok, what) {
 const optionSets = [
   { flags: [], options: {} },
   { flags: ['--fragment', '--inline-styles', '--no-images'], options: { fragment: true, styles: 'inline', images: false } },
-  { flags: ['--prefix', 'doc_1-'], options: { prefix: 'doc_1-' } },
+  { flags: ['--prefix', 'doc_1-', '--show-revisions'], options: { prefix: 'doc_1-', showRevisions: true } },
   { flags: ['--no-styles', '--keep-hidden', '--title', 'Ünïcode <title> & "quotes"'],
     options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
 ];
