@@ -767,6 +767,7 @@ std::string TextBody(std::string_view Text) {
         AppendText(out, line, false);
     }
     if (open) out += "</p>";
+    while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
@@ -811,6 +812,7 @@ std::optional<std::string> SanitizeHtml(std::string_view Html, const TOptions& O
     TWriter writer(Options, prefix, budget);
     std::string body = writer.Write(parsed->document);
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.pop_back();
+    body.erase(0, std::min(body.size(), body.find_first_not_of("\r\n ")));
     return PageStart(Options, writer.Title) + body + PageEnd(Options);
 }
 

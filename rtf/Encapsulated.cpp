@@ -232,32 +232,55 @@ private:
         }
         if (FStack.empty()) return;
         const TDest closing = FState.Dest;
-        if ((closing == TDest::Tag || closing == TDest::MTag) && FStack.back().Dest != closing) {
-            // A pair already complete waits for no other form.
-            FLastTag = FPaired ? TDest::Body : closing;
-            FLastTagEnd = FOut.size();
-            FPaired = false;
-        }
+        if ((closing == TDest::Tag || closing == TDest::MTag) && FStack.back().Dest != closing) TagEnds(closing);
         FState = FStack.back();
         FStack.pop_back();
         FGroupStart = false;
     }
 
-    // A tag group starts: when it stands right beside the other form of the
-    // same tag, the \*\mhtmltag form is kept and the \*\htmltag dropped.
+    // The element name a tag's content starts with, in lower case.
+    static std::string TagName(std::string_view Content) {
+        size_t i = Content.find_first_not_of(" \t\r\n<");
+        std::string name;
+        for (; i < Content.size() && name.size() < kMaxWordLetters; ++i) {
+            const char c = Content[i];
+            if (!IsLetter(c) && !IsDigit(c) && c != '/') break;
+            name.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        }
+        return name;
+    }
+
+    // A tag group starts. Whether it may be the other form of the tag group
+    // right before it (one \*\htmltag, one \*\mhtmltag, the same flags,
+    // nothing between) is told when it ends, by the element they name.
     void TagStarts(TDest Kind, long long Flags) {
-        const bool besideOther =
+        FPairCandidate =
             FLastTag != TDest::Body && FLastTag != Kind && FLastTagEnd == FOut.size() && FLastTagFlags == Flags;
+        FState.Dest = Kind;
+        FTagStart = FOut.size();
+        FTagFlags = Flags;
         FLastTag = TDest::Body;
-        if (besideOther && Kind == TDest::Tag) {
-            FState.Dest = TDest::Skip;
+    }
+
+    // A tag group ends: of a pair, the \*\mhtmltag form stays.
+    void TagEnds(TDest Kind) {
+        Flush();
+        if (FPairCandidate && FTagStart <= FOut.size() && FLastTagStart <= FLastTagEnd && FLastTagEnd == FTagStart &&
+            TagName(std::string_view(FOut).substr(FTagStart)) ==
+                TagName(std::string_view(FOut).substr(FLastTagStart, FLastTagEnd - FLastTagStart))) {
+            if (Kind == TDest::Tag)
+                FOut.resize(FTagStart);
+            else
+                FOut.erase(FLastTagStart, FLastTagEnd - FLastTagStart);
+            FPairCandidate = false;
+            FLastTag = TDest::Body;  // a pair waits for no third form
             return;
         }
-        if (besideOther && Kind == TDest::MTag) FOut.resize(FLastTagStart);
-        FPaired = besideOther;
-        FState.Dest = Kind;
-        FLastTagStart = FOut.size();
-        FLastTagFlags = Flags;
+        FPairCandidate = false;
+        FLastTag = Kind;
+        FLastTagStart = FTagStart;
+        FLastTagEnd = FOut.size();
+        FLastTagFlags = FTagFlags;
     }
 
     void Word(const TWord& W) {
@@ -376,10 +399,12 @@ private:
     int FSkip = 0;                 // characters still to skip after \u
     uint32_t FHighSurrogate = 0;   // a \u high surrogate waiting for its pair
     TDest FLastTag = TDest::Body;  // the tag group that ended last, while nothing followed it
-    size_t FLastTagStart = 0;      // where the last tag group's content starts in FOut
+    size_t FLastTagStart = 0;      // where its content is in FOut
     size_t FLastTagEnd = 0;
     long long FLastTagFlags = 0;  // its parameter: the two forms of one tag carry the same
-    bool FPaired = false;         // the open tag group replaced the other form beside it
+    size_t FTagStart = 0;         // where the open tag group's content starts in FOut
+    long long FTagFlags = 0;
+    bool FPairCandidate = false;  // the open tag group may be the other form of the last
 };
 
 }  // namespace
