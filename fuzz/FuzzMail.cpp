@@ -20,9 +20,9 @@ namespace {
 }
 
 // The attributes a sanitized message may carry, whatever it said.
-constexpr std::string_view kAttributes[] = {"id",     "class", "style", "href",    "src",     "alt",
-                                            "width",  "height", "colspan", "rowspan", "span", "start",
-                                            "lang",   "name",  "content", "charset", "type"};
+constexpr std::string_view kAttributes[] = {"id",    "class",  "style",   "href",    "src",  "alt",
+                                            "width", "height", "colspan", "rowspan", "span", "start",
+                                            "lang",  "name",   "content", "charset", "type"};
 
 // Every tag's attributes are from the allowlist, no element that runs or
 // loads is there, and images load only from data: URLs.
@@ -51,9 +51,10 @@ void CheckSafe(std::string_view Html) {
             const std::string_view value = tag.substr(eq + 2, close - eq - 2);
             if (name == "src" && value.substr(0, 11) != "data:image/") Broken("remote load", std::string(value));
             if (name == "style" && value.find("url(") != std::string_view::npos) Broken("style", std::string(value));
+            // A scheme ends at the first ":" before any "/", "?" or "#"; else the link is relative.
             if (name == "href" && !(value.substr(0, 5) == "http:" || value.substr(0, 6) == "https:" ||
                                     value.substr(0, 7) == "mailto:" || value.substr(0, 4) == "ftp:" ||
-                                    value.substr(0, 4) == "tel:" || value.find(':') == std::string_view::npos))
+                                    value.substr(0, 4) == "tel:" || value.find(':') > value.find_first_of("/?#")))
                 Broken("link", std::string(value));
             p = tag.find(' ', close);
         }
