@@ -52,15 +52,32 @@ constexpr long kMaxPixels = 100000;
 // Every allocation of one parse comes from here and is freed together, so a
 // parse that outgrows its budget can be abandoned at any point: the
 // allocator jumps back to Parse, past the parser's own frames (plain C, with
-// nothing to unwind).
+// nothing to unwind). Allocations are carved from large chunks: the parser
+// makes and drops many small strings, and nothing is given back before the
+// end anyway.
 struct TArena {
-    // Each block starts with the address of the one allocated before it, in
+    // Each chunk starts with the address of the one allocated before it, in
     // a header as large as the strictest alignment.
-    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kChunk = 256 * 1024;
     void* Last = nullptr;
+    char* Free = nullptr;  // the unused rest of the current chunk
+    size_t Left = 0;
     size_t Used = 0;
     size_t Budget = 0;
     std::jmp_buf Overflow;
+
+    // A chunk of Size bytes after its header; null past the budget.
+    char* Chunk(size_t Size) {
+        Used += Size + kAlign;
+        if (Used > Budget) return nullptr;
+        void* block = std::malloc(Size + kAlign);
+        if (!block) return nullptr;
+        *static_cast<void**>(block) = Last;
+        Last = block;
+        return static_cast<char*>(block) + kAlign;
+    }
+
     ~TArena() {
         while (Last) {
             void* before = *static_cast<void**>(Last);
@@ -72,12 +89,21 @@ struct TArena {
 
 void* ArenaAllocate(void* UserData, size_t Size) {
     auto* a = static_cast<TArena*>(UserData);
-    a->Used += Size + TArena::kHeader;
-    void* block = a->Used <= a->Budget ? std::malloc(Size + TArena::kHeader) : nullptr;
-    if (!block) std::longjmp(a->Overflow, 1);
-    *static_cast<void**>(block) = a->Last;
-    a->Last = block;
-    return static_cast<char*>(block) + TArena::kHeader;
+    const size_t size = (Size + TArena::kAlign - 1) / TArena::kAlign * TArena::kAlign;
+    if (size > TArena::kChunk / 4) {  // large: a chunk of its own
+        char* p = a->Chunk(size);
+        if (!p) std::longjmp(a->Overflow, 1);
+        return p;
+    }
+    if (size > a->Left) {
+        a->Free = a->Chunk(TArena::kChunk);
+        if (!a->Free) std::longjmp(a->Overflow, 1);
+        a->Left = TArena::kChunk;
+    }
+    char* p = a->Free;
+    a->Free += size;
+    a->Left -= size;
+    return p;
 }
 
 void ArenaFree(void*, void*) {
