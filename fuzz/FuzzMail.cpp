@@ -52,9 +52,10 @@ void CheckSafe(std::string_view Html) {
             if (name == "src" && value.substr(0, 11) != "data:image/") Broken("remote load", std::string(value));
             if (name == "style" && value.find("url(") != std::string_view::npos) Broken("style", std::string(value));
             // A scheme ends at the first ":" before any "/", "?" or "#"; else the link is relative.
-            if (name == "href" && !(value.substr(0, 5) == "http:" || value.substr(0, 6) == "https:" ||
-                                    value.substr(0, 7) == "mailto:" || value.substr(0, 4) == "ftp:" ||
-                                    value.substr(0, 4) == "tel:" || value.find(':') > value.find_first_of("/?#")))
+            if (name == "href" &&
+                !(value.substr(0, 5) == "http:" || value.substr(0, 6) == "https:" || value.substr(0, 7) == "mailto:" ||
+                  value.substr(0, 4) == "ftp:" || value.substr(0, 4) == "tel:" ||
+                  value.find(':') == std::string_view::npos || value.find(':') > value.find_first_of("/?#")))
                 Broken("link", std::string(value));
             p = tag.find(' ', close);
         }
