@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -244,6 +249,32 @@ TEST(Mail, TooDeepOrTooCostlyMessagesRenderTheirRtf) {
     const std::string out = Fragment(Wrap(costly));
     EXPECT_LE(out.size(), tarnock::html5::kOutputFactor * Wrap(costly).size() + tarnock::html5::kOutputSlack);
     EXPECT_EQ(tarnock::test::UnclosedElements(out), "");
+}
+
+// The tool: a folder of bodies, compressed and not, converts like any other,
+// and the mode is checked.
+TEST(MailTool, BatchTakesBodiesAndModesAreChecked) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tarnock-mail-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "in");
+    fs::copy_file(std::string(TARNOCK_MAIL_CASES) + "/hello.lzfu", dir / "in" / "hello.rtf");
+    fs::copy_file(std::string(TARNOCK_MAIL_CASES) + "/newsletter.rtf", dir / "in" / "news.rtf");
+    const std::string tool = TARNOCK_CLI;
+    const std::string quiet = " >/dev/null 2>&1";
+    ASSERT_EQ(std::system((tool + " -q -r -d " + (dir / "out").string() + " " + (dir / "in").string() + quiet).c_str()),
+              0);
+    std::ifstream hello(dir / "out" / "hello.html"), news(dir / "out" / "news.html");
+    std::stringstream h, n;
+    h << hello.rdbuf();
+    n << news.rdbuf();
+    EXPECT_NE(h.str().find("hello world"), std::string::npos);
+    EXPECT_NE(n.str().find("<table"), std::string::npos);
+    EXPECT_NE(n.str().find("[image from tracker.example]"), std::string::npos);
+    EXPECT_EQ(
+        WEXITSTATUS(std::system((tool + " --encapsulated=mime " + (dir / "in" / "news.rtf").string() + quiet).c_str())),
+        2);
+    fs::remove_all(dir);
 }
 
 }  // namespace
