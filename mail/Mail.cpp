@@ -714,6 +714,10 @@ private:
             placeholder = "[image]";
         }
         if (url.empty()) {
+            // A remote image of one pixel or none is a tracking beacon: the
+            // sender meant nothing to be seen, so nothing stands for it.
+            const long w = Pixels(AttributeOf(E, "width")), h = Pixels(AttributeOf(E, "height"));
+            if (alt.empty() && w >= 0 && w <= 1 && h >= 0 && h <= 1) return;
             FOut += "<span class=\"" + FPrefix + "image\">";
             AppendText(FOut, alt.empty() ? std::string_view(placeholder) : alt, false);
             FOut += "</span>";

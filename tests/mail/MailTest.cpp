@@ -141,10 +141,11 @@ TEST(Mail, HtmlBodyKeepsTablesAndLinks) {
          {"<table style=\"width:600px;background-color:#eeeeee;border:1px solid\">",
           "<td style=\"vertical-align:top;text-align:right;padding:4px;border:1px solid\">Q1</td>",
           "<a href=\"https://example.com/report?q=1&amp;r=2\">the report</a>", "<a href=\"#m-totals\">totals</a>",
-          "<a id=\"m-totals\"></a>", "class=\"m-MsoNormal\"", "[image from tracker.example]"})
+          "<a id=\"m-totals\"></a>", "class=\"m-MsoNormal\"", "<span class=\"m-image\">Chart</span>"})
         EXPECT_NE(out.find(part), std::string::npos) << part << " in\n" << out;
-    // The style sheet and its remote background are gone; so is the RTF side.
-    for (const char* gone : {"<style", "url(", "tracker.example/", "HYPERLINK"})
+    // The style sheet and its remote background are gone, the tracking pixel
+    // leaves no placeholder, and the RTF side is not there.
+    for (const char* gone : {"<style", "url(", "tracker.example", "HYPERLINK"})
         EXPECT_EQ(out.find(gone), std::string::npos) << gone << " in\n" << out;
 }
 
@@ -270,7 +271,7 @@ TEST(MailTool, BatchTakesBodiesAndModesAreChecked) {
     n << news.rdbuf();
     EXPECT_NE(h.str().find("hello world"), std::string::npos);
     EXPECT_NE(n.str().find("<table"), std::string::npos);
-    EXPECT_NE(n.str().find("[image from tracker.example]"), std::string::npos);
+    EXPECT_EQ(n.str().find("tracker.example"), std::string::npos);
     EXPECT_EQ(
         WEXITSTATUS(std::system((tool + " --encapsulated=mime " + (dir / "in" / "news.rtf").string() + quiet).c_str())),
         2);

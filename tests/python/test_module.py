@@ -251,7 +251,7 @@ class ToHtml5(unittest.TestCase):
         page = tarnock.to_html5(news, fragment=True, content_images={"chart@01D9": png})
         self.assertIn("<table", page)
         self.assertIn('src="data:image/png;base64,iVBORw0KGgowMDAw"', page)
-        self.assertIn("[image from tracker.example]", page)
+        self.assertNotIn("tracker.example", page)
         remote = tarnock.to_html5(news, fragment=True, allow_remote_images=True)
         self.assertIn('src="http://tracker.example/open.gif"', remote)
         self.assertNotIn("MsoNormal", tarnock.to_html5(news, encapsulated="rtf"))
