@@ -700,7 +700,14 @@ private:
                 url = std::string("data:") + type + ";base64,";
                 AppendBase64(found->second, url);
             } else {
-                placeholder = "[image: " + std::string(src.substr(4, kMaxNameLength)) + "]";
+                // The content id, cut at a character boundary.
+                std::string_view id = src.substr(4);
+                if (id.size() > kMaxNameLength) {
+                    size_t cut = kMaxNameLength;
+                    while (cut > 0 && (uint8_t(id[cut]) & 0xC0) == 0x80) --cut;
+                    id = id.substr(0, cut);
+                }
+                placeholder = "[image: " + std::string(id) + "]";
             }
         } else if (!DataImage(src).empty()) {
             url = DataImage(src);

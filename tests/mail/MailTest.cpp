@@ -190,6 +190,11 @@ TEST(Mail, ImagesByContentIdAndRemoteOnRequest) {
     const std::string out = Fragment(rtf, options);
     EXPECT_NE(out.find("<img src=\"data:image/png;base64,iVBORw0KGgowMDAw\" alt=\"Logo\">"), std::string::npos) << out;
     EXPECT_NE(out.find("[image: missing]"), std::string::npos);
+    // A long content id is cut between characters, never inside one.
+    std::string longId(127, 'x');
+    longId += "\u00E9\u00E9";
+    const std::string cut = Fragment(Wrap("<img src=\"cid:" + longId + "\">"));
+    EXPECT_NE(cut.find("[image: " + std::string(127, 'x') + "]"), std::string::npos) << cut;
     EXPECT_NE(out.find("[image from img.example]"), std::string::npos);
     EXPECT_NE(out.find("<img src=\"data:image/png;base64,AAAA\""), std::string::npos);
     EXPECT_EQ(out.find("data:text/html"), std::string::npos);
