@@ -1,5 +1,6 @@
 // tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
-//         [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
+//         [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P] [--encapsulated auto|html|rtf]
+//         [--allow-remote-images] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
@@ -22,6 +23,7 @@
 #include "Html5.h"
 #include "Html5Options.h"
 #include "InputFile.h"
+#include "Mail.h"
 #include "OutputFile.h"
 #include "SysUtils.h"
 #include "ToolIO.h"
@@ -48,7 +50,8 @@ constexpr const char* kHelp =
     "  or:  tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...\n"
     "Convert the RTF file INPUT to semantic, UTF-8 HTML5 that is safe to show whatever\n"
     "the document holds (standard input when INPUT is - or absent). Reads tables, lists,\n"
-    "links, pictures, notes and headings of documents from any RTF writer.\n"
+    "links, pictures, notes and headings of documents from any RTF writer, and\n"
+    "compressed RTF (LZFu, MELA) as Outlook stores message bodies.\n"
     "The HTML goes to standard output unless -o names a file.\n"
     "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
@@ -71,6 +74,12 @@ constexpr const char* kHelp =
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
     "                       page, for a fragment t, a hash of the document and -)\n"
     "      --metadata title=TEXT  the same as --title TEXT\n"
+    "      --encapsulated MODE  an e-mail body that wraps its sender's HTML or text\n"
+    "                       (Outlook's \\fromhtml1 and \\fromtext): auto (the default)\n"
+    "                       writes the sender's HTML or text, sanitized; html only the\n"
+    "                       HTML; rtf the document's RTF as written\n"
+    "      --allow-remote-images  let a recovered message's images load from their\n"
+    "                       hosts (default: their alt text or a placeholder)\n"
     "      --extract-media DIR  write pictures as files into DIR (named by a hash of\n"
     "                       their bytes, linked relatively) instead of data: URLs\n"
     "      --no-overwrite   fail when the output file exists\n"
@@ -262,7 +271,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
         if (!spool) TSpool::Fail(errno);
         const std::string head =
-            html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+            mail::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
         Bar.Finish();
         WriteFileAtomically(S.Output, head, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
         return;
@@ -274,7 +283,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
     std::unique_ptr<TSpool> spool;
     if (S.Options.Styles == html5::TStyles::Classes) spool = TSpool::Open({});
     if (!spool) {
-        html5::Convert(rtf, S.Options, [](std::string_view Chunk) {
+        mail::Convert(rtf, S.Options, [](std::string_view Chunk) {
             if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
         });
         Bar.Finish();
@@ -282,7 +291,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         return;
     }
     const std::string head =
-        html5::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+        mail::ConvertBodyFirst(rtf, S.Options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
     Bar.Finish();
     if (std::fflush(stdout) != 0 || !WriteHeadAndRest(STDOUT_FILENO, head, spool->Descriptor())) FailStdout();
 }

@@ -2,6 +2,9 @@
 
 #include "ToolIO.h"
 
+#include <string_view>
+#include <utility>
+
 namespace tarnock::cli {
 
 bool TPageFlags::Read(const std::string& Name, bool Attached, const std::function<std::string()>& Value) {
@@ -19,6 +22,19 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         FOptions.Prefix = Value();
         return true;
     }
+    if (Name == "encapsulated") {
+        static constexpr std::pair<std::string_view, html5::TEncapsulated> kModes[] = {
+            {"auto", html5::TEncapsulated::Auto},
+            {"html", html5::TEncapsulated::Html},
+            {"rtf", html5::TEncapsulated::Rtf}};
+        const std::string mode = Value();
+        for (const auto& [name, value] : kModes)
+            if (mode == name) {
+                FOptions.Encapsulated = value;
+                return true;
+            }
+        throw UsageError{"--encapsulated takes auto, html or rtf, not '" + mode + "'"};
+    }
     if (Name == "fragment")
         FOptions.Fragment = true;
     else if (Name == "inline-styles")
@@ -31,6 +47,8 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         FOptions.KeepHidden = true;
     else if (Name == "show-revisions")
         FOptions.ShowRevisions = true;
+    else if (Name == "allow-remote-images")
+        FOptions.AllowRemoteImages = true;
     else
         return false;
     if (Attached) throw UsageError{"option '--" + Name + "' takes no argument"};

@@ -1,6 +1,6 @@
 // The flags of tarnock --html5 that shape the page (--fragment,
 // --inline-styles, --no-styles, --no-images, --keep-hidden, --show-revisions,
-// --title, --prefix), read
+// --title, --prefix, --encapsulated, --allow-remote-images), read
 // the same way by the tool's command line and by the HTML5 case tests.
 #pragma once
 
@@ -19,7 +19,7 @@ public:
 
     // Takes the long flag "--Name" when it shapes the page and returns true;
     // false for any other name. Attached says whether a value came with "="
-    // (taken by --title and --prefix, refused by the others); Value gives them their
+    // (taken by --title, --prefix and --encapsulated, refused by the others); Value gives them their
     // value, from "=" or the next word. Throws UsageError for a misused flag
     // or two style flags that disagree.
     bool Read(const std::string& Name, bool Attached, const std::function<std::string()>& Value);

@@ -26,14 +26,14 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader html5; do
+for t in convert stringlist strtoint rtfreader html5 mail lzfu; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 
 # Seeds, made afresh each time.
 seed_files=()
-while IFS= read -r -d '' f; do seed_files+=("$f"); done < <(find tests/data -type f -print0 | sort -z)
+while IFS= read -r -d '' f; do seed_files+=("$f"); done < <(find tests/data tests/mail/cases -type f -print0 | sort -z)
 if [ -d "$corpus_dir" ]; then
   while IFS= read -r -d '' f; do seed_files+=("$f"); done < <(find "$corpus_dir" -maxdepth 1 -name '*.rtf' -print0 | sort -z)
 fi
@@ -72,7 +72,7 @@ for t in "${targets[@]}"; do
   make_seeds "$t"
   mkdir -p "$out/$t/corpus"
   dict=()
-  case $t in convert | rtfreader | html5) dict=(-dict=fuzz/rtf.dict) ;; esac
+  case $t in convert | rtfreader | html5 | mail) dict=(-dict=fuzz/rtf.dict) ;; esac
   log=$out/$t.log
   echo "fuzz: $t for ${seconds}s (log in $log)"
   set +e

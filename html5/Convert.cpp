@@ -2,6 +2,8 @@
 // once or twice by the writer, as each form needs.
 #include "Writer.h"
 
+#include "Compressed.h"
+
 #include <cstring>
 
 namespace tarnock::html5 {
@@ -9,7 +11,7 @@ namespace {
 
 // The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
 // document's braces, kept in Holder. Anything else is refused.
-std::string_view DocumentOf(std::string_view Rtf, std::string& Holder) {
+std::string_view RtfDocumentOf(std::string_view Rtf, std::string& Holder) {
     size_t i = 0;
     if (Rtf.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark some editors add
     while (i < Rtf.size() && (Rtf[i] == ' ' || Rtf[i] == '\t' || Rtf[i] == '\r' || Rtf[i] == '\n')) ++i;
@@ -26,6 +28,21 @@ std::string_view DocumentOf(std::string_view Rtf, std::string& Holder) {
         return Holder;
     }
     throw Error("not an RTF document: the text does not start with {\\rtf");
+}
+
+// The same for a compressed body (rtf/Compressed.h): its RTF, kept in Holder.
+std::string_view DocumentOf(std::string_view Bytes, std::string& Holder) {
+    if (!rtf::IsCompressed(Bytes)) return RtfDocumentOf(Bytes, Holder);
+    std::string rtf;
+    try {
+        rtf = rtf::Decompress(Bytes);
+    } catch (const rtf::TCompressedError& e) {
+        throw Error(e.what());
+    }
+    std::string wrapped;
+    const bool same = RtfDocumentOf(rtf, wrapped).data() == rtf.data();
+    Holder = same ? std::move(rtf) : std::move(wrapped);
+    return Holder;
 }
 
 // The default prefix of a fragment: "t", this many hex digits of a hash of

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ enum class TStyles : uint8_t {
     Classes,  // a style sheet in the head, one class per distinct declaration: class="t-s3 t-s7"
     Inline,   // a style attribute on each run
     None,     // left out: purely semantic output
+};
+
+// How a document that wraps an e-mail (Outlook's \fromhtml1 and \fromtext
+// bodies) is read. Honoured by the entry points of mail/Mail.h; the ones here
+// always render the document's RTF.
+enum class TEncapsulated : uint8_t {
+    Auto,  // the sender's HTML or text, recovered and sanitized, when the document carries one
+    Html,  // only the sender's HTML; a \fromtext document renders its RTF
+    Rtf,   // the RTF as written, whatever it wraps
 };
 
 // The longest prefix TOptions::Prefix may be: it is written in every class
@@ -67,6 +77,14 @@ struct TOptions {
     // pictures whose bytes are of that type), it stores them and returns the
     // address the img element links to, written escaped. Empty: data: URLs.
     std::function<std::string(std::string_view Bytes, std::string_view Type)> SavePicture;
+    // E-mail bodies (mail/Mail.h): which side of the document is read, whether
+    // images of a recovered message may load from other hosts (false: they
+    // become their alt text or a placeholder naming the host), and the
+    // message's own pictures by content id ("cid:ID" sources; the bytes of a
+    // PNG, JPEG or GIF image), which become data: URLs or SavePicture's files.
+    TEncapsulated Encapsulated = TEncapsulated::Auto;
+    bool AllowRemoteImages = false;
+    std::map<std::string, std::string, std::less<>> ContentImages;
 };
 
 // A conversion that cannot be done: the input is not RTF, or it was stopped.

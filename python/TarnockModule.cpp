@@ -14,12 +14,16 @@
 #include "cTarnock.h"
 #ifdef TARNOCK_HAVE_HTML5
 #include "Html5.h"
+#include "Mail.h"
 #endif
 
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -245,6 +249,27 @@ html5::TStyles StylesArgument(py::handle Value) {
     throw py::value_error("styles must be 'classes', 'inline' or 'none', not '" + name + "'");
 }
 
+html5::TEncapsulated EncapsulatedArgument(py::handle Value) {
+    if (!PyUnicode_Check(Value.ptr())) WrongType("encapsulated", "str", Value);
+    static constexpr std::pair<std::string_view, html5::TEncapsulated> kModes[] = {
+        {"auto", html5::TEncapsulated::Auto}, {"html", html5::TEncapsulated::Html}, {"rtf", html5::TEncapsulated::Rtf}};
+    const std::string name = TextArgument("encapsulated", Value);
+    for (const auto& [mode, value] : kModes)
+        if (name == mode) return value;
+    throw py::value_error("encapsulated must be 'auto', 'html' or 'rtf', not '" + name + "'");
+}
+
+// {content id: picture bytes}: str keys, bytes-like values.
+std::map<std::string, std::string, std::less<>> ContentImagesArgument(py::handle Value) {
+    if (!PyDict_Check(Value.ptr())) WrongType("content_images", "dict", Value);
+    std::map<std::string, std::string, std::less<>> images;
+    for (const auto& [key, bytes] : py::reinterpret_borrow<py::dict>(Value)) {
+        if (!PyUnicode_Check(key.ptr())) WrongType("content_images key", "str", key);
+        images[TextArgument("content_images", key)] = BufferBytes(bytes);
+    }
+    return images;
+}
+
 const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"fragment", [](html5::TOptions& O, py::handle V) { O.Fragment = BoolArgument("fragment", V); }},
     {"styles", [](html5::TOptions& O, py::handle V) { O.Styles = StylesArgument(V); }},
@@ -253,6 +278,10 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"show_revisions", [](html5::TOptions& O, py::handle V) { O.ShowRevisions = BoolArgument("show_revisions", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
+    {"encapsulated", [](html5::TOptions& O, py::handle V) { O.Encapsulated = EncapsulatedArgument(V); }},
+    {"allow_remote_images",
+     [](html5::TOptions& O, py::handle V) { O.AllowRemoteImages = BoolArgument("allow_remote_images", V); }},
+    {"content_images", [](html5::TOptions& O, py::handle V) { O.ContentImages = ContentImagesArgument(V); }},
 };
 
 py::str ToHtml5(const py::args& Args, const py::kwargs& Kwargs) {
@@ -263,7 +292,7 @@ py::str ToHtml5(const py::args& Args, const py::kwargs& Kwargs) {
     std::string html;
     {
         py::gil_scoped_release unlocked;
-        html = html5::Convert(rtf, options);
+        html = mail::Convert(rtf, options);
     }
     return py::str(html);
 }
@@ -328,11 +357,16 @@ PYBIND11_MODULE(_tarnock, m) {
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
           "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False,\n"
-          "         show_revisions=False, title='', prefix='') -> str\n\n"
+          "         show_revisions=False, title='', prefix='', encapsulated='auto',\n"
+          "         allow_remote_images=False, content_images={}) -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
           "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
           "fragment 't', a hash of the document and '-').\n"
+          "An e-mail body (Outlook's \\fromhtml1 or \\fromtext RTF, compressed or not) gives the\n"
+          "sender's HTML or text, sanitized (encapsulated='auto'; 'html': only HTML; 'rtf':\n"
+          "the RTF as written); its remote images load only with allow_remote_images=True;\n"
+          "content_images maps a content id ('cid:' sources) to the picture's bytes.\n"
           "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
           "input is not RTF.");
     m.attr("HAVE_HTML5") = true;

@@ -18,6 +18,14 @@ export interface Html5Options {
    * Default: 't-' for a page; for a fragment 't', a hash of the document and '-'.
    */
   prefix?: string;
+  /**
+   * How an e-mail body that wraps its sender's HTML or text is read (--encapsulated). The
+   * WebAssembly build has no HTML parser: every mode renders the document's RTF, where the
+   * tool and the Python module recover and sanitize the sender's message. Default 'auto'.
+   */
+  encapsulated?: 'auto' | 'html' | 'rtf';
+  /** Let a recovered message's images load (--allow-remote-images); no effect in this build. */
+  allowRemoteImages?: boolean;
 }
 
 /**

@@ -252,6 +252,24 @@ class ToHtml5(unittest.TestCase):
                     tarnock.to_html5(rtf, **kwargs)
                 self.assertEqual(message, str(caught.exception))
 
+    def test_mail_bodies(self):
+        cases = os.path.join(os.environ["TARNOCK_SOURCE_DIR"], "tests", "mail", "cases")
+        news = read(os.path.join(cases, "newsletter.rtf"))
+        png = b"\x89PNG\r\n\x1a\n0000"
+        page = tarnock.to_html5(news, fragment=True, content_images={"chart@01D9": png})
+        self.assertIn("<table", page)
+        self.assertIn('src="data:image/png;base64,iVBORw0KGgowMDAw"', page)
+        self.assertNotIn("tracker.example", page)
+        remote = tarnock.to_html5(news, fragment=True, allow_remote_images=True)
+        self.assertIn('src="http://tracker.example/open.gif"', remote)
+        self.assertNotIn("MsoNormal", tarnock.to_html5(news, encapsulated="rtf"))
+        self.assertIn("hello world", tarnock.to_html5(read(os.path.join(cases, "hello.lzfu")), fragment=True))
+        for kwargs, error in [({"encapsulated": "mime"}, ValueError), ({"content_images": {1: b""}}, TypeError),
+                              ({"content_images": []}, TypeError)]:
+            with self.subTest(kwargs=kwargs):
+                with self.assertRaises(error):
+                    tarnock.to_html5(news, **kwargs)
+
     def test_two_threads(self):
         documents = [large_document(1000 + 300 * i) for i in range(4)]
         expected = [tarnock.to_html5(d) for d in documents]
