@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -361,6 +365,7 @@ struct TParaContext {
 class TReader {
 public:
     TReader(std::string_view Source, THandler& Handler) : FSrc(Source), FHandler(Handler) {
+        if (!FFormatOf) throw std::bad_alloc();
         FStack.reserve(64);
         FStack.emplace_back();
     }
@@ -577,7 +582,17 @@ private:
         uint32_t Format = 0;
         uint32_t Gen = 0;  // the slot is used while this equals FFormatGen
     };
-    std::vector<TFormatSlot> FFormatOf = std::vector<TFormatSlot>(kFormatSlots);  // open addressing
+    static_assert(std::is_trivially_copyable_v<TFormatSlot> && std::is_trivially_destructible_v<TFormatSlot>,
+                  "slots live in calloc'ed memory");
+    // Open addressing. The table is large (kFormatSlots slots) and a short
+    // document uses a few of them: it comes zeroed from calloc (Gen 0: unused)
+    // rather than written slot by slot, so pages it never touches cost
+    // nothing, which is most of a small conversion's start-up.
+    struct TFreeSlots {
+        void operator()(TFormatSlot* Slots) const { std::free(Slots); }
+    };
+    std::unique_ptr<TFormatSlot[], TFreeSlots> FFormatOf{
+        static_cast<TFormatSlot*>(std::calloc(kFormatSlots, sizeof(TFormatSlot)))};
     uint32_t FFormatGen = 1;  // TState::Format and the slots are valid while their Gen equals this
     size_t FSlotsUsed = 0;
     TCharState FResolvedState;
