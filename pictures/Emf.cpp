@@ -163,7 +163,7 @@ private:
         const double x = S32(R, 36), y = S32(R, 40);
         const size_t chars = U32(R, 44), offset = U32(R, 48), options = U32(R, 52);
         std::string utf8;
-        const std::string_view bytes = Part(R, offset, Wide ? chars * 2 : chars);
+        const std::string_view bytes = offset >= 76 ? Part(R, offset, Wide ? chars * 2 : chars) : std::string_view();
         if (bytes.empty()) return;
         if (Wide) {
             std::u16string units(chars, u'\0');
@@ -178,7 +178,7 @@ private:
         if (options & 0x0002)  // ETO_OPAQUE: the rectangle in the background colour
             FPlayer.FillRect(S32(R, 56), S32(R, 60), S32(R, 64), S32(R, 68), FPlayer.S.BkColor);
         double advance = 0;
-        const std::string_view dx = Part(R, U32(R, 72), chars * 4);
+        const std::string_view dx = U32(R, 72) ? Part(R, U32(R, 72), chars * 4) : std::string_view();
         for (size_t i = 0; i + 4 <= dx.size(); i += 4) advance += S32(dx, i);
         FPlayer.Text(x, y, utf8, std::isfinite(advance) ? advance : 0);
     }
