@@ -12,6 +12,10 @@
 namespace tarnock::pictures {
 namespace {
 
+// Pixels a byte of RLE data may stand for: a two-byte run paints 255 (the
+// end-of-line and delta escapes skip more, but pictures rarely lean on them).
+constexpr int64_t kMaxRlePixelsPerByte = 128;
+
 enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
 
 struct TDibInfo {
@@ -158,7 +162,6 @@ bool DecodeRows(const TDibInfo& I, std::string_view Bits, size_t Stride, bool To
 // and delta escapes. Pixels never set stay transparent, as Windows leaves
 // them untouched.
 bool DecodeRle(const TDibInfo& I, std::string_view Bits, TRaster& R) {
-    std::fill(R.Rgba.begin(), R.Rgba.end(), 0);
     R.Alpha = true;
     const bool four = I.Compression == kBiRle4;
     int x = 0, y = 0;  // y counts from the bottom row
@@ -205,11 +208,23 @@ bool DecodeDib(std::string_view Header, std::string_view Bits, TRaster& Out) {
     TDibInfo info;
     if (!ReadInfo(Header, info)) return false;
     Out = TRaster{};
+    if (info.Compression == kBiRle8 || info.Compression == kBiRle4) {
+        // A run of two bytes paints at most 255 pixels: a bitmap far larger
+        // than its runs can paint is refused before its pixels are made, so
+        // a few bytes cannot cost the work of a full-size picture.
+        if (int64_t(info.Width) * info.Height > int64_t(Bits.size()) * kMaxRlePixelsPerByte + 65536) return false;
+        Out.Width = info.Width;
+        Out.Height = info.Height;
+        Out.Rgba.assign(size_t(info.Width) * info.Height * 4, 0);
+        return DecodeRle(info, Bits, Out);
+    }
+    const size_t stride = (size_t(info.Width) * info.Bits + 31) / 32 * 4;
+    // Rows cut short are drawn as far as they go, but at least half of them
+    // must be there: a few bytes cannot claim a full-size picture.
+    if (Bits.size() / stride * 2 < size_t(info.Height)) return false;
     Out.Width = info.Width;
     Out.Height = info.Height;
     Out.Rgba.assign(size_t(info.Width) * info.Height * 4, 255);
-    if (info.Compression == kBiRle8 || info.Compression == kBiRle4) return DecodeRle(info, Bits, Out);
-    const size_t stride = (size_t(info.Width) * info.Bits + 31) / 32 * 4;
     return DecodeRows(info, Bits, stride, info.TopDown, Out);
 }
 
@@ -245,6 +260,7 @@ bool DecodeDdb(std::string_view Bits, int Width, int Height, int BitsPerPixel, i
     // Device rows are padded to a word.
     const size_t least = (size_t(Width) * BitsPerPixel + 15) / 16 * 2;
     const size_t stride = RowBytes > 0 && size_t(RowBytes) >= (size_t(Width) * BitsPerPixel + 7) / 8 ? RowBytes : least;
+    if (Bits.size() / stride * 2 < size_t(Height)) return false;
     Out = TRaster{};
     Out.Width = Width;
     Out.Height = Height;

@@ -165,6 +165,10 @@ TEST(Bitmaps, DamagedOnesAreRefused) {
         {"JPEG inside", InfoHeader(3, 2, 0, 4) + std::string(40, '\0')},
         {"no rows at all", InfoHeader(3, 2, 24)},
         {"palette missing", InfoHeader(3, 2, 8)},
+        // A few bytes claiming a large picture: refused before its pixels are made.
+        {"RLE8 runs far too few for its size",
+         InfoHeader(4096, 4096, 8, 1, 1) + std::string(4, '\0') + "\x02\x00\x00\x01"},
+        {"rows for a tenth of its height", InfoHeader(3, 20, 24) + std::string(24, '\0')},
     };
     for (const auto& c : cases) {
         std::string png;
@@ -325,6 +329,20 @@ TEST(Pages, EveryPictureOfTheDocumentIsShownOnce) {
     // Sizes: the goal size in CSS pixels; the RLE picture less its cropped 300 twips.
     EXPECT_NE(html.find("width=\"100\" height=\"66\""), std::string::npos);
     EXPECT_NE(html.find("width=\"40\" height=\"40\""), std::string::npos);
+}
+
+TEST(Pages, SizesAreBoundedKeepingTheShape) {
+    std::string rtf = "{\\rtf1\\ansi {\\pict\\dibitmap0\\picwgoal15000000\\pichgoal1500000 ";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (char c : Fixture("rgb24.dib")) {
+        rtf.push_back(kHex[uint8_t(c) >> 4]);
+        rtf.push_back(kHex[uint8_t(c) & 15]);
+    }
+    rtf += "}}";
+    html5::TOptions options;
+    options.Fragment = true;
+    const std::string html = html5::Convert(rtf, options);
+    EXPECT_NE(html.find("width=\"20000\" height=\"2000\""), std::string::npos) << html;
 }
 
 }  // namespace
