@@ -2,6 +2,7 @@
 // image data deflated by zlib. Without zlib (the WebAssembly build has no
 // copy of it offline) the data goes into stored deflate blocks: larger, as
 // valid. The checksums are computed here either way.
+#include <algorithm>
 #include <array>
 
 #include "Raster.h"
@@ -75,12 +76,22 @@ std::string Stored(const std::string& Raw) {
 
 std::string Deflate(const std::string& Raw) {
 #ifdef TARNOCK_HAVE_ZLIB
-    uLongf size = compressBound(uLong(Raw.size()));
-    std::string z(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(Raw.data()),
-                  uLong(Raw.size()), 6) == Z_OK) {
-        z.resize(size);
-        return z;
+    // The window and hash tables sized to the data: most pictures are small,
+    // and zlib clears its tables for every stream.
+    int windowBits = 9;
+    while (windowBits < 15 && (size_t(1) << windowBits) < Raw.size()) ++windowBits;
+    const int memLevel = std::clamp(windowBits - 6, 1, 8);
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) == Z_OK) {
+        std::string out(deflateBound(&z, uLong(Raw.size())), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Raw.data()));
+        z.avail_in = uInt(Raw.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int status = deflate(&z, Z_FINISH);
+        out.resize(z.total_out);
+        deflateEnd(&z);
+        if (status == Z_STREAM_END) return out;
     }
 #endif
     return Stored(Raw);
