@@ -77,9 +77,17 @@ void THtml5Writer::Picture(const rtf::TPicture& P) {
     const char* type = P.Dropped ? nullptr : ImageType(P);
     pictures::TImage converted;
     std::string_view bytes = P.Bytes;
-    if (!type && !P.Dropped && pictures::Convert(P, converted)) {
-        type = converted.Type;
-        bytes = converted.Bytes;
+    if (!type && !P.Dropped) {
+        const bool convertible =
+            P.Kind == rtf::TPictureKind::Bitmap || P.Kind == rtf::TPictureKind::Wmf || P.Kind == rtf::TPictureKind::Emf;
+        if (FCollecting) {
+            // The first of two passes keeps only the style sheet: the
+            // picture's run is styled as if it were drawn, without the work.
+            if (convertible) type = "image/png";
+        } else if (convertible && pictures::Convert(P, converted)) {
+            type = converted.Type;
+            bytes = converted.Bytes;
+        }
     }
     if (!type) {
         d.append("<!-- picture left out: ");

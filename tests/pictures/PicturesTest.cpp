@@ -326,6 +326,10 @@ TEST(Pages, EveryPictureOfTheDocumentIsShownOnce) {
                                                "image/png", "image/png",     "image/png"};
     EXPECT_EQ(PageImages(html), expected) << html;
     EXPECT_EQ(html.find("picture left out"), std::string::npos);
+    // The streaming form reads the document twice (styles first): the same page.
+    std::string streamed;
+    html5::Convert(s.str(), options, [&streamed](std::string_view Chunk) { streamed.append(Chunk); });
+    EXPECT_EQ(streamed, html);
     // Sizes: the goal size in CSS pixels; the RLE picture less its cropped 300 twips.
     EXPECT_NE(html.find("width=\"100\" height=\"66\""), std::string::npos);
     EXPECT_NE(html.find("width=\"40\" height=\"40\""), std::string::npos);
