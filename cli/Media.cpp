@@ -32,7 +32,8 @@ struct TExtension {
     std::string_view Type;
     const char* Extension;
 };
-constexpr TExtension kExtensions[] = {{"image/png", ".png"}, {"image/jpeg", ".jpg"}, {"image/gif", ".gif"}};
+constexpr TExtension kExtensions[] = {
+    {"image/png", ".png"}, {"image/jpeg", ".jpg"}, {"image/gif", ".gif"}, {"image/svg+xml", ".svg"}};
 
 // A path as a relative URL: every byte but letters, digits, "-._~/" is
 // percent-encoded, so a ":" cannot make it an address of its own scheme.

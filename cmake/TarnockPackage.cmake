@@ -40,13 +40,16 @@ HTML 4 with font tags or CSS from the RTF of Windows' rich edit control.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtarnock-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The static pictures library links zlib: its headers and library come with it.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS zlib1g-dev)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "RTF to HTML converter library - development files
 The libraries of the tarnock tool as static C++20 libraries with their
 headers: the HTML5 converter (safe, semantic HTML5 from whole RTF documents)
 on the RTF reader, which reports a document as events, and the converter
 component TTarnock. With a CMake package (find_package(Tarnock), targets
-Tarnock::html5, Tarnock::rtf, Tarnock::converter) and pkg-config files
-(tarnock, tarnock-html5, tarnock-rtf, tarnock-converter).")
+Tarnock::html5, Tarnock::pictures, Tarnock::rtf, Tarnock::converter) and
+pkg-config files (tarnock, tarnock-html5, tarnock-pictures, tarnock-rtf,
+tarnock-converter).")
 
 if(TARGET tarnock_qtplatform)
   list(APPEND CPACK_COMPONENTS_ALL qtdev)

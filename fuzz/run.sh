@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader html5 mail lzfu; do
+for t in convert stringlist strtoint rtfreader html5 mail lzfu metafile; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
@@ -42,6 +42,17 @@ make_seeds() {  # target directory
   local t=$1 dir=$out/$1/seeds i=0
   rm -rf "$dir"
   mkdir -p "$dir"
+  if [ "$t" = metafile ]; then
+    # The pictures' fixtures behind the byte that names their kind (see
+    # MetafileEntry), each also with cropping.
+    for f in tests/data/pictures/*.wmf tests/data/pictures/*.emf tests/data/pictures/*.dib; do
+      case $f in *.wmf) k=0 ;; *.emf) k=1 ;; *) k=2 ;; esac
+      i=$((i + 1))
+      { printf "\\x0$k"; cat "$f"; } >"$dir/seed-$i"
+      { printf "\\x0$((k + 4))"; cat "$f"; } >"$dir/seed-$i-crop"
+    done
+    return
+  fi
   for f in "${seed_files[@]}"; do
     i=$((i + 1))
     cp "$f" "$dir/seed-$i"

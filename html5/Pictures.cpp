@@ -1,6 +1,8 @@
 // The HTML5 writer's pictures: PNG, JPEG and GIF as data: URLs (or as files
 // the caller stores, TOptions::SavePicture), checked against their
-// signatures; every other kind a comment saying what was left out.
+// signatures; bitmaps and metafiles converted to PNG or SVG first
+// (pictures/); what cannot be drawn a comment saying what was left out.
+#include "Pictures.h"
 #include "Writer.h"
 
 #include <algorithm>
@@ -11,6 +13,10 @@ namespace {
 
 // Pixels per twip as CSS counts them (96 px to the inch, 1440 twips).
 constexpr int kTwipsPerPixel = 15;
+// A picture is shown at most this many pixels wide or high (a page of the
+// widest paper at 96 px to the inch is far less); a document's larger sizes
+// are scaled down to it, keeping the shape.
+constexpr int kMaxPicturePixels = 20000;
 
 // What a picture's bytes are, by their signature; the kind the document
 // names must agree.
@@ -69,6 +75,20 @@ void THtml5Writer::Picture(const rtf::TPicture& P) {
     TBuffer& d = *FDest;
     FParaHasContent = true;
     const char* type = P.Dropped ? nullptr : ImageType(P);
+    pictures::TImage converted;
+    std::string_view bytes = P.Bytes;
+    if (!type && !P.Dropped) {
+        const bool convertible =
+            P.Kind == rtf::TPictureKind::Bitmap || P.Kind == rtf::TPictureKind::Wmf || P.Kind == rtf::TPictureKind::Emf;
+        if (FCollecting) {
+            // The first of two passes keeps only the style sheet: the
+            // picture's run is styled as if it were drawn, without the work.
+            if (convertible) type = "image/png";
+        } else if (convertible && pictures::Convert(P, converted)) {
+            type = converted.Type;
+            bytes = converted.Bytes;
+        }
+    }
     if (!type) {
         d.append("<!-- picture left out: ");
         d.append(KindName(P.Kind));
@@ -94,19 +114,25 @@ void THtml5Writer::Picture(const rtf::TPicture& P) {
     if (FLinkPending) OpenPendingLink();
     if (FOptions.SavePicture) {
         d.append("<img src=\"");
-        AppendEscaped(d, FOptions.SavePicture(P.Bytes, type), true);
+        AppendEscaped(d, FOptions.SavePicture(bytes, type), true);
     } else {
         d.append("<img src=\"data:");
         d.append(type);
         d.append(";base64,");
-        AppendBase64(d, P.Bytes);
+        AppendBase64(d, bytes);
     }
     d.push_back('"');
     if (P.Width > 0 && P.Height > 0) {
+        long long w = std::max(1, P.Width / kTwipsPerPixel), h = std::max(1, P.Height / kTwipsPerPixel);
+        if (w > kMaxPicturePixels || h > kMaxPicturePixels) {
+            const long long most = std::max(w, h);
+            w = std::max(1LL, w * kMaxPicturePixels / most);
+            h = std::max(1LL, h * kMaxPicturePixels / most);
+        }
         d.append(" width=\"");
-        d.append(std::to_string(std::max(1, P.Width / kTwipsPerPixel)));
+        d.append(std::to_string(w));
         d.append("\" height=\"");
-        d.append(std::to_string(std::max(1, P.Height / kTwipsPerPixel)));
+        d.append(std::to_string(h));
         d.push_back('"');
     }
     d.append(" alt=\"\">");

@@ -98,6 +98,9 @@ constexpr TWordEntry kWords[] = {
     {"pmmetafile", wPmmetafile, Picture}, {"picw", wPicw, Picture}, {"pich", wPich, Picture},
     {"picwgoal", wPicwgoal, Picture}, {"pichgoal", wPichgoal, Picture},
     {"picscalex", wPicscalex, Picture}, {"picscaley", wPicscaley, Picture},
+    {"piccropl", wPiccropl, Picture}, {"piccropr", wPiccropr, Picture},
+    {"piccropt", wPiccropt, Picture}, {"piccropb", wPiccropb, Picture},
+    {"wbmbitspixel", wWbmbitspixel, Picture}, {"wbmwidthbytes", wWbmwidthbytes, Picture},
     // notes
     {"footnote", wFootnote, Note, Optional}, {"ftnalt", wFtnalt, Note}, {"chftn", wChftn, Note},
     // Unicode and binary

@@ -65,6 +65,7 @@ enum TWord : uint8_t {
     // shapes and pictures
     wShp, wShpinst, wShprslt, wSn, wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile,
     wMacpict, wDibitmap, wWbitmap, wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,
+    wPiccropl, wPiccropr, wPiccropt, wPiccropb, wWbmbitspixel, wWbmwidthbytes,
     // notes
     wFootnote, wFtnalt, wChftn,
     // Unicode and binary

@@ -15,6 +15,7 @@ void TReader::PictureWord(TState& S, TWordInfo Info, int Param) {
                 FPictureData.clear();
                 FPicW = FPicH = FPicWGoal = FPicHGoal = 0;
                 FScaleX = FScaleY = 100;
+                FCropL = FCropR = FCropT = FCropB = 0;
                 FHexHigh = -1;
                 S.Dest = TDest::Picture;
             } else {
@@ -31,8 +32,18 @@ void TReader::PictureWord(TState& S, TWordInfo Info, int Param) {
         case wEmfblip: FPicture.Kind = TPictureKind::Emf; break;
         case wWmetafile: FPicture.Kind = TPictureKind::Wmf; break;
         case wMacpict: FPicture.Kind = TPictureKind::Pict; break;
-        case wDibitmap:
-        case wWbitmap: FPicture.Kind = TPictureKind::Bitmap; break;
+        case wDibitmap: FPicture.Kind = TPictureKind::Bitmap; break;
+        case wWbitmap:
+            FPicture.Kind = TPictureKind::Bitmap;
+            FPicture.Device = true;
+            break;
+        case wWbmbitspixel: FPicture.BitsPerPixel = std::clamp(Param, 1, 32); break;
+        case wWbmwidthbytes: FPicture.RowBytes = std::clamp(Param, 0, 1 << 20); break;
+        // Cropping is bounded by the largest goal size, both ways.
+        case wPiccropl: FCropL = std::clamp(Param, -(1 << 24), 1 << 24); break;
+        case wPiccropr: FCropR = std::clamp(Param, -(1 << 24), 1 << 24); break;
+        case wPiccropt: FCropT = std::clamp(Param, -(1 << 24), 1 << 24); break;
+        case wPiccropb: FCropB = std::clamp(Param, -(1 << 24), 1 << 24); break;
         case wPmmetafile: FPicture.Kind = TPictureKind::Other; break;
         case wPicw: FPicW = std::clamp(Param, 0, 1 << 20); break;
         case wPich: FPicH = std::clamp(Param, 0, 1 << 20); break;
@@ -150,16 +161,36 @@ void TReader::EndNote() {
 void TReader::EndPicture() {
     FInPicture = false;
     TPicture p = FPicture;
-    // Size shown: the goal size scaled, else the natural size.
-    auto shown = [](int Goal, int Scale, int Natural, TPictureKind Kind) {
-        if (Goal > 0) return int(std::min<long long>((long long)Goal * Scale / 100, INT32_MAX));
+    // Size shown: the goal size (else the natural size) less the cropping,
+    // scaled.
+    const bool metafile = p.Kind == TPictureKind::Emf || p.Kind == TPictureKind::Wmf || p.Kind == TPictureKind::Pict;
+    auto full = [metafile](int Goal, int Natural) -> long long {
+        if (Goal > 0) return Goal;
         if (Natural <= 0) return 0;
-        const bool metafile = Kind == TPictureKind::Emf || Kind == TPictureKind::Wmf || Kind == TPictureKind::Pict;
-        long long twips = metafile ? (long long)Natural * 1440 / 2540 : (long long)Natural * 15;
-        return int(std::min<long long>(twips * Scale / 100, INT32_MAX));
+        return metafile ? (long long)Natural * 1440 / 2540 : (long long)Natural * 15;
     };
-    p.Width = shown(FPicWGoal, FScaleX, FPicW, p.Kind);
-    p.Height = shown(FPicHGoal, FScaleY, FPicH, p.Kind);
+    // The cropped part in thousandths of the full size, bounded so that a
+    // margin never makes the picture more than ten times its size.
+    auto part = [](int Crop, long long Full) {
+        return Full > 0 ? int(std::clamp<long long>((long long)Crop * 1000 / Full, -5000, 999)) : 0;
+    };
+    auto shown = [](long long Full, int CropA, int CropB, int Scale) {
+        const long long cropped = std::max<long long>(0, Full - CropA - CropB);
+        return int(std::min<long long>(cropped * Scale / 100, INT32_MAX));
+    };
+    // Cropping that leaves nothing is not applied.
+    long long fullW = full(FPicWGoal, FPicW), fullH = full(FPicHGoal, FPicH);
+    int cropL = FCropL, cropR = FCropR, cropT = FCropT, cropB = FCropB;
+    if (fullW - cropL - cropR <= 0) cropL = cropR = 0;
+    if (fullH - cropT - cropB <= 0) cropT = cropB = 0;
+    p.CropLeft = part(cropL, fullW);
+    p.CropRight = part(cropR, fullW);
+    p.CropTop = part(cropT, fullH);
+    p.CropBottom = part(cropB, fullH);
+    p.Width = fullW > 0 ? shown(fullW, cropL, cropR, FScaleX) : 0;
+    p.Height = fullH > 0 ? shown(fullH, cropT, cropB, FScaleY) : 0;
+    p.PixelWidth = FPicW;
+    p.PixelHeight = FPicH;
     if (p.Dropped) FPictureData.clear();
     const size_t level = FPictureGroupDepth;
     OpenParagraph();

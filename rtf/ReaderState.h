@@ -667,6 +667,7 @@ private:
     TPicture FPicture;
     std::string FPictureData;
     int FPicW = 0, FPicH = 0, FPicWGoal = 0, FPicHGoal = 0, FScaleX = 100, FScaleY = 100;
+    int FCropL = 0, FCropR = 0, FCropT = 0, FCropB = 0;  // twips
     int FHexHigh = -1;
     bool FShppictShown = false;  // a \shppict picture was just reported: skip its \nonshppict
 

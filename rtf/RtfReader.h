@@ -250,7 +250,7 @@ enum class TPictureKind : uint8_t {
     Emf,     // \emfblip
     Wmf,     // \wmetafile
     Pict,    // \macpict
-    Bitmap,  // \dibitmap, \wbitmap: a Windows bitmap without its file header
+    Bitmap,  // \dibitmap, \wbitmap: a Windows bitmap without its file header (see TPicture::Device)
     Other,   // \pmmetafile, or no kind named
 };
 
@@ -258,10 +258,22 @@ enum class TPictureKind : uint8_t {
 // checked against it.
 struct TPicture {
     TPictureKind Kind = TPictureKind::Other;
-    // Size shown, in twips: \picwgoal, \pichgoal scaled by \picscalex,
+    // Size shown, in twips: \picwgoal, \pichgoal less the cropping
+    // (\piccropl, \piccropr, \piccropt, \piccropb) scaled by \picscalex,
     // \picscaley (percent), else \picw, \pich converted (pixels for bitmaps,
     // hundredths of a millimetre for metafiles). 0 when the document gives none.
     int Width = 0, Height = 0;
+    // The part of the picture shown, in thousandths of its width and height
+    // from each edge (0 when uncropped; negative for a margin added).
+    int CropLeft = 0, CropRight = 0, CropTop = 0, CropBottom = 0;
+    // \picw, \pich as written: pixels for bitmaps, the metafile's extent
+    // otherwise.
+    int PixelWidth = 0, PixelHeight = 0;
+    // \wbitmap: the bytes are a device-dependent bitmap's rows, top row
+    // first, with no header: BitsPerPixel (\wbmbitspixel), RowBytes
+    // (\wbmwidthbytes) and the size in pixels tell their layout.
+    bool Device = false;
+    int BitsPerPixel = 1, RowBytes = 0;
     std::string_view Bytes;  // decoded from hex or \bin; valid during the call only
     bool Dropped = false;    // larger than kMaxPictureBytes: Bytes is empty
     // The character format where the picture stands: hidden (\v) or deleted

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ make cmake            # compiler and build
+  zlib1g-dev                # the PNG encoder of converted pictures deflates with zlib
+  libpng-dev                # the pictures' tests decode the PNG written
   libgtest-dev              # GoogleTest for the unit tests
   qt6-base-dev              # Qt 6 Widgets for the rich edit controls, menu and demo
   libqt6sql6-sqlite         # Qt SQL's SQLite driver behind the data-aware rich edit

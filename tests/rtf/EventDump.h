@@ -164,8 +164,18 @@ struct TEventDump : rtf::THandler {
         }
         Line(std::string("[pict ") + kinds[int(P.Kind)] + " " + std::to_string(P.Width) + "x" +
              std::to_string(P.Height) + " bytes=" + std::to_string(P.Bytes.size()) +
-             (bytes.empty() ? "" : " " + bytes) + (P.Dropped ? " dropped" : "") + (P.Format.Hidden ? " hidden" : "") +
-             (P.Format.Deleted ? " deleted" : "") + "]");
+             (bytes.empty() ? "" : " " + bytes) + (P.Dropped ? " dropped" : "") + Crop(P) + Device(P) +
+             (P.Format.Hidden ? " hidden" : "") + (P.Format.Deleted ? " deleted" : "") + "]");
+    }
+    static std::string Crop(const rtf::TPicture& P) {
+        if (!P.CropLeft && !P.CropRight && !P.CropTop && !P.CropBottom) return {};
+        return " crop=" + std::to_string(P.CropLeft) + "," + std::to_string(P.CropTop) + "," +
+               std::to_string(P.CropRight) + "," + std::to_string(P.CropBottom);
+    }
+    static std::string Device(const rtf::TPicture& P) {
+        if (!P.Device) return {};
+        return " ddb " + std::to_string(P.PixelWidth) + "x" + std::to_string(P.PixelHeight) + "x" +
+               std::to_string(P.BitsPerPixel) + " row=" + std::to_string(P.RowBytes);
     }
     void NoteStart(const rtf::TNote& N) override {
         Line(std::string("[note ") + (N.Kind == rtf::TNoteKind::Endnote ? "endnote " : "footnote ") +
