@@ -1,5 +1,5 @@
 // tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
-//         [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
+//         [--no-headers] [--keep-hidden] [--title TEXT] [--prefix P] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
@@ -64,6 +64,7 @@ constexpr const char* kHelp =
     "                       (default: a style sheet in the head, one class per style)\n"
     "      --no-styles      no fonts, sizes or colours: purely semantic HTML\n"
     "      --no-images      leave every picture out\n"
+    "      --no-headers     leave the page header and footer out\n"
     "      --keep-hidden    write hidden text too\n"
     "      --title TEXT     the page's title (default: the document's own title)\n"
     "      --prefix P       put P in front of every id and class (default: t- for a\n"

@@ -1,5 +1,5 @@
 // The flags of tarnock --html5 that shape the page (--fragment,
-// --inline-styles, --no-styles, --no-images, --keep-hidden, --title, --prefix), read
+// --inline-styles, --no-styles, --no-images, --no-headers, --keep-hidden, --title, --prefix), read
 // the same way by the tool's command line and by the HTML5 case tests.
 #pragma once
 

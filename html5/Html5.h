@@ -46,6 +46,7 @@ struct TOptions {
     TStyles Styles = TStyles::Classes;  // how fonts, sizes and colours are written
     bool Images = true;                 // false: every picture is left out
     bool KeepHidden = false;            // true: hidden text (\v) is written too
+    bool Headers = true;                // false: the page header and footer are left out
     std::string Title;                  // <title>; empty: the document's own title, if any
     // Put in front of every id and class the converter writes, so that
     // bookmark names never become global names of the page and several

@@ -64,7 +64,7 @@ void AppendBase64(TBuffer& Out, std::string_view Bytes) {
 }  // namespace
 
 void THtml5Writer::Picture(const rtf::TPicture& P) {
-    if (!FOptions.Images) return;
+    if (!FOptions.Images || (FHeaderMode != THeaderMode::None && HeaderMuted())) return;
     EnsureParagraph();
     TBuffer& d = *FDest;
     FParaHasContent = true;

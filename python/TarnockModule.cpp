@@ -249,6 +249,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"fragment", [](html5::TOptions& O, py::handle V) { O.Fragment = BoolArgument("fragment", V); }},
     {"styles", [](html5::TOptions& O, py::handle V) { O.Styles = StylesArgument(V); }},
     {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
+    {"headers", [](html5::TOptions& O, py::handle V) { O.Headers = BoolArgument("headers", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
@@ -326,10 +327,12 @@ PYBIND11_MODULE(_tarnock, m) {
 
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
-          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False, title='', prefix='')\n"
+          "to_html5(rtf, *, fragment=False, styles='classes', images=True, headers=True, keep_hidden=False,\n"
+          "         title='', prefix='')\n"
           "-> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
+          "headers=False leaves the page header and footer out.\n"
           "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
           "fragment 't', a hash of the document and '-').\n"
           "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"

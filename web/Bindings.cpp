@@ -46,7 +46,7 @@ uintptr_t InputBuffer(size_t Size) {
     return reinterpret_cast<uintptr_t>(Run.Input.data());
 }
 
-TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, const std::string& Title,
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, const std::string& Title,
                 const std::string& Prefix) {
     TResult Result;
     try {
@@ -54,6 +54,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, co
         Options.Fragment = Fragment;
         Options.Styles = StylesByIndex.at(Styles);
         Options.Images = Images;
+        Options.Headers = Headers;
         Options.KeepHidden = KeepHidden;
         Options.Title = Title;
         Options.Prefix = Prefix;

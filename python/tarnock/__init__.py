@@ -119,11 +119,12 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        keep_hidden=False, title='', prefix='') -> str
+        headers=True, keep_hidden=False, title='', prefix='') -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
         fragment=True the content of its body. styles: 'classes' (a style
-        sheet), 'inline' or 'none'. prefix goes in front of every id and class
+        sheet), 'inline' or 'none'. headers=False leaves the page header and
+        footer out. prefix goes in front of every id and class
         the page holds (default: 't-' for a page; for a fragment 't', a hash
         of the document and '-', so two documents on one page never share
         one). rtf: bytes, a C-contiguous buffer, or str.
