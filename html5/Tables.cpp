@@ -309,6 +309,7 @@ void THtml5Writer::Settle(TTable& T, bool Window) {
 
 void THtml5Writer::Shifted(size_t By) {
     FParaStart += By;
+    if (FHeaderMode == THeaderMode::Kept) FHeaderStart += By;  // the head went in front of it
     for (TTable& t : FTables) {
         for (size_t* at : {&t.Start, &t.Pending, &t.CellStart, &t.CellContent, &t.FirstParagraph}) *at += By;
         for (TCellMark& m : t.Marks) {
