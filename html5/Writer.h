@@ -19,7 +19,7 @@
 //
 // The parts: Blocks.cpp (paragraphs, headings, lists, the document's end),
 // Inline.cpp (runs and their elements, links, bookmarks), Tables.cpp,
-// Pictures.cpp, Notes.cpp, Head.cpp (the head, the body's font, CSS values)
+// Pictures.cpp, Notes.cpp, Headers.cpp (the page header and footer), Head.cpp (the head, the body's font, CSS values)
 // and Convert.cpp (the entry points of Html5.h).
 #pragma once
 
