@@ -1,6 +1,6 @@
 // tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
-//         [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P] [--encapsulated auto|html|rtf]
-//         [--allow-remote-images] [--no-overwrite] [--progress]
+//         [--no-headers] [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P]
+//         [--encapsulated auto|html|rtf] [--allow-remote-images] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 //
@@ -67,6 +67,7 @@ constexpr const char* kHelp =
     "                       (default: a style sheet in the head, one class per style)\n"
     "      --no-styles      no fonts, sizes or colours: purely semantic HTML\n"
     "      --no-images      leave every picture out\n"
+    "      --no-headers     leave the page header and footer out\n"
     "      --keep-hidden    write hidden text too\n"
     "      --show-revisions show deleted text as <del> and inserted text as <ins>\n"
     "                       (default: deleted text left out, inserted text plain)\n"

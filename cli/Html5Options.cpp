@@ -43,6 +43,8 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         setStyles(html5::TStyles::None);
     else if (Name == "no-images")
         FOptions.Images = false;
+    else if (Name == "no-headers")
+        FOptions.Headers = false;
     else if (Name == "keep-hidden")
         FOptions.KeepHidden = true;
     else if (Name == "show-revisions")

@@ -55,6 +55,10 @@ std::string MarkerDeclarations(rtf::TListKind Kind, rtf::TListPunct Punct) {
 
 void THtml5Writer::ParagraphStart(const TParaFormat& F) {
     if (FInParagraph) ParagraphEnd(FPara);
+    if (FHeaderMode != THeaderMode::None) [[unlikely]]
+        CheckHeaderRoom();
+    else if (!FHeaderPlaced) [[unlikely]]
+        PlaceHeader();
     if (!FTables.empty() && FDest == &FOut.Buffer() && !FTables.back().CellOpen) {
         // Text in a table outside any cell: it gets a cell of its own.
         static const rtf::TTableRow kNoRow;
@@ -106,8 +110,9 @@ void THtml5Writer::ParagraphEnd(const TParaFormat&) {
     } else {
         d.append(FParaClose);
         if (!FTables.empty() && FDest == &FOut.Buffer()) ++FTables.back().CellParagraphs;
+        if (FHeaderMode != THeaderMode::None) FHeaderHasText = true;
     }
-    if (FCollecting && FTables.empty()) d.clear();
+    if ((FCollecting || FDest == &FDropped) && FTables.empty()) d.clear();
     MaybeFlush();
 }
 
@@ -116,10 +121,13 @@ void THtml5Writer::DocumentEnd(const TParaFormat&) {
         FNoteDepth = 0;
         NoteEnd(FNote);
     }
+    if (FHeaderMode != THeaderMode::None) HeaderEnd(rtf::THeader{});
     if (FInParagraph) ParagraphEnd(FPara);
     while (!FTables.empty()) TableEnd(0);
     for (auto& c : FContainers) CloseLists(c);
+    if (!FHeaderPlaced) PlaceHeader();  // a document with no body
     WriteNotes();
+    PlaceFooter();
     if (FCollecting) FOut.Buffer().clear();
 }
 

@@ -68,8 +68,8 @@ void THtml5Writer::DocumentInfo(const rtf::TDocumentInfo& Info) {
 }
 
 void THtml5Writer::DecideBody(const TCharFormat& F, size_t Bytes) {
-    const bool ordinary = FInParagraph && !FInNote && FPara.HeadingLevel == 0 && FPara.List == rtf::TListKind::None &&
-                          FPara.TableDepth == 0 &&
+    const bool ordinary = FInParagraph && !FInNote && FHeaderMode == THeaderMode::None && FPara.HeadingLevel == 0 &&
+                          FPara.List == rtf::TListKind::None && FPara.TableDepth == 0 &&
                           (FPara.Align == rtf::TAlign::Left || FPara.Align == rtf::TAlign::Justify);
     FTextBeforeBody += Bytes;
     if (!ordinary && FTextBeforeBody < kBodyDecisionBytes) return;

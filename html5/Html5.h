@@ -56,6 +56,7 @@ struct TOptions {
     TStyles Styles = TStyles::Classes;  // how fonts, sizes and colours are written
     bool Images = true;                 // false: every picture is left out
     bool KeepHidden = false;            // true: hidden text (\v) is written too
+    bool Headers = true;                // false: the page header and footer are left out
     // true: revision marks are shown, deleted text (\deleted) as <del> and
     // inserted text (\revised) as <ins>; false: deleted text is left out and
     // inserted text is ordinary text.

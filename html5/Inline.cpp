@@ -42,6 +42,8 @@ std::string IdOfName(std::string_view Name) {
 
 void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
     if (!Shown(F)) return;
+    if (FHeaderMode != THeaderMode::None) [[unlikely]]
+        if (HeaderMuted()) return;
     Progress(Utf8.data());
     if (!FInParagraph) EnsureParagraph();
     if (!FBodyDecided) DecideBody(F, Utf8.size());
@@ -53,6 +55,7 @@ void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
 
 void THtml5Writer::LineBreak(const TCharFormat& F) {
     if (!Shown(F)) return;
+    if (FHeaderMode != THeaderMode::None && HeaderMuted()) return;
     EnsureParagraph();
     SyncInlines(F);
     if (FCollecting) return;
@@ -62,6 +65,9 @@ void THtml5Writer::LineBreak(const TCharFormat& F) {
 
 void THtml5Writer::FieldStart(const rtf::TField& F) {
     ++FFieldDepth;
+    // A page number in a header or footer stands for no page of a web page.
+    if (FHeaderMode != THeaderMode::None && F.Kind == rtf::TFieldKind::Page && FPageFieldDepth == 0)
+        FPageFieldDepth = FFieldDepth;
     if (F.Kind != rtf::TFieldKind::Hyperlink || FLinkDepth != 0 || !FInParagraph) return;
     // A link cut by paragraph ends starts again in each paragraph with the
     // same target: its href is made once.
@@ -116,11 +122,14 @@ void THtml5Writer::OpenPendingLink() {
 
 void THtml5Writer::FieldEnd(const rtf::TField&) {
     if (FLinkDepth == FFieldDepth) CloseLink();
+    if (FPageFieldDepth == FFieldDepth) FPageFieldDepth = 0;
     if (FFieldDepth > 0) --FFieldDepth;
 }
 
 void THtml5Writer::BookmarkStart(std::string_view Name, const TCharFormat& F) {
-    if (FBookmarks.size() >= kMaxBookmarks || !Shown(F)) return;
+    // A header's bookmarks are no places of the page (and one left out would
+    // have taken its name from the body's).
+    if (FBookmarks.size() >= kMaxBookmarks || !Shown(F) || FHeaderMode != THeaderMode::None) return;
     EnsureParagraph();
     std::string id = IdOf(Name);
     if (!FBookmarks.insert(id).second) return;

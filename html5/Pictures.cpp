@@ -70,7 +70,7 @@ void AppendBase64(TBuffer& Out, std::string_view Bytes) {
 }  // namespace
 
 void THtml5Writer::Picture(const rtf::TPicture& P) {
-    if (!FOptions.Images || !Shown(P.Format)) return;
+    if (!FOptions.Images || !Shown(P.Format) || (FHeaderMode != THeaderMode::None && HeaderMuted())) return;
     EnsureParagraph();
     TBuffer& d = *FDest;
     FParaHasContent = true;

@@ -5,11 +5,18 @@
 // with their spans when the table or a window of its rows ends.
 #include "Writer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tarnock::html5 {
 
 namespace {
+
+// A border that gives no width (\brdrw) is drawn as a thin line of one
+// pixel; a double one at least three pixels wide, or its two lines would
+// be one.
+constexpr int kHairlineTwips = 15;
+constexpr int kDoubleTwips = 45;
 
 // Thousandths as a CSS percentage: 333 -> "33.3%".
 std::string Percent(int Permille) {
@@ -22,10 +29,26 @@ std::string Percent(int Permille) {
     return s;
 }
 
+// A border line as a CSS value: "0.5pt solid #c00000", "none".
+std::string BorderValue(const rtf::TBorder& B) {
+    static constexpr const char* kStyles[] = {"none",   "none",   "solid", "double", "dotted",
+                                              "dashed", "groove", "ridge", "inset",  "outset"};
+    if (B.Style == rtf::TBorderStyle::Unset || B.Style == rtf::TBorderStyle::None) return "none";
+    int width = B.Width ? B.Width : kHairlineTwips;
+    if (B.Style == rtf::TBorderStyle::Double) width = std::max(width, kDoubleTwips);
+    std::string v = TwipsAsPoints(width) + " " + kStyles[int(B.Style)];
+    if (B.HasColor) v += " " + HexColor(B.Color);
+    return v;
+}
+
 }  // namespace
 
 void THtml5Writer::TableStart(int Depth) {
     if (FInParagraph) ParagraphEnd(FPara);
+    if (FHeaderMode != THeaderMode::None)
+        CheckHeaderRoom();
+    else if (!FHeaderPlaced)
+        PlaceHeader();
     if (Flattened(Depth)) return;
     CloseLists(FContainers.back());
     if (FDest != &FOut.Buffer()) return;  // tables in notes are not reported; be safe all the same
@@ -63,12 +86,15 @@ void THtml5Writer::TableEnd(int Depth) {
 }
 
 void THtml5Writer::RowStart(const rtf::TTableRow& Row) {
+    if (FHeaderMode != THeaderMode::None) CheckHeaderRoom();
     if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
     EndRow();
     TTable& t = FTables.back();
     if (FTables.size() > 1) FNestedMarkup += kNestedMarkupCharge;
     // The leading header rows go in the table's head; a header row after
     // body rows is an ordinary row.
+    t.FirstRow = !t.HasRows;
+    t.RowBorders = rtf::HasBorders(Row);
     if (!t.HasRows) {
         t.Align = Row.Align;
         t.LeftEdge = Row.LeftEdge;
@@ -112,16 +138,54 @@ void THtml5Writer::CellStart(const rtf::TTableRow& Row, int Index) {
     d.append(t.HeadOpen ? "<th" : "<td");
     t.Cells.push_back(rtf::GridCell(Row, Index));
     t.Marks.push_back({t.CellStart, d.size(), 0});
-    const rtf::TCellDef* def = Index >= 0 && size_t(Index) < Row.Cells.size() ? &Row.Cells[size_t(Index)] : nullptr;
-    if (def && def->HasShading && FOptions.Styles != TStyles::None) {
-        std::string css;
-        AppendDeclaration(css, "background-color", HexColor(def->Shading));
-        StyleAttribute(d, css);
-    }
+    if (FOptions.Styles != TStyles::None) LookAttribute(d, CellLook(Row, Index, t));
     d.push_back('>');
     t.CellContent = d.size();
     t.CellOpen = true;
     FContainers.emplace_back();
+}
+
+std::string THtml5Writer::CellLook(const rtf::TTableRow& Row, int Index, const TTable& T) {
+    std::string css;
+    const rtf::TCellDef* def = Index >= 0 && size_t(Index) < Row.Cells.size() ? &Row.Cells[size_t(Index)] : nullptr;
+    if (def && def->HasShading) AppendDeclaration(css, "background-color", HexColor(def->Shading));
+    if (Lean()) return css;
+    const rtf::TCellBox box = rtf::CellBox(Row, Index, T.FirstRow);
+    // Borders: a row that says nothing of them keeps the style sheet's thin
+    // grid; in one that does, a side neither the cell nor the row gives has
+    // no line.
+    if (T.RowBorders) {
+        // The value most sides share as "border", then the sides that differ.
+        std::string sides[4];
+        for (size_t s = 0; s < 4; ++s) sides[s] = BorderValue(box.Borders[s]);
+        size_t common = 0, most = 0;
+        for (size_t s = 0; s < 4; ++s) {
+            const size_t n = size_t(std::count(std::begin(sides), std::end(sides), sides[s]));
+            if (n > most) {
+                most = n;
+                common = s;
+            }
+        }
+        static constexpr const char* kNames[] = {"border-top", "border-left", "border-bottom", "border-right"};
+        if (most > 1) AppendDeclaration(css, "border", sides[common]);
+        for (size_t s = 0; s < 4; ++s)
+            if (most < 2 || sides[s] != sides[common]) AppendDeclaration(css, kNames[s], sides[s]);
+    }
+    // Padding: a cell or row that gives some has none where it gives none,
+    // as in the document; one that gives none keeps the style sheet's.
+    if (std::any_of(box.Padding.begin(), box.Padding.end(), [](int P) { return P >= 0; })) {
+        std::string v[4];
+        for (size_t s = 0; s < 4; ++s) v[s] = box.Padding[s] > 0 ? TwipsAsPoints(box.Padding[s]) : "0";
+        std::string value = v[0];  // top, then right, bottom, left as CSS wants them, shortened as it allows
+        if (v[0] != v[2] || v[1] != v[3])
+            value += " " + v[rtf::kRight] + " " + v[rtf::kBottom] + " " + v[rtf::kLeft];
+        else if (v[0] != v[1])
+            value += " " + v[rtf::kRight];
+        AppendDeclaration(css, "padding", value);
+    }
+    if (box.VerticalAlign == rtf::TVerticalAlign::Center) AppendDeclaration(css, "vertical-align", "middle");
+    if (box.VerticalAlign == rtf::TVerticalAlign::Bottom) AppendDeclaration(css, "vertical-align", "bottom");
+    return css;
 }
 
 void THtml5Writer::CellEnd(const rtf::TTableRow& Row, int) {
@@ -236,7 +300,7 @@ void THtml5Writer::Settle(TTable& T, bool Window) {
         if (FCollecting) {
             FDest->erase(0, final);
             gone = final;
-        } else if (FHeadWritten || FHeadLast) {
+        } else if ((FHeadWritten || FHeadLast) && FHeaderMode == THeaderMode::None) {
             gone = FOut.FlushPartIfFull(final);
         }
         if (gone) Shifted(size_t(0) - gone);
@@ -245,6 +309,7 @@ void THtml5Writer::Settle(TTable& T, bool Window) {
 
 void THtml5Writer::Shifted(size_t By) {
     FParaStart += By;
+    if (FHeaderMode == THeaderMode::Kept) FHeaderStart += By;  // the head went in front of it
     for (TTable& t : FTables) {
         for (size_t* at : {&t.Start, &t.Pending, &t.CellStart, &t.CellContent, &t.FirstParagraph}) *at += By;
         for (TCellMark& m : t.Marks) {

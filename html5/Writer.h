@@ -19,7 +19,7 @@
 //
 // The parts: Blocks.cpp (paragraphs, headings, lists, the document's end),
 // Inline.cpp (runs and their elements, links, bookmarks), Tables.cpp,
-// Pictures.cpp, Notes.cpp, Head.cpp (the head, the body's font, CSS values)
+// Pictures.cpp, Notes.cpp, Headers.cpp (the page header and footer), Head.cpp (the head, the body's font, CSS values)
 // and Convert.cpp (the entry points of Html5.h).
 #pragma once
 
@@ -237,6 +237,24 @@ constexpr size_t kNestedMarkupBase = 256 * 1024;
 // than its tags take.
 constexpr size_t kNestedMarkupCharge = 48;
 
+// The page header and footer: the first section's (\header or \headerr
+// before \headerf before \headerl, a header with text before an empty one)
+// are written once, the header right after <body>, the footer after the
+// body and its notes. Each is written into the page buffer as it comes and
+// taken out of it at its end, so that its tables and pictures are drawn as
+// the body's are; the page does not go to the sink meanwhile. Past this many
+// bytes a header is cut at its next block (or run of text): a page header is
+// a few lines and perhaps a logo, and the one kept waits in memory.
+constexpr size_t kMaxHeaderBytes = 1024 * 1024;
+
+// A kept header or footer, and how well it stands for the pages.
+struct TPageHeader {
+    std::string Html;  // its blocks, without the <header> element
+    int Rank = 0;      // lower is better (see kMaxHeaderBytes)
+    bool Kept = false;
+    bool HasText = false;
+};
+
 // Where a cell waiting for the grid is in the page buffer.
 struct TCellMark {
     size_t Start = 0;  // its "<td"
@@ -260,6 +278,8 @@ struct TTable {
     std::vector<TCellMark> Marks;           // and their places in the page buffer
     std::vector<size_t> RowStarts;          // index of each waiting row's first cell
     bool HasRows = false;                   // a row has begun
+    bool FirstRow = false;                  // the open row is the table's first
+    bool RowBorders = false;                // the open row says something of borders
     bool HeadOpen = false;                  // within <thead> (the leading \trhdr rows)
     rtf::TAlign Align = rtf::TAlign::Left;  // the first row's place on the page
     int LeftEdge = 0;
@@ -330,6 +350,9 @@ public:
     // Notes.cpp
     void NoteStart(const rtf::TNote& N) override;
     void NoteEnd(const rtf::TNote&) override;
+    // Headers.cpp
+    void HeaderStart(const rtf::THeader& H) override;
+    void HeaderEnd(const rtf::THeader& H) override;
 
     // The page's end, after the reader is done (Blocks.cpp).
     void Finish();
@@ -413,6 +436,10 @@ private:
     // past the markup budget, and its cells flow into the cell around it.
     bool Flattened(int Depth) const { return FFlatFrom > 0 && Depth >= FFlatFrom; }
 
+    // The CSS of cell Index of Row: its shading, borders, padding and
+    // vertical alignment (Tables.cpp).
+    std::string CellLook(const rtf::TTableRow& Row, int Index, const TTable& T);
+
     // ---- notes (Notes.cpp) -----------------------------------------------------
 
     // The referring paragraph's state, which waits while a note is written.
@@ -429,6 +456,23 @@ private:
     std::string NoteId(bool Reference) const;
     // The notes' sections after the body, footnotes first.
     void WriteNotes();
+
+    // ---- page headers and footers (Headers.cpp) ----------------------------------
+
+    // Whether the content of the header being written is left out from here
+    // on: a page number's digits, or what comes past kMaxHeaderBytes.
+    bool HeaderMuted() {
+        if (FPageFieldDepth > 0 || FHeaderMode == THeaderMode::Stray) return true;
+        return FHeaderMode == THeaderMode::Kept && FDest == &FOut.Buffer() && FDest->size() > FHeaderStart &&
+               FDest->size() - FHeaderStart > kMaxHeaderBytes;
+    }
+    // A block starts in a header: past kMaxHeaderBytes, the rest of the
+    // header is dropped (what is open in it ends first).
+    void CheckHeaderRoom();
+    // The kept header goes into the page: once, before the body's first block.
+    void PlaceHeader();
+    // The kept footer, at the page's end.
+    void PlaceFooter();
 
     // ---- the head (Head.cpp) ---------------------------------------------------
 
@@ -465,10 +509,25 @@ private:
         D.push_back('"');
     }
 
+    // One class (or style attribute) for a whole list of declarations: for
+    // looks made of many that documents repeat together (a cell's borders
+    // and padding), so the page names one class where it would name ten.
+    template <class TOut>
+    void LookAttribute(TOut& D, const std::string& Css) {
+        if (Css.empty() || FOptions.Styles == TStyles::None) return;
+        if (Css.find(';') == std::string::npos || FOptions.Styles == TStyles::Inline) return StyleAttribute(D, Css);
+        D.append(" class=\"");
+        D.append(FPrefix);
+        D.append(FStyles.ClassOf(Css));
+        D.push_back('"');
+    }
+
     // The page goes to the sink between blocks outside tables, once the head
     // is out (or is the caller's).
     void MaybeFlush() {
-        if (FDest == &FOut.Buffer() && FTables.empty() && (FHeadWritten || FHeadLast)) FOut.FlushIfFull();
+        if (FDest == &FOut.Buffer() && FTables.empty() && FHeaderMode == THeaderMode::None &&
+            (FHeadWritten || FHeadLast))
+            FOut.FlushIfFull();
     }
 
     // Reports the share of the input read, judged by where the text handed
@@ -552,7 +611,22 @@ private:
     bool FNoteFirstParagraph = false;
     rtf::TNote FNote;
     TParaState FSaved;
-    TBuffer FFootnotes, FEndnotes, FDropped;  // FDropped: a hidden note's blocks, thrown away
+    TBuffer FFootnotes, FEndnotes, FDropped;  // FDropped: a hidden note's or a header's blocks, thrown away
+
+    // Page headers and footers: what is done with the one being read.
+    enum class THeaderMode : uint8_t {
+        None,     // no header is being read
+        Kept,     // written into the page buffer from FHeaderStart on, to be kept at its end
+        Dropped,  // written to FDropped: not wanted
+        Stray,    // met where the reader never sends one: its text is left out
+    };
+    THeaderMode FHeaderMode = THeaderMode::None;
+    size_t FHeaderStart = 0;      // where the one being written begins in the page buffer
+    bool FHeaderHasText = false;  // a paragraph of it has content
+    rtf::THeader FHeaderNow;      // which one it is
+    int FPageFieldDepth = 0;      // the field depth of a page number in it; 0: none
+    bool FHeaderPlaced = false;   // the body has begun: no header is written any more
+    TPageHeader FHeader, FFooter;
 };
 
 // The format cache and the inline stack are on the path of every run of

@@ -274,6 +274,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"fragment", [](html5::TOptions& O, py::handle V) { O.Fragment = BoolArgument("fragment", V); }},
     {"styles", [](html5::TOptions& O, py::handle V) { O.Styles = StylesArgument(V); }},
     {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
+    {"headers", [](html5::TOptions& O, py::handle V) { O.Headers = BoolArgument("headers", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"show_revisions", [](html5::TOptions& O, py::handle V) { O.ShowRevisions = BoolArgument("show_revisions", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
@@ -356,11 +357,12 @@ PYBIND11_MODULE(_tarnock, m) {
 
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
-          "to_html5(rtf, *, fragment=False, styles='classes', images=True, keep_hidden=False,\n"
+          "to_html5(rtf, *, fragment=False, styles='classes', images=True, headers=True, keep_hidden=False,\n"
           "         show_revisions=False, title='', prefix='', encapsulated='auto',\n"
           "         allow_remote_images=False, content_images={}) -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
+          "headers=False leaves the page header and footer out.\n"
           "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
           "fragment 't', a hash of the document and '-').\n"
           "An e-mail body (Outlook's \\fromhtml1 or \\fromtext RTF, compressed or not) gives the\n"

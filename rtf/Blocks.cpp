@@ -8,6 +8,10 @@ namespace tarnock::rtf::detail {
 
 namespace {
 
+// The unit of a padding word (\trpaddf, \clpadf) that says its value is in
+// twips; 0, the only other, says the value means nothing.
+constexpr int16_t kTwipsUnit = 3;
+
 // The kind of list that a list item's marker text ("1.", "a)", "·") shows.
 TListKind KindOfMarker(std::string_view Marker) {
     size_t letters = 0;
@@ -104,16 +108,36 @@ void TReader::TableWord(TState& S, TWordInfo Info, int Param) {
     // Inside {\*\nesttableprops} the row words define nested rows.
     TTableRow& row = S.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = S.NestProps ? FNestCell : FTopCell;
+    const size_t nest = S.NestProps ? 1 : 0;
     switch (Info.Id) {
         case wTrowd:
             row = TTableRow{};
             cell = TCellDef{};
+            FRowPad[nest] = FCellPad[nest] = TPadWords{};
+            FBorder = nullptr;
             break;
-        case wCellx:
+        case wCellx: {
             cell.RightEdge = std::clamp(Param, -kMaxTwips * 10, kMaxTwips * 10);
+            const TPadWords& pad = FCellPad[nest];
+            for (size_t i = 0; i < 4; ++i) cell.Padding[i] = pad.Unit[i] == kTwipsUnit ? pad.Value[i] : -1;
             if (row.Cells.size() < size_t(kMaxCellsPerRow)) row.Cells.push_back(cell);
             cell = TCellDef{};
+            FCellPad[nest] = TPadWords{};
+            FBorder = nullptr;
             break;
+        }
+        case wClbrdr:
+        case wTrbrdr:
+        case wOtherBorder:
+        case wBrdrStyle:
+        case wBrdrw:
+        case wBrdrcf:
+        case wClvertal:
+        case wTrgaph:
+        case wTrpadd:
+        case wTrpaddf:
+        case wClpad:
+        case wClpadf: TableLookWord(Info, Param, row, cell); break;
         case wClmgf: cell.HorizontalMerge = TMerge::First; break;
         case wClmrg: cell.HorizontalMerge = TMerge::Continue; break;
         case wClvmgf: cell.VerticalMerge = TMerge::First; break;
@@ -141,6 +165,48 @@ void TReader::TableWord(TState& S, TWordInfo Info, int Param) {
         case wNestrow:
             if (S.Dest == TDest::Normal) RowMark(Info.Id == wNestrow);
             break;
+        default: break;
+    }
+}
+
+// The table look: borders, vertical alignment and padding of the row or cell
+// being defined.
+void TReader::TableLookWord(TWordInfo Info, int Param, TTableRow& Row, TCellDef& Cell) {
+    const size_t nest = &Row == &FNestDef ? 1 : 0;
+    const int16_t twips = int16_t(std::clamp(Param, 0, kMaxTwips));
+    auto setPad = [&](TPadWords& Words, bool Unit, std::array<int16_t, 4>* Resolved) {
+        const size_t side = Info.Arg & 3;
+        (Unit ? Words.Unit : Words.Value)[side] = Unit ? int16_t(std::clamp(Param, 0, 255)) : twips;
+        if (Resolved) (*Resolved)[side] = Words.Unit[side] == kTwipsUnit ? Words.Value[side] : -1;
+    };
+    switch (Info.Id) {
+        case wClbrdr:
+            FBorder = &Cell.Borders[Info.Arg & 3];
+            *FBorder = TBorder{.Style = TBorderStyle::None, .Color = {}};  // a side word without a style draws no line
+            break;
+        case wTrbrdr:
+            FBorder = &Row.Borders[std::min<size_t>(Info.Arg, Row.Borders.size() - 1)];
+            *FBorder = TBorder{.Style = TBorderStyle::None, .Color = {}};
+            break;
+        case wOtherBorder: FBorder = nullptr; break;
+        case wBrdrStyle:
+            if (FBorder) FBorder->Style = TBorderStyle(Info.Arg);
+            break;
+        case wBrdrw:
+            if (FBorder) FBorder->Width = uint16_t(std::clamp(Param, 0, kMaxBorderWidth));
+            break;
+        case wBrdrcf:
+            if (FBorder && Param >= 0 && size_t(Param) < FColors.size() && FColors[Param]) {
+                FBorder->HasColor = true;
+                FBorder->Color = *FColors[Param];
+            }
+            break;
+        case wClvertal: Cell.VerticalAlign = TVerticalAlign(Info.Arg); break;
+        case wTrgaph: Row.Gap = twips; break;
+        case wTrpadd:
+        case wTrpaddf: setPad(FRowPad[nest], Info.Id == wTrpaddf, &Row.Padding); break;
+        case wClpad:
+        case wClpadf: setPad(FCellPad[nest], Info.Id == wClpadf, nullptr); break;  // resolved at \cellx
         default: break;
     }
 }
@@ -366,6 +432,8 @@ void TReader::Break(TRec Kind) {
     FlushBytes();
     FlushSurrogate();
     if (Para().Open) CloseParagraph();
+    if (FHeaderGroupDepth) return;  // a header holds paragraphs and tables only
+    if (Kind == TRec::SectionBreak && FSection < INT32_MAX) ++FSection;
     if (!FNote) {
         // Between blocks: tables without an open row end here.
         int inside = 0;
@@ -373,6 +441,35 @@ void TReader::Break(TRec Kind) {
         CloseTablesAbove(inside);
     }
     Hold(Kind);
+    MaybeFlush();
+}
+
+// A page header or footer is read where blocks may begin: between them, at
+// the body's level. Anywhere else (inside a paragraph, a row, a note, a field,
+// another header) its group is dropped, as a reader without headers would.
+void TReader::PageHeaderWord(TState& S, TWordInfo Info) {
+    if (S.Dest != TDest::Normal || !Idle() || FHeaderGroupDepth || !FFieldStack.empty() || FInPicture) {
+        S.Dest = TDest::Skip;
+        return;
+    }
+    FlushBytes();
+    FlushSurrogate();
+    CloseTablesAbove(0);  // a table whose last row has ended ends before it
+    FHeader = THeader{THeaderKind(Info.Arg / 4), THeaderPages(Info.Arg % 4), FSection};
+    FHeaderGroupDepth = FStack.size();
+    S.Para = TParaState{};  // the body's paragraph (a cell's \intbl) is not the header's
+    Hold(TRec::HeaderStart, uint32_t(FHeader.Section), size_t(FHeader.Kind), size_t(FHeader.Pages));
+}
+
+// The header's group has closed (or the document ended inside it): what it
+// left open ends with it.
+void TReader::EndHeader() {
+    FlushBytes();
+    FlushSurrogate();
+    if (FBodyParagraph.Open) CloseParagraph();
+    CloseTablesAbove(0);
+    FHeaderGroupDepth = 0;
+    Hold(TRec::HeaderEnd, uint32_t(FHeader.Section), size_t(FHeader.Kind), size_t(FHeader.Pages));
     MaybeFlush();
 }
 

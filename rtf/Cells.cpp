@@ -20,6 +20,40 @@ bool MergedLeft(const TTableRow& Row, int Index) {
            Row.Cells[size_t(Index)].HorizontalMerge == TMerge::Continue;
 }
 
+TCellBox CellBox(const TTableRow& Row, int Index, bool FirstRow) {
+    TCellBox box;
+    const bool defined = Index >= 0 && size_t(Index) < Row.Cells.size();
+    const size_t last = Row.Cells.empty() ? 0 : Row.Cells.size() - 1;
+    auto given = [](const TBorder& B) { return B.Style != TBorderStyle::Unset; };
+    // The row's line for each side of this cell: outer or between.
+    constexpr size_t kBetweenRows = 4, kBetweenCells = 5;
+    const TBorder& betweenRows = given(Row.Borders[kBetweenRows]) ? Row.Borders[kBetweenRows] : Row.Borders[kBottom];
+    const TBorder* row[4] = {
+        FirstRow ? &Row.Borders[kTop] : &Row.Borders[kBetweenRows],
+        Index <= 0 ? &Row.Borders[kLeft] : &Row.Borders[kBetweenCells],
+        &betweenRows,
+        Index < 0 || size_t(Index) >= last ? &Row.Borders[kRight] : &Row.Borders[kBetweenCells],
+    };
+    for (size_t s = 0; s < 4; ++s) {
+        const TBorder* own = defined ? &Row.Cells[size_t(Index)].Borders[s] : nullptr;
+        box.Borders[s] = own && given(*own) ? *own : *row[s];
+        int pad = defined ? Row.Cells[size_t(Index)].Padding[s] : -1;
+        if (pad < 0) pad = Row.Padding[s];
+        if (pad < 0 && (s == kLeft || s == kRight)) pad = Row.Gap;
+        box.Padding[s] = pad;
+    }
+    if (defined) box.VerticalAlign = Row.Cells[size_t(Index)].VerticalAlign;
+    return box;
+}
+
+bool HasBorders(const TTableRow& Row) {
+    auto given = [](const TBorder& B) { return B.Style != TBorderStyle::Unset; };
+    if (std::any_of(Row.Borders.begin(), Row.Borders.end(), given)) return true;
+    for (const TCellDef& c : Row.Cells)
+        if (std::any_of(c.Borders.begin(), c.Borders.end(), given)) return true;
+    return false;
+}
+
 TGridCell GridCell(const TTableRow& Row, int Index) {
     TGridCell c;
     if (Index < 0 || size_t(Index) >= Row.Cells.size()) return c;

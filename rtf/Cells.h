@@ -35,6 +35,25 @@ int ColumnSpan(const TTableRow& Row, int Index);
 // which draws it.
 bool MergedLeft(const TTableRow& Row, int Index);
 
+// How a cell is drawn, from its own definition and its row's: each side's
+// border is the cell's own where it gives one, else the row's (its outer
+// line for the row's first cell's left and last cell's right side and the
+// first row's top, else its line between cells or rows, else its outer
+// line); padding likewise, \trgaph standing for the row's left and right.
+struct TCellBox {
+    std::array<TBorder, 4> Borders{};            // by TSide; Unset where neither says
+    std::array<int, 4> Padding{-1, -1, -1, -1};  // twips by TSide; -1 where neither says
+    TVerticalAlign VerticalAlign = TVerticalAlign::Top;
+    bool operator==(const TCellBox&) const = default;
+};
+
+// The box of cell Index of Row (past the row's definitions: the row's
+// alone); FirstRow: the row is its table's first.
+TCellBox CellBox(const TTableRow& Row, int Index, bool FirstRow);
+
+// Whether Row says anything of borders, for its cells or as its own.
+bool HasBorders(const TTableRow& Row);
+
 // One cell as the layout sees it.
 struct TGridCell {
     static constexpr int kNoEdge = -0x7FFFFFFF;

@@ -21,6 +21,17 @@ constexpr TWordEntry InfoText(const char* Name, TInfoField Field) {
     return {Name, wInfoText, Info, Optional, uint8_t(Field)};
 }
 
+// A word of the table look or a header, with what it names in its Arg.
+constexpr TWordEntry Look(const char* Name, TWord Id, int Arg) { return {Name, Id, Table, Nothing, uint8_t(Arg)}; }
+constexpr TWordEntry Style(const char* Name, TBorderStyle S) { return Look(Name, wBrdrStyle, int(S)); }
+constexpr TWordEntry Page(const char* Name, THeaderKind Kind, THeaderPages Pages) {
+    return {Name, wHeaderFooter, PageHeader, Optional, uint8_t(int(Kind) * 4 + int(Pages))};
+}
+
+using enum TBorderStyle;
+constexpr THeaderKind kHeader = THeaderKind::Header, kFooter = THeaderKind::Footer;
+using enum THeaderPages;
+
 // clang-format off
 constexpr TWordEntry kWords[] = {
     // header
@@ -71,6 +82,40 @@ constexpr TWordEntry kWords[] = {
     {"trqc", wTrqc, Table}, {"trqr", wTrqr, Table}, {"trhdr", wTrhdr, Table},
     {"nesttableprops", wNesttableprops, Table, Optional}, {"cell", wCell, Table},
     {"nestcell", wNestcell, Table}, {"row", wRow, Table}, {"nestrow", wNestrow, Table},
+    // table look: the border words that follow a side word describe its line
+    Look("clbrdrt", wClbrdr, kTop), Look("clbrdrl", wClbrdr, kLeft), Look("clbrdrb", wClbrdr, kBottom),
+    Look("clbrdrr", wClbrdr, kRight), Look("trbrdrt", wTrbrdr, kTop), Look("trbrdrl", wTrbrdr, kLeft),
+    Look("trbrdrb", wTrbrdr, kBottom), Look("trbrdrr", wTrbrdr, kRight), Look("trbrdrh", wTrbrdr, 4),
+    Look("trbrdrv", wTrbrdr, 5),
+    // borders of paragraphs, characters and pages: their lines are not the table's
+    Look("brdrt", wOtherBorder, 0), Look("brdrl", wOtherBorder, 0), Look("brdrb", wOtherBorder, 0),
+    Look("brdrr", wOtherBorder, 0), Look("brdrbtw", wOtherBorder, 0), Look("brdrbar", wOtherBorder, 0),
+    Look("box", wOtherBorder, 0), Look("chbrdr", wOtherBorder, 0), Look("pgbrdrt", wOtherBorder, 0),
+    Look("pgbrdrl", wOtherBorder, 0), Look("pgbrdrb", wOtherBorder, 0), Look("pgbrdrr", wOtherBorder, 0),
+    Style("brdrs", Solid), Style("brdrth", Solid), Style("brdrsh", Solid), Style("brdrhair", Solid),
+    Style("brdrdb", Double), Style("brdrtriple", Double), Style("brdrtnthsg", Double),
+    Style("brdrthtnsg", Double), Style("brdrtnthtnsg", Double), Style("brdrtnthmg", Double),
+    Style("brdrthtnmg", Double), Style("brdrtnthtnmg", Double), Style("brdrtnthlg", Double),
+    Style("brdrthtnlg", Double), Style("brdrtnthtnlg", Double), Style("brdrwavydb", Double),
+    Style("brdrdot", Dotted), Style("brdrdash", Dashed), Style("brdrdashsm", Dashed),
+    Style("brdrdashd", Dashed), Style("brdrdashdd", Dashed), Style("brdrdashdotstr", Dashed),
+    Style("brdrwavy", Solid), Style("brdremboss", Ridge), Style("brdrengrave", Groove),
+    Style("brdroutset", Outset), Style("brdrinset", Inset), Style("brdrframe", Solid),
+    Style("brdrnone", None), Style("brdrnil", None), Style("brdrtbl", None),
+    Look("brdrw", wBrdrw, 0), Look("brdrcf", wBrdrcf, 0),
+    Look("clvertalt", wClvertal, int(TVerticalAlign::Top)), Look("clvertalc", wClvertal, int(TVerticalAlign::Center)),
+    Look("clvertalb", wClvertal, int(TVerticalAlign::Bottom)), Look("trgaph", wTrgaph, 0),
+    Look("trpaddt", wTrpadd, kTop), Look("trpaddl", wTrpadd, kLeft), Look("trpaddb", wTrpadd, kBottom),
+    Look("trpaddr", wTrpadd, kRight), Look("trpaddft", wTrpaddf, kTop), Look("trpaddfl", wTrpaddf, kLeft),
+    Look("trpaddfb", wTrpaddf, kBottom), Look("trpaddfr", wTrpaddf, kRight),
+    // Word writes \clpadl for the top padding and \clpadt for the left one.
+    Look("clpadl", wClpad, kTop), Look("clpadt", wClpad, kLeft), Look("clpadb", wClpad, kBottom),
+    Look("clpadr", wClpad, kRight), Look("clpadfl", wClpadf, kTop), Look("clpadft", wClpadf, kLeft),
+    Look("clpadfb", wClpadf, kBottom), Look("clpadfr", wClpadf, kRight),
+    // page headers and footers
+    Page("header", kHeader, All), Page("headerr", kHeader, Right), Page("headerl", kHeader, Left),
+    Page("headerf", kHeader, First), Page("footer", kFooter, All), Page("footerr", kFooter, Right),
+    Page("footerl", kFooter, Left), Page("footerf", kFooter, First),
     // one character each
     Char("tab", '\t'), Char("lquote", 0x2018), Char("rquote", 0x2019), Char("ldblquote", 0x201C),
     Char("rdblquote", 0x201D), Char("emdash", 0x2014), Char("endash", 0x2013), Char("bullet", 0x2022),
@@ -108,9 +153,7 @@ constexpr TWordEntry kWords[] = {
     {"ud", wUd, Unicode, Optional}, {"bin", wBin, Unicode},
     // Destinations whose content is not text of the document.
     Dropped("revtbl"), Dropped("rsidtbl"), Dropped("themedata"), Dropped("colorschememapping"),
-    Dropped("datastore"), Dropped("latentstyles"), Dropped("header"), Dropped("headerl"), Dropped("headerr"),
-    Dropped("headerf"), Dropped("footer"), Dropped("footerl"), Dropped("footerr"), Dropped("footerf"),
-    Dropped("annotation"), Dropped("atnid"), Dropped("atnauthor"), Dropped("xe"), Dropped("tc"),
+    Dropped("datastore"), Dropped("latentstyles"), Dropped("annotation"), Dropped("atnid"), Dropped("atnauthor"), Dropped("xe"), Dropped("tc"),
     Dropped("generator"), Dropped("filetbl"), Dropped("template"), Dropped("pgdsctbl"), Dropped("xmlnstbl"),
     Dropped("mmathPr"), Dropped("userprops"), Dropped("docvar"), Dropped("wgrffmtfilter"), Dropped("pntxta"),
     Dropped("pntxtb"), Dropped("protusertbl"), Dropped("fchars"), Dropped("lchars"), Dropped("objdata"),
@@ -214,6 +257,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case TFamily::Picture: PictureWord(s, Info, Param); break;
         case TFamily::Shape: ShapeWord(s, Info); break;
         case TFamily::Note: NoteWord(s, Info); break;
+        case TFamily::PageHeader: PageHeaderWord(s, Info); break;
         case TFamily::Info: InfoWord(s, Info, Param); break;
         case TFamily::Special: Character(FWords.CharOf(Info.Arg)); break;
         case TFamily::Unicode: UnicodeWord(s, Info, HasParam, Param); break;

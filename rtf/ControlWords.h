@@ -13,20 +13,21 @@ namespace tarnock::rtf::detail {
 // Which part of the reader a word belongs to: Word() hands it to that part's
 // function.
 enum class TFamily : uint8_t {
-    Unknown,    // not a word this reader knows: ignored
-    Header,     // code pages, the font and colour tables, the style sheet
-    Character,  // character format
-    Paragraph,  // paragraph format and the marks that end paragraphs and lines
-    List,       // the list tables and a paragraph's list words
-    Table,      // rows, cells and their definitions
-    Field,      // fields and bookmarks
-    Picture,    // pictures and their properties
-    Shape,      // drawing objects
-    Note,       // footnotes and endnotes
-    Info,       // the document's information
-    Special,    // a word that stands for one character (TWordInfo::Char)
-    Unicode,    // \u and its ANSI twins
-    Ignored,    // a destination whose content is not text of the document
+    Unknown,     // not a word this reader knows: ignored
+    Header,      // code pages, the font and colour tables, the style sheet
+    Character,   // character format
+    Paragraph,   // paragraph format and the marks that end paragraphs and lines
+    List,        // the list tables and a paragraph's list words
+    Table,       // rows, cells and their definitions
+    Field,       // fields and bookmarks
+    Picture,     // pictures and their properties
+    Shape,       // drawing objects
+    Note,        // footnotes and endnotes
+    PageHeader,  // page headers and footers
+    Info,        // the document's information
+    Special,     // a word that stands for one character (TWordInfo::Char)
+    Unicode,     // \u and its ANSI twins
+    Ignored,     // a destination whose content is not text of the document
 };
 
 // Whether a word opens a destination: a group whose text goes somewhere of
@@ -56,6 +57,13 @@ enum TWord : uint8_t {
     // tables
     wTrowd, wCellx, wClmgf, wClmrg, wClvmgf, wClvmrg, wClcbpat, wTrleft, wTrql, wTrqc, wTrqr, wTrhdr,
     wNesttableprops, wCell, wNestcell, wRow, wNestrow,
+    // table look: borders (the Arg of a side word is its TSide, or the row's
+    // border index; of a style word its TBorderStyle), vertical alignment,
+    // padding (Arg: the TSide)
+    wClbrdr, wTrbrdr, wOtherBorder, wBrdrStyle, wBrdrw, wBrdrcf, wClvertal, wTrgaph, wTrpadd, wTrpaddf, wClpad,
+    wClpadf,
+    // page headers and footers (Arg: THeaderKind * 4 + THeaderPages)
+    wHeaderFooter,
     // one character each: the character is a column of the table
     wSpecial,
     // information
@@ -84,7 +92,7 @@ struct TWordEntry {
     TWord Id;
     TFamily Family;
     TOpens Opens = TOpens::Nothing;
-    uint8_t Arg = 0;    // wInfoText: the TInfoField
+    uint8_t Arg = 0;    // wInfoText: the TInfoField; table look and header words: see TWord
     char32_t Char = 0;  // TFamily::Special: the character the word stands for
 };
 
@@ -93,7 +101,8 @@ struct TWordEntry {
 // id (TWordTable::KindOf).
 struct TWordInfo {
     TWord Id = wUnknown;
-    uint8_t Arg = 0;  // wInfoText: the TInfoField; TFamily::Special: its character's index (TWordTable::CharOf)
+    uint8_t Arg = 0;  // wInfoText: the TInfoField; table look, header words: see TWord; TFamily::Special: its
+                      // character's index (TWordTable::CharOf)
 };
 
 // The columns that every row of one id shares.

@@ -136,6 +136,15 @@ void TReader::Flush() {
             if (FEmit.size() > 1) FEmit.pop_back();
             FHandler.NoteEnd(FNotes[R.Index]);
             break;
+        case TRec::HeaderStart:
+        case TRec::HeaderEnd: {
+            const THeader h{THeaderKind(R.Offset), THeaderPages(R.Length), int(R.Index)};
+            if (R.Kind == TRec::HeaderStart)
+                FHandler.HeaderStart(h);
+            else
+                FHandler.HeaderEnd(h);
+            break;
+        }
     }
 }
 

@@ -84,7 +84,10 @@ void TReader::ShapeWord(TState& S, TWordInfo Info) {
 void TReader::NoteWord(TState& S, TWordInfo Info) {
     switch (Info.Id) {
         case wFootnote:
-            if (S.Dest == TDest::Normal && !FNote) StartNote();
+            if (FHeaderGroupDepth)
+                S.Dest = TDest::Skip;  // no page header has notes; a consumer may leave the header out
+            else if (S.Dest == TDest::Normal && !FNote)
+                StartNote();
             break;
         case wFtnalt:
             if (FNote && FNoteIndex < FNotes.size() && FNotes[FNoteIndex].Kind == TNoteKind::Footnote) {

@@ -73,6 +73,7 @@ TReadInfo TReader::Run() {
     if (FInPicture) EndPicture();
     EndFieldsFrom(0);
     if (FNote) EndNote();
+    if (FHeaderGroupDepth) EndHeader();
     if (FBodyParagraph.Open) {
         if (FFinalPara && FStack.size() <= 1) {
             TParaState keep = Top().Para;
@@ -186,6 +187,7 @@ void TReader::SymbolText(size_t Begin, size_t End) {
     if (!FFieldStack.empty() && FFieldStack.back().ResultDepth == level) FinishField();
     EndFieldsFrom(level);
     if (FNote && level == FNoteGroupDepth) EndNote();
+    if (level == FHeaderGroupDepth) EndHeader();
     if (level == 2) FFinalPara = Top().Para;
     if (closing.Dest == TDest::Pn && parent.Dest != TDest::Pn) {
         TParaState pn = closing.Para;

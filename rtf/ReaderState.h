@@ -288,13 +288,16 @@ enum class TRec : uint8_t {
     Picture,
     NoteStart,
     NoteEnd,
+    HeaderStart,
+    HeaderEnd,
 };
 
 // One held event. What Index and Offset/Length mean depends on Kind: a text
 // run is a slice of the input (InSource) or of the arena with the format
 // FFormats[Index]; a paragraph, row, field, picture or note refers to its
 // entry in the matching vector; a table names its depth in Index; a cell
-// names its row in Index and its number in Offset.
+// names its row in Index and its number in Offset; a header names its section
+// in Index, its kind in Offset and its pages in Length.
 struct TRecord {
     TRec Kind;
     bool InSource = false;
@@ -450,15 +453,17 @@ private:
     void Word(TWordInfo Info, bool HasParam, int Param);
     void CharacterWord(TState& S, TWordInfo Info, bool HasParam, int Param);
     void UnicodeWord(TState& S, TWordInfo Info, bool HasParam, int Param);
-    void HeaderWord(TState& S, TWordInfo Info, int Param);                    // HeaderTables.cpp
-    void ListWord(TState& S, TWordInfo Info, int Param);                      // HeaderTables.cpp
-    void InfoWord(TState& S, TWordInfo Info, int Param);                      // HeaderTables.cpp
-    void ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param);  // Blocks.cpp
-    void TableWord(TState& S, TWordInfo Info, int Param);                     // Blocks.cpp
-    void FieldWord(TState& S, TWordInfo Info);                                // Fields.cpp
-    void PictureWord(TState& S, TWordInfo Info, int Param);                   // Objects.cpp
-    void ShapeWord(TState& S, TWordInfo Info);                                // Objects.cpp
-    void NoteWord(TState& S, TWordInfo Info);                                 // Objects.cpp
+    void HeaderWord(TState& S, TWordInfo Info, int Param);                          // HeaderTables.cpp
+    void ListWord(TState& S, TWordInfo Info, int Param);                            // HeaderTables.cpp
+    void InfoWord(TState& S, TWordInfo Info, int Param);                            // HeaderTables.cpp
+    void ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param);        // Blocks.cpp
+    void TableWord(TState& S, TWordInfo Info, int Param);                           // Blocks.cpp
+    void FieldWord(TState& S, TWordInfo Info);                                      // Fields.cpp
+    void PictureWord(TState& S, TWordInfo Info, int Param);                         // Objects.cpp
+    void ShapeWord(TState& S, TWordInfo Info);                                      // Objects.cpp
+    void NoteWord(TState& S, TWordInfo Info);                                       // Objects.cpp
+    void PageHeaderWord(TState& S, TWordInfo Info);                                 // Blocks.cpp
+    void TableLookWord(TWordInfo Info, int Param, TTableRow& Row, TCellDef& Cell);  // Blocks.cpp
 
     // ---- header tables: fonts, colours, styles, lists (HeaderTables.cpp) ------
     void FontText(unsigned char C);
@@ -490,6 +495,7 @@ private:
     void CellMark(bool Nested);
     void RowMark(bool Nested);
     void Break(TRec Kind);
+    void EndHeader();
 
     // ---- fields and bookmarks (Fields.cpp) ------------------------------------
     void StartField();
@@ -654,6 +660,20 @@ private:
     TTableRow FTopDef;             // \trowd ... \cellx of body rows
     TTableRow FNestDef;            // ... of nested rows ({\*\nesttableprops})
     TCellDef FTopCell, FNestCell;  // the cell being defined
+    // The table look being defined: the border line that \brdr words
+    // describe (null after a word that names no table border), and padding
+    // values with their units (\trpaddf, \clpadf: 3 for twips), which may
+    // come in either order. Index 0 is for body rows, 1 for nested ones.
+    TBorder* FBorder = nullptr;
+    struct TPadWords {
+        std::array<int16_t, 4> Value{}, Unit{};
+    };
+    std::array<TPadWords, 2> FRowPad{}, FCellPad{};
+    // Page headers and footers: the one being read (its group's FStack size, 0
+    // when none), and the sections begun (\sect) before it.
+    size_t FHeaderGroupDepth = 0;
+    THeader FHeader;
+    int FSection = 0;
     std::vector<TFieldState> FFieldStack;
     bool FNote = false;
     size_t FNoteGroupDepth = 0;  // FStack size of the note's group

@@ -17,7 +17,8 @@
 // more, "?" optional):
 //
 //   Document  := DocumentInfo Block* DocumentEnd
-//   Block     := Paragraph | Table | PageBreak | SectionBreak
+//   Block     := Paragraph | Table | PageBreak | SectionBreak | Header
+//   Header    := HeaderStart (Paragraph | Table)* HeaderEnd   (a page header or footer)
 //   Paragraph := ParagraphStart Inline* ParagraphEnd
 //   Inline    := Text | LineBreak | Picture | BookmarkStart | BookmarkEnd
 //              | FieldStart | FieldEnd | Note
@@ -36,6 +37,11 @@
 //   CellStart carry a depth one more than the table whose cell holds it.
 // - Inside a note, tables are not reported: their cells' paragraphs arrive as
 //   plain paragraphs (TableDepth 0).
+// - A header or footer is reported where the document defines it between
+//   blocks (as writers put them, at a section's start, before its text);
+//   one met inside a paragraph, a table row, a note or a field, or inside
+//   another header, is not reported at all. Breaks and notes inside it are
+//   not reported either.
 //
 // Text is UTF-8, always valid: undecodable bytes, unpaired surrogates and
 // \u values that are no character become U+FFFD; control characters other
@@ -45,6 +51,7 @@
 // are valid only during the call: they often point straight into the input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,6 +104,8 @@ constexpr size_t kMaxPictureBytes = 64 * 1024 * 1024;
 // one), so memory stays bounded however long a paragraph or row runs.
 constexpr size_t kMaxHeldEvents = 64 * 1024;
 
+//   another header, is not reported at all. Breaks and notes inside it are
+//   not reported either.
 // U+FFFD, which stands for anything that does not decode.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
@@ -190,6 +199,29 @@ enum class TMerge : uint8_t {
     Continue,  // merged into the cell before it, to the left or above (\clmrg, \clvmrg)
 };
 
+// How a border line is drawn (\brdrs, \brdrdb, ...). Unset: the document
+// says nothing of that side; None: it says there is no line (\brdrnone,
+// \brdrnil, or a side word without a style).
+enum class TBorderStyle : uint8_t { Unset, None, Solid, Double, Dotted, Dashed, Groove, Ridge, Inset, Outset };
+
+// Border widths (\brdrw) are kept within 0..kMaxBorderWidth twips: Word's own
+// limit is 75 (255 for a thick \brdrth line drawn twice as wide).
+constexpr int kMaxBorderWidth = 255;
+
+// One side's border line.
+struct TBorder {
+    TBorderStyle Style = TBorderStyle::Unset;
+    bool HasColor = false;  // false: the automatic (text) colour
+    uint16_t Width = 0;     // \brdrw, twips; 0 when none is given
+    TColor Color;           // \brdrcf
+    bool operator==(const TBorder&) const = default;
+};
+
+// The sides of a cell, in the order of TCellDef::Borders and ::Padding.
+enum TSide : uint8_t { kTop, kLeft, kBottom, kRight };
+
+enum class TVerticalAlign : uint8_t { Top, Center, Bottom };  // \clvertalt, \clvertalc, \clvertalb
+
 // One cell of a row definition (\clmgf ... \cellx N).
 struct TCellDef {
     int RightEdge = 0;  // \cellx: from the row's left, in twips
@@ -197,6 +229,14 @@ struct TCellDef {
     TMerge VerticalMerge = TMerge::None;
     bool HasShading = false;  // \clcbpat: the cell's background
     TColor Shading;
+    TVerticalAlign VerticalAlign = TVerticalAlign::Top;
+    // \clbrdrt, \clbrdrl, \clbrdrb, \clbrdrr with the \brdr words after each.
+    std::array<TBorder, 4> Borders{};
+    // \clpadt ... in twips, by TSide; -1 where none is given in twips (\clpadf 3).
+    // Word writes \clpadl for the top and \clpadt for the left (so do its
+    // \clpadfl, \clpadft), as the format's documentation warns; they are
+    // read as Word means them.
+    std::array<int16_t, 4> Padding{-1, -1, -1, -1};
     bool operator==(const TCellDef&) const = default;
 };
 
@@ -209,6 +249,15 @@ struct TTableRow {
     int LeftEdge = 0;             // \trleft, twips
     TAlign Align = TAlign::Left;  // \trql, \trqc, \trqr: where the row sits on the page
     bool Header = false;          // \trhdr: the row repeats at the top of each page (a heading row)
+    // The row's borders (\trbrdrt, \trbrdrl, \trbrdrb, \trbrdrr by TSide, then
+    // \trbrdrh and \trbrdrv for the lines between rows and between cells),
+    // for cells whose own borders say nothing.
+    std::array<TBorder, 6> Borders{};
+    // Cell padding for cells that give none, in twips by TSide (\trpaddt ...
+    // with \trpaddf 3); -1 where none is given. \trgaph (half the space
+    // between cells) stands for the left and right ones that are not given.
+    std::array<int16_t, 4> Padding{-1, -1, -1, -1};
+    int Gap = -1;  // \trgaph, twips; -1: none given
     std::vector<TCellDef> Cells;
     bool operator==(const TTableRow&) const = default;
 };
@@ -279,6 +328,21 @@ struct TPicture {
     // The character format where the picture stands: hidden (\v) or deleted
     // text hides or deletes the picture with it.
     TCharFormat Format;
+};
+
+// A page header or footer (\header, \footerf, ...): which of a section's
+// headers and footers it is.
+enum class THeaderKind : uint8_t { Header, Footer };
+enum class THeaderPages : uint8_t {
+    All,    // \header, \footer
+    Right,  // \headerr, \footerr: right-hand pages of a document printed on both sides
+    Left,   // \headerl, \footerl
+    First,  // \headerf, \footerf: the section's first page
+};
+struct THeader {
+    THeaderKind Kind = THeaderKind::Header;
+    THeaderPages Pages = THeaderPages::All;
+    int Section = 0;  // 0 for the document's first section, one more after each \sect
 };
 
 enum class TNoteKind : uint8_t { Footnote, Endnote };
@@ -405,6 +469,12 @@ public:
     // stands for it.
     virtual void NoteStart(const TNote& /*Note*/) {}
     virtual void NoteEnd(const TNote& /*Note*/) {}
+
+    // A page header or footer begins or ends; its paragraphs and tables come
+    // between the two (see the grammar). Page-number fields in it (PAGE,
+    // NUMPAGES) carry a result of the page the writer saved it from.
+    virtual void HeaderStart(const THeader& /*Header*/) {}
+    virtual void HeaderEnd(const THeader& /*Header*/) {}
 
     // Last of all. Format is the paragraph format in force at the end: that
     // of an editor's empty last paragraph when the document ends with \par.

@@ -46,7 +46,7 @@ uintptr_t InputBuffer(size_t Size) {
     return reinterpret_cast<uintptr_t>(Run.Input.data());
 }
 
-TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, bool ShowRevisions,
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, bool ShowRevisions,
                 const std::string& Title, const std::string& Prefix) {
     TResult Result;
     try {
@@ -54,6 +54,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool KeepHidden, bo
         Options.Fragment = Fragment;
         Options.Styles = StylesByIndex.at(Styles);
         Options.Images = Images;
+        Options.Headers = Headers;
         Options.KeepHidden = KeepHidden;
         Options.ShowRevisions = ShowRevisions;
         Options.Title = Title;

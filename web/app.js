@@ -7,6 +7,7 @@ const ui = {
   file: document.getElementById('file'),
   styles: document.getElementById('styles'),
   images: document.getElementById('images'),
+  headers: document.getElementById('headers'),
   keepHidden: document.getElementById('keepHidden'),
   save: document.getElementById('save'),
   status: document.getElementById('status'),
@@ -22,7 +23,8 @@ const state = { name: '', bytes: null, html: '', ready: false, request: 0 };
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 
 function options() {
-  return { styles: ui.styles.value, images: ui.images.checked, keepHidden: ui.keepHidden.checked };
+  return { styles: ui.styles.value, images: ui.images.checked, headers: ui.headers.checked,
+           keepHidden: ui.keepHidden.checked };
 }
 
 function showStatus(text, failed = false, busy = false) {
@@ -109,7 +111,7 @@ function save() {
 }
 
 ui.file.addEventListener('change', () => open(ui.file.files[0]));
-for (const control of [ui.styles, ui.images, ui.keepHidden]) {
+for (const control of [ui.styles, ui.images, ui.headers, ui.keepHidden]) {
   control.addEventListener('change', convert);
 }
 ui.save.addEventListener('click', save);

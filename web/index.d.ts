@@ -7,6 +7,8 @@ export interface Html5Options {
   styles?: 'classes' | 'inline' | 'none';
   /** false: every picture is left out (--no-images). Default true. */
   images?: boolean;
+  /** false: the page header and footer are left out (--no-headers). Default true. */
+  headers?: boolean;
   /** true: hidden text is written too (--keep-hidden). Default false. */
   keepHidden?: boolean;
   /** true: deleted text as <del> and inserted text as <ins> (--show-revisions); false: deleted text left out. */

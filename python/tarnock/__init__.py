@@ -119,16 +119,17 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        keep_hidden=False, show_revisions=False, title='', prefix='', encapsulated='auto',
-        allow_remote_images=False, content_images={}) -> str
+        headers=True, keep_hidden=False, show_revisions=False, title='', prefix='',
+        encapsulated='auto', allow_remote_images=False, content_images={}) -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
         fragment=True the content of its body. styles: 'classes' (a style
-        sheet), 'inline' or 'none'. show_revisions: deleted text as <del>
-        and inserted text as <ins> (else deleted text is left out). prefix
-        goes in front of every id and class the page holds (default: 't-' for
-        a page; for a fragment 't', a hash of the document and '-', so two
-        documents on one page never share one). rtf: bytes, a C-contiguous buffer, or str.
+        sheet), 'inline' or 'none'. headers=False leaves the page header and
+        footer out. show_revisions: deleted text as <del> and inserted text as
+        <ins> (else deleted text is left out). prefix goes in front of every
+        id and class the page holds (default: 't-' for a page; for a fragment
+        't', a hash of the document and '-', so two documents on one page
+        never share one). rtf: bytes, a C-contiguous buffer, or str.
         An e-mail body (Outlook's \\fromhtml1 or \\fromtext RTF, compressed
         or not) gives the sender's HTML or text, sanitized; encapsulated='rtf'
         renders the RTF instead, 'html' recovers only HTML. Remote images load

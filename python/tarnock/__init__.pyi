@@ -37,6 +37,7 @@ def to_html5(
     fragment: bool = ...,
     styles: Literal["classes", "inline", "none"] = ...,
     images: bool = ...,
+    headers: bool = ...,
     keep_hidden: bool = ...,
     show_revisions: bool = ...,
     title: str = ...,

@@ -69,6 +69,29 @@ std::vector<THostile> Hostile() {
                                                    std::to_string(i % 29000) + "\\fi-" + std::to_string(i % 300) +
                                                    " x\\par ";
                                         })},
+        {"a new cell look each cell", Grow("{\\colortbl;\\red9\\green9\\blue9;}",
+                                           [](int i) {
+                                               const std::string n = std::to_string(i % 70 + 1);
+                                               return "\\trowd\\clbrdrt\\brdrdb\\brdrw" + n +
+                                                      "\\brdrcf1\\clbrdrl\\brdrdot\\clpadl" + n +
+                                                      "\\clpadfl3\\clvertalc\\cellx" + std::to_string(100 + i) +
+                                                      "\\intbl x\\cell\\row ";
+                                           })},
+        {"many cells under one row of looks",
+         Grow(
+             [] {
+                 std::string d = "\\trowd\\trbrdrh\\brdrs\\trpaddl9\\trpaddfl3";
+                 for (int c = 1; c <= 1000; ++c)
+                     d += "\\clbrdrb\\brdrdash\\brdrw" + std::to_string(c % 70) + "\\clvertalb\\cellx" +
+                          std::to_string(c * 10);
+                 return d;
+             }(),
+             [](int i) { return i % 1000 == 999 ? "\\intbl\\cell\\row " : "\\intbl\\cell"; })},
+        {"a header in every section", Grow("",
+                                           [](int i) {
+                                               return "{\\header\\trowd\\cellx100\\intbl h\\cell\\row}{\\footer " +
+                                                      std::to_string(i) + "\\par}x\\par\\sect ";
+                                           })},
         {"bookmarks with long names", Grow("",
                                            [&](int i) {
                                                return "{\\*\\bkmkstart " + longName + std::to_string(i) + "}" +
@@ -96,6 +119,29 @@ TEST(Html5Bounds, HostileDocumentsStayWithinTheOutputBound) {
             }
         }
     }
+}
+
+// A header larger than its limit is cut at a block, and what is kept of it
+// comes once, right after <body>: the page stays well nested, the body whole,
+// and every form of Convert gives the same bytes.
+TEST(Html5Bounds, LargeHeaderIsCut) {
+    std::string rtf = "{\\rtf1\\ansi{\\header";
+    while (rtf.size() < 3 * kMaxHeaderBytes)
+        rtf += "\\trowd\\cellx900\\intbl cell\\cell\\row\\pard words words words\\par ";
+    rtf += "\\pard " + std::string(2 * kMaxHeaderBytes, 'w') + "\\par}\\pard Body\\par}";
+    TOptions o;
+    o.Styles = TStyles::None;
+    const std::string page = Convert(rtf, o);
+    const size_t header = page.find("<body>\n<header>\n"), end = page.find("</header>\n<p>Body</p>");
+    ASSERT_NE(header, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - header, kMaxHeaderBytes + 1024);
+    EXPECT_EQ(page.find("www"), std::string::npos);  // the paragraph past the limit is left out whole
+    std::string chunked;
+    Convert(rtf, o, [&](std::string_view C) { chunked.append(C); });
+    EXPECT_TRUE(chunked == page);
+    o.Headers = false;
+    EXPECT_EQ(Convert(rtf, o).find("<header>"), std::string::npos);
 }
 
 // A long link target is written once, and a long name's id is cut: the link

@@ -225,6 +225,11 @@ class ToHtml5(unittest.TestCase):
             "<p>a<del>b</del><ins>c</ins></p>\n",
         )
 
+    def test_headers(self):
+        rtf = b"{\\rtf1\\ansi{\\header Head\\par}Body\\par}"
+        self.assertIn("<header>\n<p>Head</p>", tarnock.to_html5(rtf, styles="none"))
+        self.assertNotIn("Head", tarnock.to_html5(rtf, styles="none", headers=False))
+
     def test_prefix(self):
         rtf = b"{\\rtf1\\ansi{\\*\\bkmkstart isAdmin}x\\par}"
         self.assertIn('<span id="t-isAdmin">', tarnock.to_html5(rtf))

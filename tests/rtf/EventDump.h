@@ -46,6 +46,34 @@ inline const char* PunctName(rtf::TListPunct P) {
     return names[int(P)];
 }
 
+// A border as "solid/15/cc0000" (style, width in twips when given, colour
+// when given).
+inline std::string BorderText(const rtf::TBorder& B) {
+    static const char* const names[] = {"unset",  "none",   "solid", "double", "dotted",
+                                        "dashed", "groove", "ridge", "inset",  "outset"};
+    std::string s = names[int(B.Style)];
+    if (B.Width) s += "/" + std::to_string(B.Width);
+    if (B.HasColor) s += "/" + Hex(B.Color);
+    return s;
+}
+
+// Padding by side as "t,l,b,r" ("-" where none is given); empty when none is.
+inline std::string PaddingText(const std::array<int16_t, 4>& P) {
+    if (P == std::array<int16_t, 4>{-1, -1, -1, -1}) return {};
+    std::string s;
+    for (size_t i = 0; i < 4; ++i) s += (i ? "," : "") + (P[i] < 0 ? std::string("-") : std::to_string(P[i]));
+    return s;
+}
+
+// Borders given, as " top=solid/15 left=none" (Names by index).
+inline std::string BordersText(const rtf::TBorder* Borders, size_t Count, const char* const* Names, char Sep) {
+    std::string s;
+    for (size_t i = 0; i < Count; ++i)
+        if (Borders[i].Style != rtf::TBorderStyle::Unset)
+            s += Sep + std::string(Names[i]) + "=" + BorderText(Borders[i]);
+    return s;
+}
+
 struct TEventDump : rtf::THandler {
     std::string Out;
 
@@ -136,8 +164,20 @@ struct TEventDump : rtf::THandler {
             if (c.VerticalMerge == rtf::TMerge::First) s += ":vf";
             if (c.VerticalMerge == rtf::TMerge::Continue) s += ":vc";
             if (c.HasShading) s += ":bg=" + Hex(c.Shading);
+            if (c.VerticalAlign == rtf::TVerticalAlign::Center) s += ":middle";
+            if (c.VerticalAlign == rtf::TVerticalAlign::Bottom) s += ":bottom";
+            static const char* const sides[] = {"top", "left", "bottom", "right"};
+            s += BordersText(c.Borders.data(), 4, sides, ':');
+            if (std::string p = PaddingText(c.Padding); !p.empty()) s += ":pad=" + p;
         }
         if (R.Header) s += " header";
+        if (R.Align == rtf::TAlign::Center) s += " center";
+        if (R.Align == rtf::TAlign::Right) s += " right";
+        if (R.LeftEdge) s += " left=" + std::to_string(R.LeftEdge);
+        if (R.Gap >= 0) s += " gap=" + std::to_string(R.Gap);
+        if (std::string p = PaddingText(R.Padding); !p.empty()) s += " pad=" + p;
+        static const char* const rowSides[] = {"top", "left", "bottom", "right", "inside-h", "inside-v"};
+        s += BordersText(R.Borders.data(), 6, rowSides, ' ');
         Line(s + "]");
     }
     void RowEnd(const rtf::TTableRow&) override { Line("[/row]"); }
@@ -150,6 +190,14 @@ struct TEventDump : rtf::THandler {
         Line(s + "]");
     }
     void FieldEnd(const rtf::TField&) override { Line("[/field]"); }
+    void HeaderStart(const rtf::THeader& H) override {
+        static const char* const pages[] = {"all", "right", "left", "first"};
+        Line(std::string(H.Kind == rtf::THeaderKind::Header ? "[header " : "[footer ") + pages[int(H.Pages)] +
+             " section=" + std::to_string(H.Section) + "]");
+    }
+    void HeaderEnd(const rtf::THeader& H) override {
+        Line(H.Kind == rtf::THeaderKind::Header ? "[/header]" : "[/footer]");
+    }
     void BookmarkStart(std::string_view N, const rtf::TCharFormat& F) override {
         Line("[bookmark " + Quoted(N) + (F.Hidden ? " hidden" : "") + (F.Deleted ? " deleted" : "") + "]");
     }

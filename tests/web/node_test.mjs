@@ -30,7 +30,8 @@ function check(ok, what) {
 // The tool's flags and the module's options that mean the same.
 const optionSets = [
   { flags: [], options: {} },
-  { flags: ['--fragment', '--inline-styles', '--no-images'], options: { fragment: true, styles: 'inline', images: false } },
+  { flags: ['--fragment', '--inline-styles', '--no-images', '--no-headers'],
+    options: { fragment: true, styles: 'inline', images: false, headers: false } },
   { flags: ['--prefix', 'doc_1-', '--show-revisions'], options: { prefix: 'doc_1-', showRevisions: true } },
   { flags: ['--no-styles', '--keep-hidden', '--title', 'Ünïcode <title> & "quotes"'],
     options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
