@@ -251,6 +251,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"images", [](html5::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
+    {"fallback_title", [](html5::TOptions& O, py::handle V) { O.FallbackTitle = TextArgument("fallback_title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
 };
 

@@ -15,9 +15,17 @@ TListKind KindOfNfc(int Nfc, bool BulletText) {
         case 2: return TListKind::LowerRoman;
         case 3: return TListKind::UpperAlpha;
         case 4: return TListKind::LowerAlpha;
+        case 22: return TListKind::DecimalZero;
         case 23: return TListKind::Bullet;
         case 255: return TListKind::NoMarker;
-        default: return TListKind::Decimal;  // arabic numbers and the many national forms of them
+        // Arabic numbers, and the forms that Word keeps for Arabic numbers
+        // in other writings (\levelnfcn of an East Asian document).
+        case 0:
+        case 14:
+        case 19: return TListKind::Decimal;
+        // Ordinals ("1st"), numbers as words ("One", "First") and the
+        // national forms: the marker text shows them.
+        default: return TListKind::Other;
     }
 }
 
@@ -78,6 +86,13 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
             FNextColorSet = true;
             break;
         }
+        case wFontFamily:
+            if (dest == TDest::FontTable)
+                if (TFont* f = FindFont(FCurFont)) {
+                    f->Family = TFontFamily(Info.Arg);
+                    TablesChanged();
+                }
+            break;
         case wStylesheet:
             S.Dest = TDest::StyleSheet;
             FCurStyleName.clear();

@@ -190,6 +190,19 @@ struct TParaState {
     int Outline = -1;  // \outlinelevel; -1: none given
     bool Intbl = false;
     int Itap = -1;  // -1: none given
+    int LineSpacing = 0;
+    bool LineMultiple = false;
+    bool Rtl = false;
+    bool PageBreakBefore = false;
+    // Borders: the sides and their line, the colour an index of the colour
+    // table (0: the text's colour).
+    uint8_t BorderSides = 0;
+    TBorderStyle BorderStyle = TBorderStyle::Solid;
+    int BorderWidth = 0;
+    int BorderColor = 0;
+    // Shading: \cbpat and \cfpat as colour table indices (0: none), the
+    // pattern's share of \cfpat in hundredths of a percent.
+    int ShadingBack = 0, ShadingFore = 0, ShadingShare = 0;
 };
 
 struct TState {
@@ -208,6 +221,7 @@ struct TFont {
     std::string Name;          // UTF-8
     std::string PendingBytes;  // name bytes not yet decoded
     int Charset = 0;
+    TFontFamily Family = TFontFamily::Nil;
     int CodePage = 0;   // \cpg, or that of \fcharset; 0: the document's
     bool Done = false;  // ";" has ended the name
 };
@@ -525,6 +539,10 @@ private:
     std::string FShapeName;  // the name of the shape property being read (\sn)
     std::string FMarker;     // the current list item's marker text
     bool FHasMarker = false;
+    // The paragraph border side the line words (\brdrs, \brdrw, \brdrcf)
+    // apply to: set by \brdrt, \brdrb, \brdrl, \brdrr, \box; cleared by the
+    // table words, after which they describe a row's or cell's border.
+    uint8_t FBorderTarget = 0;
     std::string FBookmark;            // the bookmark name being read
     std::string FLevelText;           // a \leveltext's characters, without its length and numbers
     int FLevelTextChars = 0;          // characters of it seen: the first is its length

@@ -119,10 +119,11 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        keep_hidden=False, title='', prefix='') -> str
+        keep_hidden=False, title='', fallback_title='', prefix='') -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
-        fragment=True the content of its body. styles: 'classes' (a style
+        fragment=True the content of its body. The page's title is title, else
+        the document's own, else its first heading, else fallback_title. styles: 'classes' (a style
         sheet), 'inline' or 'none'. prefix goes in front of every id and class
         the page holds (default: 't-' for a page; for a fragment 't', a hash
         of the document and '-', so two documents on one page never share
@@ -136,8 +137,11 @@ if HAVE_HTML5:
         """to_html5_file(path, output=None, **settings) -> str
 
         to_html5() on the file at path. With output, the page is also written
-        to that path atomically, as UTF-8. Returns the page.
+        to that path atomically, as UTF-8. Returns the page. A document with no
+        title and no heading is titled by the file's name without its
+        extension (unless fallback_title says otherwise).
         """
+        settings.setdefault("fallback_title", os.path.splitext(os.path.basename(os.fsdecode(path)))[0])
         page = to_html5(_read(path), **settings)
         if output is not None:
             _write_atomically(output, page.encode("utf-8"))

@@ -39,6 +39,7 @@ def to_html5(
     images: bool = ...,
     keep_hidden: bool = ...,
     title: str = ...,
+    fallback_title: str = ...,
     prefix: str = ...,
 ) -> str: ...
 def to_html5_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...
