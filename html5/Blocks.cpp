@@ -117,6 +117,13 @@ void THtml5Writer::ParagraphStart(const TParaFormat& F) {
         OpenListItem(c, F);
         FParaStart = d.size();
         FParaClose = {};
+        if (F.HeadingLevel > 0) {  // a numbered heading: the heading inside its item
+            const int level = std::min(F.HeadingLevel, kMaxHeading);
+            const char open[] = {'<', 'h', char('0' + level), '>'};
+            d.append(std::string_view(open, sizeof open));
+            FParaClose = kParaClose[level];
+            FInListHeading = true;
+        }
         return;
     }
     CloseLists(c);
@@ -166,9 +173,11 @@ void THtml5Writer::ParagraphEnd(const TParaFormat&) {
         d.resize(FParaStart);
     } else {
         d.append(FParaClose);
-        if (!FTables.empty() && FDest == &FOut.Buffer()) ++FTables.back().CellParagraphs;
+        if (!FTables.empty() && FDest == &FOut.Buffer() && !FInListHeading) ++FTables.back().CellParagraphs;
     }
+    FInListHeading = false;
     if (FCollecting && FTables.empty()) d.clear();
+    TitleWaitCheck();
     MaybeFlush();
 }
 
@@ -309,8 +318,15 @@ void THtml5Writer::OpenList(const TParaFormat& F, int Start) {
             d.push_back('"');
         }
         // Only a style sheet can say how a marker looks.
-        if ((F.ListPunct != rtf::TListPunct::Period || F.List == rtf::TListKind::DecimalZero) &&
-            FOptions.Styles == TStyles::Classes) {
+        if (F.ListShowsBullet && FOptions.Styles == TStyles::Classes) {
+            d.append(" class=\"");
+            d.append(FPrefix);
+            d.append(FStyles.ClassOf(">li::marker", "content:\"\u2022 \""));
+            d.push_back('"');
+        } else if (F.ListShowsBullet && FOptions.Styles == TStyles::Inline) {
+            StyleAttribute(d, "list-style-type:disc");
+        } else if ((F.ListPunct != rtf::TListPunct::Period || F.List == rtf::TListKind::DecimalZero) &&
+                   FOptions.Styles == TStyles::Classes) {
             d.append(" class=\"");
             d.append(FPrefix);
             d.append(FStyles.ClassOf(">li::marker", MarkerDeclarations(F.List, F.ListPunct)));

@@ -55,6 +55,10 @@ constexpr int kMaxHeading = 6;
 // kMaxHeadingTitle bytes is left out of the title.
 constexpr size_t kTitleDecisionBytes = 16 * 1024;
 constexpr size_t kMaxHeadingTitle = 1024;
+// Nor does the title wait past this much body (pictures, say, with little
+// text): the body written so far is the same in every form of Convert, so
+// each decides alike.
+constexpr size_t kTitleWaitBytes = 1024 * 1024;
 
 // Past this many bytes of output per byte of input (plus kLeanSlack) the
 // page is written lean: runs and paragraphs lose their fonts, sizes, colours
@@ -462,6 +466,10 @@ private:
     void DecideTitle();
     // Text of the first heading, while it is read (see FInTitleHeading).
     void TitleText(std::string_view Utf8);
+    // Gives up the wait for a heading once the body has grown past kTitleWaitBytes.
+    void TitleWaitCheck() {
+        if (!FTitleDecided && FOut.Written() > kTitleWaitBytes) DecideTitle();
+    }
 
     // ---- output ------------------------------------------------------------------
 
@@ -547,6 +555,7 @@ private:
     bool FParaHasContent = false;
     size_t FParaStart = 0;
     std::string_view FParaClose;  // "</p>\n"; empty for a list item
+    bool FInListHeading = false;  // a list item that is a heading: FParaClose ends the heading
     std::array<TParaTag, kParaTagCache> FParaTags;
     bool FPageBreak = false;  // a page break waits for the next paragraph
 

@@ -87,9 +87,9 @@ std::string LowerName(std::string_view Name) {
     return s;
 }
 
-// The heading level a style's name gives: "heading 3" in any letter case or
-// one of its translations is 3, a title style is 1; else 0. Word may list
-// aliases after a comma ("heading 1,h1"): the first name counts.
+}  // namespace
+
+// Word may list aliases after a comma ("heading 1,h1"): the first name counts.
 int HeadingOfStyleName(std::string_view Name) {
     Name = Name.substr(0, Name.find(','));
     if (Name.empty() || Name.size() > 64) return 0;
@@ -106,6 +106,8 @@ int HeadingOfStyleName(std::string_view Name) {
         if (n == h) return level;
     return 0;
 }
+
+namespace {
 
 // The value of a Roman numeral ("xiv"), 0 when it is none.
 int RomanValue(std::string_view Digits) {
@@ -342,7 +344,7 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.StyleName = it->second.Name;
         if (outline < 0) outline = it->second.Outline;
         if (outline < 0)
-            if (int h = HeadingOfStyleName(it->second.Name)) outline = h - 1;
+            if (it->second.NameHeading > 0) outline = it->second.NameHeading - 1;
     }
     if (outline >= 0 && outline <= 8) f.HeadingLevel = outline + 1;
     f.LineSpacing = P.LineSpacing;
@@ -390,9 +392,16 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.List = FHasMarker ? KindOfMarker(FMarker) : TListKind::Bullet;
         int listId = 0, start = 1;
         TListKind kind = f.List;
-        if (FindListLevel(P.Ls, P.Ilvl, listId, start, kind)) {
+        bool bulletByText = false;
+        if (FindListLevel(P.Ls, P.Ilvl, listId, start, kind, bulletByText)) {
             f.List = kind;
             f.ListStart = start;
+        }
+        // pandoc gives every list a bullet for level text, numbered or not:
+        // the item's marker text says which it is.
+        if (bulletByText && FHasMarker) {
+            f.List = KindOfMarker(FMarker);
+            f.ListShowsBullet = f.List != TListKind::Bullet;
         }
     } else if (FHasMarker) {
         f.List = KindOfMarker(FMarker);

@@ -294,7 +294,8 @@ TListLevelDef* TReader::CurrentListLevelDef(TDest Dest) {
     return nullptr;
 }
 
-const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind) {
+const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind,
+                                            bool& BulletByText) {
     if (FListMapsDirty) FinishListTables();
     auto o = FOverrideByLs.find(Ls);
     if (o == FOverrideByLs.end()) return nullptr;
@@ -321,6 +322,7 @@ const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int&
     }
     if (nfc < 0 && start < 0) return level;
     if (nfc >= 0) Kind = KindOfNfc(nfc, bulletText);
+    BulletByText = nfc == 0 && bulletText;
     if (start >= 0) Start = start;
     static const TListLevelDef found;
     return &found;
@@ -373,6 +375,7 @@ void TReader::FinishStyle() {
         TStyle& s = FStyles[FCurStyle];
         s.Name = std::move(name);
         s.Outline = FCurStyleOutline;
+        s.NameHeading = HeadingOfStyleName(s.Name);
     }
     FCurStyle = 0;
     FCurStyleOutline = -1;

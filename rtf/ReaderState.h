@@ -229,7 +229,12 @@ struct TFont {
 struct TStyle {
     std::string Name;
     int Outline = -1;
+    int NameHeading = 0;  // the heading level its name gives (HeadingOfStyleName), 0: none
 };
+
+// The heading level a style's name gives ("heading 3", "Überschrift 3": 3;
+// "Title": 1), 0 for a name that makes no heading.
+int HeadingOfStyleName(std::string_view Name);
 
 struct TListLevelDef {
     int Nfc = -1;  // -1: not given
@@ -442,7 +447,9 @@ private:
     void LevelTextByte(unsigned char B);
     void EndLevelText(TDest Parent);
     void FinishListTables();
-    const TListLevelDef* FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind);
+    // BulletByText: the level is a bullet only by its text (a number format
+    // with a bullet for text, as pandoc writes every list).
+    const TListLevelDef* FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind, bool& BulletByText);
     TListLevelDef* CurrentListLevelDef(TDest Dest);  // the level a \listtable or \lfolevel word changes
 
     // ---- blocks: paragraphs, tables, rows, cells (Blocks.cpp) -----------------

@@ -211,6 +211,10 @@ struct TParaFormat {
     // The marker text itself (tabs and spaces around it left out), UTF-8,
     // for the Other kind; empty for the others.
     std::string ListMarker;
+    // A numbered item whose list level draws a bullet all the same: pandoc
+    // gives every level a bullet for text, and writes the numbers it means
+    // into the marker text. Word and LibreOffice show the bullet.
+    bool ListShowsBullet = false;
     // Style sheet and outline.
     int Style = 0;          // \s: the paragraph style's number (0: Normal)
     std::string StyleName;  // its name in the style sheet, UTF-8; empty when the sheet has none
