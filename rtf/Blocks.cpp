@@ -189,11 +189,6 @@ void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             else
                 pa.Outline = Param;
             break;
-        case wSl:
-            pa.LineSpacing = std::clamp(Param, -kMaxTwips, kMaxTwips);
-            if (pa.LineSpacing == 0) pa.LineMultiple = false;
-            break;
-        case wSlmult: pa.LineMultiple = !HasParam || Param != 0; break;
         case wRtlpar: pa.Rtl = true; break;
         case wLtrpar: pa.Rtl = false; break;
         case wPagebb: pa.PageBreakBefore = !HasParam || Param != 0; break;

@@ -5,12 +5,19 @@
 
 namespace tarnock::rtf {
 
+TListNesting::TCounters* TListNesting::Counters(int Id) const {
+    if (FLast && FLastId == Id) return FLast;
+    auto it = FCounters.find(Id);
+    if (it == FCounters.end()) return nullptr;
+    FLastId = Id;
+    FLast = &it->second;  // nodes stay put until the map is cleared
+    return FLast;
+}
+
 int TListNesting::NumberOf(const TParaFormat& F, int Level) const {
     if (F.ListNumber > 0) return F.ListNumber;
-    if (auto it = FCounters.find(F.ListId); it != FCounters.end()) {
-        const TCounters& c = it->second;
-        if (c.Next[size_t(Level)] > 0 && c.Kind[size_t(Level)] == F.List) return c.Next[size_t(Level)];
-    }
+    if (const TCounters* c = Counters(F.ListId))
+        if (c->Next[size_t(Level)] > 0 && c->Kind[size_t(Level)] == F.List) return c->Next[size_t(Level)];
     return F.ListStart;
 }
 
@@ -45,8 +52,14 @@ void TListNesting::Apply(const TListStep& Step, const TParaFormat& F) {
     const int level = std::clamp(F.ListLevel, 0, kMaxListLevel);
     if (Step.Open) FOpen.push_back({F.ListId, level, F.List, Step.Number, 0});
     if (!FOpen.empty()) ++FOpen.back().Items;
-    if (FCounters.size() >= kMaxCountedLists && !FCounters.count(F.ListId)) FCounters.clear();
-    TCounters& c = FCounters[F.ListId];
+    TCounters* found = Counters(F.ListId);
+    if (!found) {
+        if (FCounters.size() >= kMaxCountedLists) FCounters.clear();
+        found = &FCounters[F.ListId];
+        FLastId = F.ListId;
+        FLast = found;
+    }
+    TCounters& c = *found;
     c.Next[size_t(level)] = Step.Number + 1;
     c.Kind[size_t(level)] = F.List;
     for (size_t l = size_t(level) + 1; l < c.Next.size(); ++l) c.Next[l] = 0;

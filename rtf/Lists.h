@@ -88,9 +88,14 @@ private:
         std::array<TListKind, kMaxListLevel + 1> Kind{};
     };
     int NumberOf(const TParaFormat& Format, int Level) const;
+    // The counters of list Id, null before its first item. Items come in
+    // runs of one list: the last one found is kept at hand.
+    TCounters* Counters(int Id) const;
 
     std::vector<TOpenList> FOpen;
-    std::unordered_map<int, TCounters> FCounters;
+    mutable std::unordered_map<int, TCounters> FCounters;
+    mutable int FLastId = 0;
+    mutable TCounters* FLast = nullptr;
 };
 
 }  // namespace tarnock::rtf

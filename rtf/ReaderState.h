@@ -693,6 +693,11 @@ private:
         case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
         case wSb: pa.SpaceBefore = twips(0); break;
         case wSa: pa.SpaceAfter = twips(0); break;
+        case wSl:
+            pa.LineSpacing = twips(-kMaxTwips);
+            if (pa.LineSpacing == 0) pa.LineMultiple = false;
+            break;
+        case wSlmult: pa.LineMultiple = on; break;
         default: return false;
     }
     return true;
