@@ -106,9 +106,9 @@ void THtml5Writer::TitleText(std::string_view Utf8) {
     if (FInTitleHeading) {
         FHeadingTitle.append(Utf8.substr(0, kMaxHeadingTitle - std::min(kMaxHeadingTitle, FHeadingTitle.size())));
         if (FHeadingTitle.size() < kMaxHeadingTitle) return;
-        // Cut at a character's start.
+        // Cut before the last character when it is not ASCII: it may be cut short.
         while (!FHeadingTitle.empty() && (uint8_t(FHeadingTitle.back()) & 0xC0) == 0x80) FHeadingTitle.pop_back();
-        if (!FHeadingTitle.empty()) FHeadingTitle.pop_back();
+        if (!FHeadingTitle.empty() && uint8_t(FHeadingTitle.back()) >= 0xC0) FHeadingTitle.pop_back();
         FTitle = CollapseTitle(FHeadingTitle);
         FHeadingTitle.clear();
         DecideTitle();
