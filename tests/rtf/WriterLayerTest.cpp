@@ -77,7 +77,7 @@ TEST(ListNesting, OpensEndsAndNumbersListsByLevelIdAndKind) {
         {"another kind at a level restarts its numbers", {{'d'}, {'d'}, {'b'}, {'d'}}, "+1 2 -1+1 -1+1"},
         {"the marker's number wins; a jump starts a new list",
          {{'d', 1, 0, 1, 4}, {'d'}, {'d', 1, 0, 1, 9}, {'-'}, {'d'}},
-         "+4 5 -1+9 . +10"},
+         "+4 5 -1+9 -1. +10"},
         {"no items, no lists", {{'-'}, {'-'}}, ". ."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Steps, Steps(c.Items)) << c.Name;
