@@ -71,7 +71,8 @@ constexpr const char* kHelp =
     "      --keep-hidden    write hidden text too\n"
     "      --show-revisions show deleted text as <del> and inserted text as <ins>\n"
     "                       (default: deleted text left out, inserted text plain)\n"
-    "      --title TEXT     the page's title (default: the document's own title)\n"
+    "      --title TEXT     the page's title (default: the document's own title, else\n"
+    "                       its first heading, else INPUT's name without extension)\n"
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
     "                       page, for a fragment t, a hash of the document and -)\n"
     "      --metadata title=TEXT  the same as --title TEXT\n"
@@ -250,8 +251,19 @@ private:
     throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
 }
 
+// A file's name without its folder and extension: the title of a page whose
+// document has none.
+std::string FileTitle(const std::string& Path) {
+    const size_t slash = Path.find_last_of('/');
+    std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 void Convert(Settings& S, ProgressBar& Bar) {
     RefuseExisting(S.Output, S.NoOverwrite);
+    if (S.Input != "-") S.Options.FallbackTitle = FileTitle(S.Input);
     if (!S.MediaDir.empty()) S.Options.SavePicture = MediaSaver(S.MediaDir, S.Output);
     if (S.Progress)
         S.Options.Progress = [&Bar](int Percent) {

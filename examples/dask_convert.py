@@ -58,9 +58,11 @@ def converter(settings):
     if settings["html5"]:
         def convert(rtf, title):
             # As the tool's --html5: the page's title is the document's own
-            # unless one is given.
+            # (or its first heading) unless one is given, else the file's
+            # name without its extension.
             return tarnock.to_html5(rtf, fragment=settings["fragment"], styles=settings["styles"],
-                                    title=settings["title"] or "").encode("utf-8")
+                                    title=settings["title"] or "",
+                                    fallback_title=os.path.splitext(title)[0]).encode("utf-8")
     else:
         def convert(rtf, title):
             return tarnock.convert(rtf, options=settings["options"],

@@ -54,6 +54,34 @@ void AppendDeclaration(std::string& Css, std::string_view Name, const std::strin
     Css.append(Value);
 }
 
+std::string CollapseTitle(std::string_view Text) {
+    std::string s;
+    bool space = false;
+    for (char c : Text) {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            space = !s.empty();
+            continue;
+        }
+        if (space) s.push_back(' ');
+        space = false;
+        s.push_back(c);
+    }
+    return s;
+}
+
+std::string FontFamilyValue(const std::string& Name, rtf::TFontFamily Family) {
+    // The generic font of each family (rtf::TFontFamily); decorative fonts
+    // fall back to the page's own, as CSS's "fantasy" is anybody's guess.
+    static constexpr std::string_view kGeneric[] = {"", "serif", "sans-serif", "monospace", "cursive", "", "", ""};
+    std::string value = rtf::CssFontFamily(Name);
+    const std::string_view generic = kGeneric[size_t(Family) < std::size(kGeneric) ? size_t(Family) : 0];
+    if (!value.empty() && !generic.empty()) {
+        value.append(", ");
+        value.append(generic);
+    }
+    return value;
+}
+
 void THtml5Writer::WriteHead() {
     FHeadWritten = true;
     const std::string head = Head();
@@ -65,6 +93,29 @@ void THtml5Writer::WriteHead() {
 void THtml5Writer::DocumentInfo(const rtf::TDocumentInfo& Info) {
     FInfo = Info;
     FTitle = FOptions.Title.empty() ? Info.Title : FOptions.Title;
+    if (!FTitle.empty()) DecideTitle();
+}
+
+void THtml5Writer::DecideTitle() {
+    FTitleDecided = true;
+    FInTitleHeading = false;
+    if (FHeadEarly && FBodyDecided && !FHeadWritten) WriteHead();
+}
+
+void THtml5Writer::TitleText(std::string_view Utf8) {
+    if (FInTitleHeading) {
+        FHeadingTitle.append(Utf8.substr(0, kMaxHeadingTitle - std::min(kMaxHeadingTitle, FHeadingTitle.size())));
+        if (FHeadingTitle.size() < kMaxHeadingTitle) return;
+        // Cut before the last character when it is not ASCII: it may be cut short.
+        while (!FHeadingTitle.empty() && (uint8_t(FHeadingTitle.back()) & 0xC0) == 0x80) FHeadingTitle.pop_back();
+        if (!FHeadingTitle.empty() && uint8_t(FHeadingTitle.back()) >= 0xC0) FHeadingTitle.pop_back();
+        FTitle = CollapseTitle(FHeadingTitle);
+        FHeadingTitle.clear();
+        DecideTitle();
+        return;
+    }
+    FTextBeforeTitle += Utf8.size();
+    if (FTextBeforeTitle >= kTitleDecisionBytes) DecideTitle();
 }
 
 void THtml5Writer::DecideBody(const TCharFormat& F, size_t Bytes) {
@@ -79,9 +130,10 @@ void THtml5Writer::DecideBody(const TCharFormat& F, size_t Bytes) {
     FInlinesSynced = false;
     if (ordinary) {  // a fragment's body text takes the font of the page it goes into
         FBodyFont = F.FontName;
+        FBodyFamily = F.FontFamily;
         FBodySize = F.FontSize;
     }
-    if (FHeadEarly && !FHeadWritten) WriteHead();
+    if (FHeadEarly && !FHeadWritten && FTitleDecided) WriteHead();
 }
 
 std::string THtml5Writer::Head() const {
@@ -97,7 +149,7 @@ std::string THtml5Writer::Head() const {
         h.append(">\n<head>\n<meta charset=\"utf-8\">\n");
         h.append("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
         h.append("<title>");
-        AppendEscaped(h, FTitle, false);
+        AppendEscaped(h, FTitle.empty() ? FOptions.FallbackTitle : FTitle, false);
         h.append("</title>\n");
         const std::pair<const char*, const std::string*> metas[] = {
             {"author", &FInfo.Author}, {"description", &FInfo.Subject}, {"keywords", &FInfo.Keywords}};
@@ -113,7 +165,7 @@ std::string THtml5Writer::Head() const {
     std::string body;  // the body's own font and size
     if (FOptions.Styles != TStyles::None && !FOptions.Fragment) {
         if (!FBodyFont.empty()) {
-            const std::string family = rtf::CssFontFamily(FBodyFont);
+            const std::string family = FontFamilyValue(FBodyFont, FBodyFamily);
             if (!family.empty()) AppendDeclaration(body, "font-family", family);
         }
         if (FBodySize > 0) AppendDeclaration(body, "font-size", Points(FBodySize));

@@ -61,7 +61,12 @@ struct TOptions {
     // inserted text (\revised) as <ins>; false: deleted text is left out and
     // inserted text is ordinary text.
     bool ShowRevisions = false;
-    std::string Title;  // <title>; empty: the document's own title, if any
+    // <title>; empty: the document's own title (\title), else the text of
+    // its first heading, else FallbackTitle.
+    std::string Title;
+    // The title of a document without one: the tool and the Python module's
+    // file functions give the input file's name without its extension.
+    std::string FallbackTitle;
     // Put in front of every id and class the converter writes, so that
     // bookmark names never become global names of the page and several
     // documents on one page (or the page's own CSS) never meet: an ASCII

@@ -47,6 +47,7 @@ void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
     Progress(Utf8.data());
     if (!FInParagraph) EnsureParagraph();
     if (!FBodyDecided) DecideBody(F, Utf8.size());
+    if (!FTitleDecided) TitleText(Utf8);
     SyncInlines(F);
     if (FCollecting) return;
     AppendEscaped(*FDest, Utf8, false);
@@ -57,6 +58,7 @@ void THtml5Writer::LineBreak(const TCharFormat& F) {
     if (!Shown(F)) return;
     if (FHeaderMode != THeaderMode::None && HeaderMuted()) return;
     EnsureParagraph();
+    if (FInTitleHeading) TitleText(" ");
     SyncInlines(F);
     if (FCollecting) return;
     FDest->append("<br>");
@@ -180,7 +182,7 @@ void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineL
     if (FOptions.Styles != TStyles::None && !FLean) {
         std::string css;
         if (!F.FontName.empty() && F.FontName != FBodyFont) {
-            const std::string family = rtf::CssFontFamily(F.FontName);
+            const std::string family = FontFamilyValue(F.FontName, F.FontFamily);
             if (!family.empty()) AppendDeclaration(css, "font-family", family);
         }
         if (F.FontSize != FBodySize) AppendDeclaration(css, "font-size", Points(F.FontSize));

@@ -49,6 +49,17 @@ using rtf::TParaFormat;
 // HTML has six heading levels; deeper outline levels become h6.
 constexpr int kMaxHeading = 6;
 
+// The first heading gives the page's title when it begins within this much
+// text; the page is held in memory until the title is known when the head
+// streams first, so this bounds what is held. A heading's text beyond
+// kMaxHeadingTitle bytes is left out of the title.
+constexpr size_t kTitleDecisionBytes = 16 * 1024;
+constexpr size_t kMaxHeadingTitle = 1024;
+// Nor does the title wait past this much body (pictures, say, with little
+// text): the body written so far is the same in every form of Convert, so
+// each decides alike.
+constexpr size_t kTitleWaitBytes = 1024 * 1024;
+
 // Past this many bytes of output per byte of input (plus kLeanSlack) the
 // page is written lean: runs and paragraphs lose their fonts, sizes, colours
 // and indents, and a link cut by paragraph ends is a link in its first piece
@@ -90,6 +101,13 @@ std::string Points(int HalfPoints);
 std::string TwipsAsPoints(int Twips);
 
 void AppendDeclaration(std::string& Css, std::string_view Name, const std::string& Value);
+
+// A heading's text as a title: whitespace runs as one space, none at the ends.
+std::string CollapseTitle(std::string_view Text);
+
+// A font as a CSS font-family value, its family's generic font after it
+// ("\"Times New Roman\", serif"); empty when the name leaves nothing.
+std::string FontFamilyValue(const std::string& Name, rtf::TFontFamily Family);
 
 // ---- inline elements (Inline.cpp) --------------------------------------------
 
@@ -192,12 +210,21 @@ inline size_t FormatSlot(const TLook& K, const std::string& FontName) {
 // ---- paragraphs, lists and tables (Blocks.cpp, Tables.cpp) -------------------
 
 // What shapes the start tag of a paragraph that is no list item: its
-// heading level, alignment and (outside tables) indents. A document uses a
-// handful; each one's tag is made once.
+// heading level, alignment, (outside tables) indents, spacing, borders and
+// shading, direction and a page break before it. A document uses a handful;
+// each one's tag is made once.
 struct TParaLook {
     int Level = 0;  // heading level up to kMaxHeading; 0 or less: a paragraph
     rtf::TAlign Align = rtf::TAlign::Left;
     int Left = 0, Right = 0, First = 0;
+    int Before = 0, After = 0;
+    int LineSpacing = 0;
+    bool LineMultiple = false;
+    bool Rtl = false;
+    bool PageBreak = false;
+    rtf::TParaBorder Border;
+    bool HasShading = false;
+    rtf::TColor Shading;
     bool operator==(const TParaLook&) const = default;
 };
 
@@ -338,6 +365,8 @@ public:
     void FieldStart(const rtf::TField& F) override;
     void FieldEnd(const rtf::TField&) override;
     void BookmarkStart(std::string_view Name, const TCharFormat& F) override;
+    // Blocks.cpp
+    void PageBreak() override;
     // Tables.cpp
     void TableStart(int) override;
     void TableEnd(int) override;
@@ -374,6 +403,8 @@ private:
     // Starts the list item F in C, ending and beginning lists around it as
     // rtf::TListNesting decides.
     void OpenListItem(TContainer& C, const TParaFormat& F);
+    // The start tag of a new list of F's kind starting at Start.
+    void OpenList(const TParaFormat& F, int Start);
 
     // ---- inline content (Inline.cpp; the path of every run is inline below) ----
 
@@ -482,6 +513,16 @@ private:
     // which is right whatever the body's turn out to be. A document without
     // such text within kBodyDecisionBytes of text gets no body font.
     void DecideBody(const TCharFormat& F, size_t Bytes);
+    // The page's title is known: the options' or the document's, the first
+    // heading's, or none found within kTitleDecisionBytes of text (then
+    // TOptions::FallbackTitle). The streaming head waits for it too.
+    void DecideTitle();
+    // Text of the first heading, while it is read (see FInTitleHeading).
+    void TitleText(std::string_view Utf8);
+    // Gives up the wait for a heading once the body has grown past kTitleWaitBytes.
+    void TitleWaitCheck() {
+        if (!FTitleDecided && FOut.Written() > kTitleWaitBytes) DecideTitle();
+    }
 
     // ---- output ------------------------------------------------------------------
 
@@ -567,6 +608,7 @@ private:
     bool FBodyDecided = false;
     size_t FTextBeforeBody = 0;
     std::string FBodyFont;
+    rtf::TFontFamily FBodyFamily = rtf::TFontFamily::Nil;
     int FBodySize = 0;  // 0: none set, every run names its size
     TBuffer* FDest;
     std::vector<TContainer> FContainers;
@@ -581,7 +623,16 @@ private:
     bool FParaHasContent = false;
     size_t FParaStart = 0;
     std::string_view FParaClose;  // "</p>\n"; empty for a list item
+    bool FInListHeading = false;  // a list item that is a heading: FParaClose ends the heading
     std::array<TParaTag, kParaTagCache> FParaTags;
+    bool FPageBreak = false;  // a page break waits for the next paragraph
+
+    // The page's title when neither the options nor the document give one:
+    // the text of the first heading (see kTitleDecisionBytes).
+    bool FTitleDecided = false;
+    bool FInTitleHeading = false;  // the first heading's text goes into FHeadingTitle
+    std::string FHeadingTitle;
+    size_t FTextBeforeTitle = 0;
 
     // Inline elements: those open, the formats met lately, and every
     // distinct element made (in a deque: its addresses stay put).

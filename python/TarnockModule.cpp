@@ -278,6 +278,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"show_revisions", [](html5::TOptions& O, py::handle V) { O.ShowRevisions = BoolArgument("show_revisions", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
+    {"fallback_title", [](html5::TOptions& O, py::handle V) { O.FallbackTitle = TextArgument("fallback_title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
     {"encapsulated", [](html5::TOptions& O, py::handle V) { O.Encapsulated = EncapsulatedArgument(V); }},
     {"allow_remote_images",
@@ -358,7 +359,7 @@ PYBIND11_MODULE(_tarnock, m) {
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
           "to_html5(rtf, *, fragment=False, styles='classes', images=True, headers=True, keep_hidden=False,\n"
-          "         show_revisions=False, title='', prefix='', encapsulated='auto',\n"
+          "         show_revisions=False, title='', fallback_title='', prefix='', encapsulated='auto',\n"
           "         allow_remote_images=False, content_images={}) -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"

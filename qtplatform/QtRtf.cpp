@@ -29,7 +29,9 @@ rtf::TColor FromQColor(const QColor& C) { return rtf::TColor{uint8_t(C.red()), u
 
 QTextListFormat::Style ToQtList(rtf::TListKind Kind) {
     switch (Kind) {
-        case rtf::TListKind::Decimal: return QTextListFormat::ListDecimal;
+        case rtf::TListKind::Decimal:
+        case rtf::TListKind::DecimalZero:
+        case rtf::TListKind::Other: return QTextListFormat::ListDecimal;
         case rtf::TListKind::LowerAlpha: return QTextListFormat::ListLowerAlpha;
         case rtf::TListKind::UpperAlpha: return QTextListFormat::ListUpperAlpha;
         case rtf::TListKind::LowerRoman: return QTextListFormat::ListLowerRoman;

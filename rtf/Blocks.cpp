@@ -54,17 +54,123 @@ TListPunct PunctOfMarker(std::string_view Marker) {
     return TListPunct::Period;
 }
 
-// "heading 3" in any letter case: 3; else 0.
-int HeadingOfStyleName(std::string_view Name) {
-    constexpr std::string_view prefix = "heading ";
-    if (Name.size() != prefix.size() + 1) return 0;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = Name[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != prefix[i]) return 0;
+// Style names that make a heading, by language: the name before the level's
+// number ("Überschrift 2"), and the name of the document's title style. Word
+// writes its own styles' English names ("heading 1") whatever its language;
+// LibreOffice, AbiWord and others write them as their user sees them.
+constexpr std::string_view kHeadingNames[] = {
+    "heading",  "überschrift", "titre",  "título",      "titolo", "kop",        "rubrik",
+    "nagłówek", "заголовок",   "見出し", "标题",        "標題",   "overskrift", "otsikko",
+    "nadpis",   "címsor",      "başlık", "επικεφαλίδα", "judul",  "제목",       "rubriek",
+};
+constexpr std::string_view kTitleNames[] = {"title", "titel", "titre",   "título", "titolo", "tytuł", "название",
+                                            "标题",  "表題",  "otsikko", "cím",    "başlık", "제목"};
+
+// Name in lower case as far as ASCII, Latin-1 and Cyrillic capitals go: the
+// letters the names above are written in.
+std::string LowerName(std::string_view Name) {
+    std::string s(Name);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 'A' && c <= 'Z') {
+            s[i] = char(c + 32);
+        } else if (i + 1 < s.size()) {
+            const auto n = static_cast<unsigned char>(s[i + 1]);
+            if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {  // À..Þ but ×
+                s[++i] = char(n + 0x20);
+            } else if (c == 0xC5 && n == 0x81) {  // Ł
+                s[++i] = char(0x82);
+            } else if (c == 0xD0 && n >= 0x90 && n <= 0x9F) {  // А..П
+                s[++i] = char(n + 0x20);
+            } else if (c == 0xD0 && n >= 0xA0 && n <= 0xAF) {  // Р..Я
+                s[i] = char(0xD1);
+                s[++i] = char(n - 0x20);
+            }
+        }
     }
-    char d = Name.back();
-    return d >= '1' && d <= '9' ? d - '0' : 0;
+    return s;
+}
+
+}  // namespace
+
+// Word may list aliases after a comma ("heading 1,h1"): the first name counts.
+int HeadingOfStyleName(std::string_view Name) {
+    Name = Name.substr(0, Name.find(','));
+    if (Name.empty() || Name.size() > 64) return 0;
+    std::string lower = LowerName(Name);
+    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
+    std::string_view n = lower;
+    for (std::string_view t : kTitleNames)
+        if (n == t) return 1;
+    if (n.size() < 2 || n.back() < '1' || n.back() > '9') return 0;
+    const int level = n.back() - '0';
+    n.remove_suffix(1);
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    for (std::string_view h : kHeadingNames)
+        if (n == h) return level;
+    return 0;
+}
+
+namespace {
+
+// The value of a Roman numeral ("xiv"), 0 when it is none.
+int RomanValue(std::string_view Digits) {
+    static constexpr std::pair<char, int> kValues[] = {{'i', 1},   {'v', 5},   {'x', 10},  {'l', 50},
+                                                       {'c', 100}, {'d', 500}, {'m', 1000}};
+    int total = 0, previous = 0;
+    for (size_t i = Digits.size(); i > 0; --i) {
+        char c = Digits[i - 1];
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        int v = 0;
+        for (const auto& [letter, value] : kValues)
+            if (letter == c) v = value;
+        if (v == 0) return 0;
+        total += v < previous ? -v : v;
+        previous = std::max(previous, v);
+    }
+    return total > 0 ? total : 0;
+}
+
+// The number a list item's marker text shows, read by the list's kind: the
+// last group of letters or digits ("2.3." is 3, "iv)" is 4, "bb." is 28, as
+// letters go on doubled after z); 0 when there is none or it does not read.
+int NumberOfMarker(std::string_view Marker, TListKind Kind) {
+    auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    size_t e = Marker.size();
+    while (e > 0 && !alnum(Marker[e - 1])) --e;
+    size_t b = e;
+    while (b > 0 && alnum(Marker[b - 1])) --b;
+    const std::string_view digits = Marker.substr(b, e - b);
+    if (digits.empty() || digits.size() > 9) return 0;
+    switch (Kind) {
+        case TListKind::Decimal:
+        case TListKind::DecimalZero: {
+            int v = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return 0;
+                v = v * 10 + (c - '0');
+            }
+            return v;
+        }
+        case TListKind::LowerAlpha:
+        case TListKind::UpperAlpha: {
+            for (char c : digits)
+                if (c != digits[0]) return 0;
+            const char first = char(digits[0] | 0x20);
+            if (first < 'a' || first > 'z') return 0;
+            return (first - 'a' + 1) + 26 * int(digits.size() - 1);
+        }
+        case TListKind::LowerRoman:
+        case TListKind::UpperRoman: return RomanValue(digits);
+        default: return 0;
+    }
+}
+
+// A marker text without the tabs and spaces around it.
+std::string_view TrimMarker(std::string_view Marker) {
+    while (!Marker.empty() && (Marker.front() == ' ' || Marker.front() == '\t')) Marker.remove_prefix(1);
+    while (!Marker.empty() && (Marker.back() == ' ' || Marker.back() == '\t')) Marker.remove_suffix(1);
+    return Marker;
 }
 
 }  // namespace
@@ -87,6 +193,28 @@ void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param)
             else
                 pa.Outline = Param;
             break;
+        case wRtlpar: pa.Rtl = true; break;
+        case wLtrpar: pa.Rtl = false; break;
+        case wPagebb: pa.PageBreakBefore = !HasParam || Param != 0; break;
+        case wBorderSide:
+            FBorderTarget = Info.Arg;
+            pa.BorderSides |= Info.Arg;
+            break;
+        case wBorderStyle:
+            if (FBorderTarget) pa.BorderStyle = TBorderStyle(Info.Arg);
+            break;
+        case wBrdrnone:
+            if (FBorderTarget) pa.BorderSides &= uint8_t(~FBorderTarget);
+            break;
+        case wBrdrw:
+            if (FBorderTarget) pa.BorderWidth = std::clamp(Param, 0, kMaxBorderWidth);
+            break;
+        case wBrdrcf:
+            if (FBorderTarget) pa.BorderColor = std::max(Param, 0);
+            break;
+        case wCbpat: pa.ShadingBack = std::max(Param, 0); break;
+        case wCfpat: pa.ShadingFore = std::max(Param, 0); break;
+        case wShading: pa.ShadingShare = std::clamp(Param, 0, 10000); break;
         case wIntbl: pa.Intbl = true; break;
         case wItap: pa.Itap = std::clamp(Param, 0, kMaxTableDepth); break;
         case wPar: ParagraphMark(); break;
@@ -105,6 +233,7 @@ void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param)
 }
 
 void TReader::TableWord(TState& S, TWordInfo Info, int Param) {
+    FBorderTarget = 0;  // border words now describe the row or its cells
     // Inside {\*\nesttableprops} the row words define nested rows.
     TTableRow& row = S.NestProps ? FNestDef : FTopDef;
     TCellDef& cell = S.NestProps ? FNestCell : FTopCell;
@@ -276,9 +405,43 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.StyleName = it->second.Name;
         if (outline < 0) outline = it->second.Outline;
         if (outline < 0)
-            if (int h = HeadingOfStyleName(it->second.Name)) outline = h - 1;
+            if (it->second.NameHeading > 0) outline = it->second.NameHeading - 1;
     }
     if (outline >= 0 && outline <= 8) f.HeadingLevel = outline + 1;
+    f.LineSpacing = P.LineSpacing;
+    f.LineMultiple = P.LineMultiple && P.LineSpacing != 0;
+    f.Rtl = P.Rtl;
+    f.PageBreakBefore = P.PageBreakBefore;
+    auto color = [this](int Index) -> const std::optional<TColor>* {
+        return Index > 0 && size_t(Index) < FColors.size() && FColors[size_t(Index)] ? &FColors[size_t(Index)]
+                                                                                     : nullptr;
+    };
+    if (P.BorderSides) {
+        f.Border.Sides = P.BorderSides;
+        f.Border.Style = P.BorderStyle;
+        f.Border.Width = P.BorderWidth;
+        if (const auto* c = color(P.BorderColor)) {
+            f.Border.HasColor = true;
+            f.Border.Color = **c;
+        }
+    }
+    // A pattern of \cfpat over \cbpat (white when none), its share in
+    // hundredths of a percent: mixed into one colour.
+    const auto* back = color(P.ShadingBack);
+    const auto* fore = P.ShadingShare > 0 ? color(P.ShadingFore) : nullptr;
+    if (back || fore) {
+        const TColor b = back ? **back : TColor{255, 255, 255};
+        TColor mixed = b;
+        if (fore) {
+            const TColor& c = **fore;
+            auto mix = [&](uint8_t F, uint8_t B) {
+                return uint8_t((F * P.ShadingShare + B * (10000 - P.ShadingShare)) / 10000);
+            };
+            mixed = TColor{mix(c.Red, b.Red), mix(c.Green, b.Green), mix(c.Blue, b.Blue)};
+        }
+        f.HasShading = true;
+        f.Shading = mixed;
+    }
     if (P.Pn != TListKind::None) {
         f.List = P.Pn;
         f.ListLevel = P.PnLevel;
@@ -290,16 +453,37 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.List = FHasMarker ? KindOfMarker(FMarker) : TListKind::Bullet;
         int listId = 0, start = 1;
         TListKind kind = f.List;
-        if (FindListLevel(P.Ls, P.Ilvl, listId, start, kind)) {
+        bool bulletByText = false;
+        if (FindListLevel(P.Ls, P.Ilvl, listId, start, kind, bulletByText)) {
             f.List = kind;
             f.ListStart = start;
+        }
+        // pandoc gives every list a bullet for level text, numbered or not:
+        // the item's marker text says which it is.
+        if (bulletByText && FHasMarker) {
+            f.List = KindOfMarker(FMarker);
+            f.ListShowsBullet = f.List != TListKind::Bullet;
         }
     } else if (FHasMarker) {
         f.List = KindOfMarker(FMarker);
         f.ListId = kPnSimpleListId;
     }
-    const bool numbered = f.List != TListKind::None && f.List != TListKind::Bullet && f.List != TListKind::NoMarker;
-    if (numbered && FHasMarker) f.ListPunct = PunctOfMarker(FMarker);
+    // LibreOffice ties its headings to an outline list whose levels show
+    // nothing: they are headings, not items of a list without markers.
+    if (f.HeadingLevel > 0 && f.List == TListKind::NoMarker) f.List = TListKind::None;
+    const std::string_view marker = FHasMarker ? TrimMarker(FMarker) : std::string_view();
+    if (f.List == TListKind::Other) {
+        if (marker.empty())
+            f.List = TListKind::Decimal;
+        else
+            f.ListMarker = marker;
+    }
+    const bool numbered = f.List != TListKind::None && f.List != TListKind::Bullet && f.List != TListKind::NoMarker &&
+                          f.List != TListKind::Other;
+    if (numbered && FHasMarker) {
+        f.ListPunct = PunctOfMarker(FMarker);
+        f.ListNumber = NumberOfMarker(marker, f.List);
+    }
     if (f.List == TListKind::None) {
         f.ListLevel = 0;
         f.ListId = 0;

@@ -16,6 +16,11 @@ using enum TOpens;
 constexpr TWordEntry Char(const char* Name, char32_t C) { return {Name, wSpecial, Special, Nothing, 0, C}; }
 // A destination whose content is not text of the document: dropped.
 constexpr TWordEntry Dropped(const char* Name) { return {Name, wSkipDest, Ignored, Destination}; }
+// A word whose meaning is one value of a kind (a font family, a border side).
+constexpr TWordEntry Valued(const char* Name, TWord Id, TFamily Family, uint8_t Value) {
+    return {Name, Id, Family, Nothing, Value};
+}
+constexpr uint8_t kBox = kBorderTop | kBorderLeft | kBorderBottom | kBorderRight;
 // An \info subgroup holding one text of the information.
 constexpr TWordEntry InfoText(const char* Name, TInfoField Field) {
     return {Name, wInfoText, Info, Optional, uint8_t(Field)};
@@ -42,6 +47,14 @@ constexpr TWordEntry kWords[] = {
     {"green", wGreen, Header}, {"blue", wBlue, Header},
     {"stylesheet", wStylesheet, Header, Destination}, {"cs", wCs, Header}, {"ds", wDs, Header},
     {"ts", wTs, Header},
+    Valued("fnil", wFontFamily, Header, uint8_t(TFontFamily::Nil)),
+    Valued("froman", wFontFamily, Header, uint8_t(TFontFamily::Roman)),
+    Valued("fswiss", wFontFamily, Header, uint8_t(TFontFamily::Swiss)),
+    Valued("fmodern", wFontFamily, Header, uint8_t(TFontFamily::Modern)),
+    Valued("fscript", wFontFamily, Header, uint8_t(TFontFamily::Script)),
+    Valued("fdecor", wFontFamily, Header, uint8_t(TFontFamily::Decor)),
+    Valued("ftech", wFontFamily, Header, uint8_t(TFontFamily::Tech)),
+    Valued("fbidi", wFontFamily, Header, uint8_t(TFontFamily::Bidi)),
     // character format
     {"f", wF, Character}, {"fs", wFs, Character}, {"cf", wCf, Character},
     {"highlight", wHighlight, Character}, {"cb", wCb, Character}, {"chcbpat", wCb, Character},
@@ -64,6 +77,21 @@ constexpr TWordEntry kWords[] = {
     {"sa", wSa, Paragraph}, {"s", wS, Paragraph}, {"outlinelevel", wOutlinelevel, Paragraph},
     {"intbl", wIntbl, Paragraph}, {"itap", wItap, Paragraph}, {"par", wPar, Paragraph},
     {"line", wLine, Paragraph}, {"page", wPage, Paragraph}, {"sect", wSect, Paragraph},
+    {"sl", wSl, Paragraph}, {"slmult", wSlmult, Paragraph}, {"rtlpar", wRtlpar, Paragraph},
+    {"ltrpar", wLtrpar, Paragraph}, {"pagebb", wPagebb, Paragraph},
+    Valued("brdrt", wBorderSide, Paragraph, kBorderTop), Valued("brdrl", wBorderSide, Paragraph, kBorderLeft),
+    Valued("brdrb", wBorderSide, Paragraph, kBorderBottom), Valued("brdrr", wBorderSide, Paragraph, kBorderRight),
+    Valued("box", wBorderSide, Paragraph, kBox),
+    Valued("brdrs", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
+    Valued("brdrth", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
+    Valued("brdrsh", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
+    Valued("brdrdb", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Double)),
+    Valued("brdrdot", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dotted)),
+    Valued("brdrdash", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
+    Valued("brdrdashsm", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
+    Valued("brdrdashd", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
+    {"brdrnone", wBrdrnone, Paragraph}, {"brdrw", wBrdrw, Paragraph}, {"brdrcf", wBrdrcf, Paragraph},
+    {"cbpat", wCbpat, Paragraph}, {"cfpat", wCfpat, Paragraph}, {"shading", wShading, Paragraph},
     // lists
     {"pntext", wPntext, List, Optional}, {"listtext", wListtext, List, Optional},
     {"pn", wPn, List, Optional}, {"pnlvlblt", wPnlvlblt, List}, {"pnlvlbody", wPnlvlbody, List},

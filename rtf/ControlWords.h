@@ -43,13 +43,14 @@ enum TWord : uint8_t {
     wUnknown,
     // header
     wAnsi, wMac, wPc, wPca, wAnsicpg, wDeff, wDeflang, wDeftab, wFonttbl, wColortbl, wFcharset, wCpg, wRed, wGreen,
-    wBlue, wStylesheet, wCs, wDs, wTs,
+    wBlue, wStylesheet, wCs, wDs, wTs, wFontFamily,
     // character format
     wF, wFs, wCf, wHighlight, wCb, wB, wI, wUl, wUlnone, wStrike, wSub, wSuper, wNosupersub, wPlain, wV, wCaps,
     wScaps, wLang, wUp, wDn, wUpdnprop, wDeleted, wRevised,
     // paragraph format and breaks
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wS, wOutlinelevel, wIntbl, wItap, wPar, wLine, wPage,
-    wSect,
+    wSect, wSl, wSlmult, wRtlpar, wLtrpar, wPagebb, wBorderSide, wBorderStyle, wBrdrnone, wBrdrw, wBrdrcf,
+    wCbpat, wCfpat, wShading,
     // lists
     wPntext, wListtext, wPn, wPnlvlblt, wPnlvlbody, wPnlvlcont, wPnlvl, wPndec, wPnucltr, wPnlcltr, wPnucrm,
     wPnlcrm, wPnstart, wLs, wIlvl, wListtable, wListoverridetable, wList, wListoverride, wListid, wListlevel,
@@ -92,7 +93,8 @@ struct TWordEntry {
     TWord Id;
     TFamily Family;
     TOpens Opens = TOpens::Nothing;
-    uint8_t Arg = 0;    // wInfoText: the TInfoField; table look and header words: see TWord
+    uint8_t Arg = 0;    // wInfoText: the TInfoField; table look and header words: see TWord; wFontFamily: the
+                        // TFontFamily; wBorderSide: the TBorderSide bits; wBorderStyle: the TBorderStyle
     char32_t Char = 0;  // TFamily::Special: the character the word stands for
 };
 
@@ -101,8 +103,7 @@ struct TWordEntry {
 // id (TWordTable::KindOf).
 struct TWordInfo {
     TWord Id = wUnknown;
-    uint8_t Arg = 0;  // wInfoText: the TInfoField; table look, header words: see TWord; TFamily::Special: its
-                      // character's index (TWordTable::CharOf)
+    uint8_t Arg = 0;  // TWordEntry::Arg; TFamily::Special: its character's index (TWordTable::CharOf)
 };
 
 // The columns that every row of one id shares.

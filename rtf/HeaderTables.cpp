@@ -15,9 +15,17 @@ TListKind KindOfNfc(int Nfc, bool BulletText) {
         case 2: return TListKind::LowerRoman;
         case 3: return TListKind::UpperAlpha;
         case 4: return TListKind::LowerAlpha;
+        case 22: return TListKind::DecimalZero;
         case 23: return TListKind::Bullet;
         case 255: return TListKind::NoMarker;
-        default: return TListKind::Decimal;  // arabic numbers and the many national forms of them
+        // Arabic numbers, and the forms that Word keeps for Arabic numbers
+        // in other writings (\levelnfcn of an East Asian document).
+        case 0:
+        case 14:
+        case 19: return TListKind::Decimal;
+        // Ordinals ("1st"), numbers as words ("One", "First") and the
+        // national forms: the marker text shows them.
+        default: return TListKind::Other;
     }
 }
 
@@ -88,6 +96,13 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
             FNextColorSet = true;
             break;
         }
+        case wFontFamily:
+            if (dest == TDest::FontTable)
+                if (TFont* f = FindFont(FCurFont)) {
+                    f->Family = TFontFamily(Info.Arg);
+                    TablesChanged();
+                }
+            break;
         case wStylesheet:
             S.Dest = TDest::StyleSheet;
             FCurStyleName.clear();
@@ -289,7 +304,8 @@ TListLevelDef* TReader::CurrentListLevelDef(TDest Dest) {
     return nullptr;
 }
 
-const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind) {
+const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind,
+                                            bool& BulletByText) {
     if (FListMapsDirty) FinishListTables();
     auto o = FOverrideByLs.find(Ls);
     if (o == FOverrideByLs.end()) return nullptr;
@@ -316,6 +332,7 @@ const TListLevelDef* TReader::FindListLevel(int Ls, int Level, int& ListId, int&
     }
     if (nfc < 0 && start < 0) return level;
     if (nfc >= 0) Kind = KindOfNfc(nfc, bulletText);
+    BulletByText = nfc == 0 && bulletText;
     if (start >= 0) Start = start;
     static const TListLevelDef found;
     return &found;
@@ -382,6 +399,7 @@ void TReader::FinishStyle() {
         TStyle& s = FStyles[FCurStyle];
         s.Name = std::move(name);
         s.Outline = FCurStyleOutline;
+        s.NameHeading = HeadingOfStyleName(s.Name);
     }
     FCurStyle = 0;
     FCurStyleOutline = -1;

@@ -8,10 +8,17 @@
 //   - a paragraph that is no list item (List None) ends every open list;
 //   - a list item ends the lists nested deeper than its level, and the list
 //     at its level when that one is of another list (ListId) or another
-//     marker kind (List); it ends every open list when the list around it
-//     is of another ListId (a list never nests in another list's item);
+//     marker kind (List), or when the item's number does not follow that
+//     list's last one; a deeper item of another list nests in the open item
+//     (LibreOffice and others chain a list override for each level);
 //   - it then continues the list at its level, or opens a new one nested in
-//     the innermost list kept, numbered from the item's ListStart.
+//     the innermost list kept, starting at the item's number.
+// An item's number is the one its marker text shows (ListNumber), else the
+// next of its list and level: each list's numbers go on across whatever
+// comes between its items (paragraphs, tables, other lists), as a word
+// processor numbers them, and an item restarts the numbers of the levels
+// below its own. A level's numbers also restart when its marker kind
+// changes (an old document's \pn lists all share one ListId).
 // Levels need not be consecutive: an item at level 2 with nothing open opens
 // one list. The writer applies the step's ends (innermost first) to its own
 // output before it calls Apply, while the ending lists are still in Open().
@@ -19,7 +26,9 @@
 
 #include "RtfReader.h"
 
+#include <array>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnock::rtf {
@@ -40,7 +49,16 @@ struct TListStep {
     size_t Close = 0;   // how many lists end, innermost first
     bool Open = false;  // a new list begins (after those ends), nested in the innermost one left
     bool Item = false;  // the paragraph is a list item (of the new list, or of the innermost one left)
+    int Number = 0;     // the item's number (numbered kinds; counted for the others too)
 };
+
+// Lists whose numbers are remembered: past this many distinct ListIds the
+// memory starts afresh, so that a hostile document's many \ls values keep it
+// bounded (a real document has a few dozen lists).
+constexpr size_t kMaxCountedLists = 4096;
+// Item numbers are kept within this, so that counting on from a document's
+// absurd start number never overflows.
+constexpr int kMaxListNumber = 1 << 30;
 
 class TListNesting {
 public:
@@ -54,7 +72,8 @@ public:
         Apply(step, Format);
         return step;
     }
-    // Ends every open list (a table, a cell, a note begins or ends).
+    // Ends every open list (a table, a cell, a note begins or ends); the
+    // lists' numbers go on when their items come back.
     void Clear() { FOpen.clear(); }
 
     // Outermost first.
@@ -62,7 +81,21 @@ public:
     bool Empty() const { return FOpen.empty(); }
 
 private:
+    // The number the next item of each level of a list gets (0: its start),
+    // and the kind it was counted for.
+    struct TCounters {
+        std::array<int, kMaxListLevel + 1> Next{};
+        std::array<TListKind, kMaxListLevel + 1> Kind{};
+    };
+    int NumberOf(const TParaFormat& Format, int Level) const;
+    // The counters of list Id, null before its first item. Items come in
+    // runs of one list: the last one found is kept at hand.
+    TCounters* Counters(int Id) const;
+
     std::vector<TOpenList> FOpen;
+    mutable std::unordered_map<int, TCounters> FCounters;
+    mutable int FLastId = 0;
+    mutable TCounters* FLast = nullptr;
 };
 
 }  // namespace tarnock::rtf

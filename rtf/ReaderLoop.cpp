@@ -607,6 +607,7 @@ const TCharFormat& TReader::Resolve(const TCharState& S) {
     if (const TFont* font = FindFont(S.Font < 0 ? FDeff : S.Font)) {
         f.FontName = font->Name;
         f.FontCharset = font->Charset;
+        f.FontFamily = font->Family;
     }
     f.FontSize = S.Size;
     if (S.Color > 0 && size_t(S.Color) < FColors.size() && FColors[S.Color]) {

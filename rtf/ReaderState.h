@@ -216,6 +216,19 @@ struct TParaState {
     int Outline = -1;  // \outlinelevel; -1: none given
     bool Intbl = false;
     int Itap = -1;  // -1: none given
+    int LineSpacing = 0;
+    bool LineMultiple = false;
+    bool Rtl = false;
+    bool PageBreakBefore = false;
+    // Borders: the sides and their line, the colour an index of the colour
+    // table (0: the text's colour).
+    uint8_t BorderSides = 0;
+    TBorderStyle BorderStyle = TBorderStyle::Solid;
+    int BorderWidth = 0;
+    int BorderColor = 0;
+    // Shading: \cbpat and \cfpat as colour table indices (0: none), the
+    // pattern's share of \cfpat in hundredths of a percent.
+    int ShadingBack = 0, ShadingFore = 0, ShadingShare = 0;
 };
 
 struct TState {
@@ -234,6 +247,7 @@ struct TFont {
     std::string Name;          // UTF-8
     std::string PendingBytes;  // name bytes not yet decoded
     int Charset = 0;
+    TFontFamily Family = TFontFamily::Nil;
     int CodePage = 0;   // \cpg, or that of \fcharset; 0: the document's
     bool Done = false;  // ";" has ended the name
 };
@@ -241,7 +255,12 @@ struct TFont {
 struct TStyle {
     std::string Name;
     int Outline = -1;
+    int NameHeading = 0;  // the heading level its name gives (HeadingOfStyleName), 0: none
 };
+
+// The heading level a style's name gives ("heading 3", "Überschrift 3": 3;
+// "Title": 1), 0 for a name that makes no heading.
+int HeadingOfStyleName(std::string_view Name);
 
 struct TListLevelDef {
     int Nfc = -1;  // -1: not given
@@ -475,7 +494,9 @@ private:
     void LevelTextByte(unsigned char B);
     void EndLevelText(TDest Parent);
     void FinishListTables();
-    const TListLevelDef* FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind);
+    // BulletByText: the level is a bullet only by its text (a number format
+    // with a bullet for text, as pandoc writes every list).
+    const TListLevelDef* FindListLevel(int Ls, int Level, int& ListId, int& Start, TListKind& Kind, bool& BulletByText);
     TListLevelDef* CurrentListLevelDef(TDest Dest);  // the level a \listtable or \lfolevel word changes
 
     // ---- blocks: paragraphs, tables, rows, cells (Blocks.cpp) -----------------
@@ -573,6 +594,10 @@ private:
     std::string FShapeName;  // the name of the shape property being read (\sn)
     std::string FMarker;     // the current list item's marker text
     bool FHasMarker = false;
+    // The paragraph border side the line words (\brdrs, \brdrw, \brdrcf)
+    // apply to: set by \brdrt, \brdrb, \brdrl, \brdrr, \box; cleared by the
+    // table words, after which they describe a row's or cell's border.
+    uint8_t FBorderTarget = 0;
     std::string FBookmark;            // the bookmark name being read
     std::string FLevelText;           // a \leveltext's characters, without its length and numbers
     int FLevelTextChars = 0;          // characters of it seen: the first is its length
@@ -757,6 +782,11 @@ private:
         case wFi: pa.FirstIndent = twips(-kMaxTwips); break;
         case wSb: pa.SpaceBefore = twips(0); break;
         case wSa: pa.SpaceAfter = twips(0); break;
+        case wSl:
+            pa.LineSpacing = twips(-kMaxTwips);
+            if (pa.LineSpacing == 0) pa.LineMultiple = false;
+            break;
+        case wSlmult: pa.LineMultiple = on; break;
         default: return false;
     }
     return true;

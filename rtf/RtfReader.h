@@ -79,6 +79,9 @@ constexpr int kMaxTableDepth = 64;
 // themselves are still reported (CellStart's Index past Row.Cells). Word's own
 // limit is 63 columns.
 constexpr int kMaxCellsPerRow = 1024;
+// A paragraph border's width (\brdrw, twips) is kept within this: Word's
+// widest line is 6 points.
+constexpr int kMaxBorderWidth = 120;
 // List levels are 0..kMaxListLevel, as a list table defines 9 levels.
 constexpr int kMaxListLevel = 8;
 // Fields nested deeper than this inside results are read as their result text
@@ -113,6 +116,11 @@ inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 enum class TVertical : uint8_t { Normal, Sub, Super };
 
+// A font's family as the font table names it (\fnil, \froman, \fswiss,
+// \fmodern, \fscript, \fdecor, \ftech, \fbidi): what a consumer falls back
+// to where the font itself is missing.
+enum class TFontFamily : uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
+
 struct TColor {
     uint8_t Red = 0, Green = 0, Blue = 0;
     bool operator==(const TColor&) const = default;
@@ -121,8 +129,9 @@ struct TColor {
 // Character format of a run. An empty FontName means the reader's consumer
 // chooses the font.
 struct TCharFormat {
-    std::string FontName;             // UTF-8
-    int FontCharset = 0;              // \fcharset of the font
+    std::string FontName;  // UTF-8
+    int FontCharset = 0;   // \fcharset of the font
+    TFontFamily FontFamily = TFontFamily::Nil;
     int FontSize = kDefaultFontSize;  // half points
     bool HasColor = false;            // false: the automatic text colour
     TColor Color;
@@ -150,8 +159,21 @@ struct TCharFormat {
 enum class TAlign : uint8_t { Left, Right, Center, Justify };
 // The kind of a list item's marker. None: the paragraph is no list item;
 // NoMarker: a list item whose level shows neither number nor bullet
-// (\levelnfc 255).
-enum class TListKind : uint8_t { None, Bullet, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman, NoMarker };
+// (\levelnfc 255); DecimalZero: numbers padded to two digits ("01");
+// Other: numbered in a form no list style draws (ordinals, numbers as words,
+// national digits): the item's marker text (TParaFormat::ListMarker) shows it.
+enum class TListKind : uint8_t {
+    None,
+    Bullet,
+    Decimal,
+    LowerAlpha,
+    UpperAlpha,
+    LowerRoman,
+    UpperRoman,
+    NoMarker,
+    DecimalZero,
+    Other,
+};
 // How a numbered list item's marker sets its number off, as the item's marker
 // text (\listtext, \pntext) shows it: "1." Period, "1)" Parenthesis, "(1)"
 // Parentheses, "1" Bare. Period where the marker text says nothing else.
@@ -163,11 +185,34 @@ enum class TListPunct : uint8_t { Period, Parenthesis, Parentheses, Bare };
 constexpr int kPnSimpleListId = -1;
 constexpr int kPnOutlineListId = -2;
 
+// Paragraph borders (\brdrt, \brdrb, \brdrl, \brdrr, \box): which sides,
+// and one line for all of them (that of the last side defined).
+enum TBorderSide : uint8_t { kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 4, kBorderRight = 8 };
+enum class TBorderStyle : uint8_t { Solid, Double, Dotted, Dashed };
+struct TParaBorder {
+    uint8_t Sides = 0;  // TBorderSide bits; 0: no border
+    TBorderStyle Style = TBorderStyle::Solid;
+    int Width = 0;  // \brdrw, twips; 0: the thinnest line
+    bool HasColor = false;
+    TColor Color;
+    bool operator==(const TParaBorder&) const = default;
+};
+
 // Paragraph format. Lengths are in twips (1/1440 inch).
 struct TParaFormat {
-    TAlign Align = TAlign::Left;
+    TAlign Align = TAlign::Left;  // \qd (distributed) reads as Justify
     int LeftIndent = 0, RightIndent = 0, FirstIndent = 0;
     int SpaceBefore = 0, SpaceAfter = 0;
+    // \sl: 0 for single spacing; with LineMultiple a multiple of single
+    // spacing in 240ths (360: one and a half lines), else twips, negative for
+    // exactly that much and positive for at least that much.
+    int LineSpacing = 0;
+    bool LineMultiple = false;
+    bool Rtl = false;              // \rtlpar: a right-to-left paragraph
+    bool PageBreakBefore = false;  // \pagebb
+    TParaBorder Border;
+    bool HasShading = false;  // \cbpat, with \cfpat and \shading mixed in
+    TColor Shading;
     // Lists. List is None for a paragraph that is no list item; then ListId is
     // 0, ListLevel 0 and ListStart 1. A list item's kind and start come from
     // its level in \listtable, overridden by \listoverridetable (\lfolevel),
@@ -177,11 +222,25 @@ struct TParaFormat {
     int ListId = 0;     // the list the item belongs to: \ls N gives N (> 0); \pn items kPn...ListId
     int ListStart = 1;  // the number of the level's first item (\levelstartat, \pnstart)
     TListPunct ListPunct = TListPunct::Period;  // numbered kinds only; Period for the others
+    // The number the item's marker text shows (\listtext, \pntext: "IV." is
+    // 4), read by its kind; 0 when it shows none or there is no marker text.
+    int ListNumber = 0;
+    // The marker text itself (tabs and spaces around it left out), UTF-8,
+    // for the Other kind; empty for the others.
+    std::string ListMarker;
+    // A numbered item whose list level draws a bullet all the same: pandoc
+    // gives every level a bullet for text, and writes the numbers it means
+    // into the marker text. Word and LibreOffice show the bullet.
+    bool ListShowsBullet = false;
     // Style sheet and outline.
     int Style = 0;          // \s: the paragraph style's number (0: Normal)
     std::string StyleName;  // its name in the style sheet, UTF-8; empty when the sheet has none
-    int HeadingLevel = 0;   // 1..9 from \outlinelevel 0..8 (its own or its style's) or a style
-                            // named "heading N" in any letter case; 0 for body text
+    // 1..9 from \outlinelevel 0..8 (its own or its style's), or from a
+    // style's name: "heading N" in any letter case or its form in another
+    // language ("Überschrift N", "Titre N", ...), "Title" for 1; 0 for body
+    // text. A heading whose list level shows no marker (LibreOffice ties its
+    // headings to such an outline list) is no list item.
+    int HeadingLevel = 0;
     // Tables.
     bool InTable = false;  // \intbl: the paragraph is in a table cell
     int TableDepth = 0;    // 0 outside tables, 1 in a table, 2 in a table nested in it, ... (\itap)

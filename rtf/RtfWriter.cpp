@@ -77,12 +77,12 @@ void TWriter::Word(const char* W, int Param) {
     FNeedSpace = true;
 }
 
-int TWriter::FontIndex(const std::string& Name, int Charset) {
+int TWriter::FontIndex(const std::string& Name, int Charset, TFontFamily Family) {
     const std::string& name = Name.empty() ? DefaultFontName : Name;
     const int charset = Charset == 2 ? 2 : 0;  // text is written as Windows-1252 or \u: only Symbol keeps its own
     for (size_t i = 0; i < FFonts.size(); ++i)
-        if (FFonts[i].Name == name && FFonts[i].Charset == charset) return int(i);
-    FFonts.push_back({name, charset});
+        if (FFonts[i].Name == name && FFonts[i].Charset == charset && FFonts[i].Family == Family) return int(i);
+    FFonts.push_back({name, charset, Family});
     return int(FFonts.size()) - 1;
 }
 
@@ -202,8 +202,8 @@ void TWriter::WriteCharFormat(const TCharFormat& F) {
     if (all ? F.Strike : F.Strike != prev.Strike) Word(F.Strike ? "strike" : "strike0");
     if (all ? F.Vertical != TVertical::Normal : F.Vertical != prev.Vertical)
         Word(F.Vertical == TVertical::Sub ? "sub" : F.Vertical == TVertical::Super ? "super" : "nosupersub");
-    const int font = FontIndex(F.FontName, F.FontCharset);
-    if (all || font != FontIndex(prev.FontName, prev.FontCharset)) Word("f", font);
+    const int font = FontIndex(F.FontName, F.FontCharset, F.FontFamily);
+    if (all || font != FontIndex(prev.FontName, prev.FontCharset, prev.FontFamily)) Word("f", font);
     if (all || F.FontSize != prev.FontSize) Word("fs", F.FontSize);
     FChar = F;
     FHasCharFormat = true;
@@ -251,8 +251,10 @@ std::string TWriter::Result() const {
     for (size_t i = 0; i < FFonts.size(); ++i) {
         names.FBody.clear();
         names.WriteText(FFonts[i].Name);
-        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(FFonts[i].Charset) + " " + names.FBody +
-               ";}";
+        static constexpr const char* kFamilies[] = {"fnil",    "froman", "fswiss", "fmodern",
+                                                    "fscript", "fdecor", "ftech",  "fbidi"};  // by TFontFamily
+        out += "{\\f" + std::to_string(i) + "\\" + kFamilies[size_t(FFonts[i].Family) & 7] + "\\fcharset" +
+               std::to_string(FFonts[i].Charset) + " " + names.FBody + ";}";
     }
     out += "}\r\n";
     if (!FColors.empty()) {

@@ -48,7 +48,7 @@ private:
         std::string Text;  // UTF-8
         TCharFormat Format;
     };
-    int FontIndex(const std::string& Name, int Charset);
+    int FontIndex(const std::string& Name, int Charset, TFontFamily Family = TFontFamily::Nil);
     int ColorIndex(const TColor& Color);
     void WriteParagraph(const TParaFormat& Format);
     void WriteCharFormat(const TCharFormat& Format);
@@ -61,6 +61,7 @@ private:
     struct TFontEntry {
         std::string Name;
         int Charset;
+        TFontFamily Family;
     };
     std::vector<TFontEntry> FFonts;
     std::vector<TColor> FColors;  // colour n + 1 of the table

@@ -119,17 +119,19 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        headers=True, keep_hidden=False, show_revisions=False, title='', prefix='',
-        encapsulated='auto', allow_remote_images=False, content_images={}) -> str
+        headers=True, keep_hidden=False, show_revisions=False, title='', fallback_title='',
+        prefix='', encapsulated='auto', allow_remote_images=False, content_images={}) -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
-        fragment=True the content of its body. styles: 'classes' (a style
-        sheet), 'inline' or 'none'. headers=False leaves the page header and
-        footer out. show_revisions: deleted text as <del> and inserted text as
-        <ins> (else deleted text is left out). prefix goes in front of every
-        id and class the page holds (default: 't-' for a page; for a fragment
-        't', a hash of the document and '-', so two documents on one page
-        never share one). rtf: bytes, a C-contiguous buffer, or str.
+        fragment=True the content of its body. The page's title is title, else
+        the document's own, else its first heading, else fallback_title.
+        styles: 'classes' (a style sheet), 'inline' or 'none'. headers=False
+        leaves the page header and footer out. show_revisions: deleted text
+        as <del> and inserted text as <ins> (else deleted text is left out).
+        prefix goes in front of every id and class the page holds (default:
+        't-' for a page; for a fragment 't', a hash of the document and '-',
+        so two documents on one page never share one). rtf: bytes, a
+        C-contiguous buffer, or str.
         An e-mail body (Outlook's \\fromhtml1 or \\fromtext RTF, compressed
         or not) gives the sender's HTML or text, sanitized; encapsulated='rtf'
         renders the RTF instead, 'html' recovers only HTML. Remote images load
@@ -144,8 +146,11 @@ if HAVE_HTML5:
         """to_html5_file(path, output=None, **settings) -> str
 
         to_html5() on the file at path. With output, the page is also written
-        to that path atomically, as UTF-8. Returns the page.
+        to that path atomically, as UTF-8. Returns the page. A document with no
+        title and no heading is titled by the file's name without its
+        extension (unless fallback_title says otherwise).
         """
+        settings.setdefault("fallback_title", os.path.splitext(os.path.basename(os.fsdecode(path)))[0])
         page = to_html5(_read(path), **settings)
         if output is not None:
             _write_atomically(output, page.encode("utf-8"))

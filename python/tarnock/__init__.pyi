@@ -41,6 +41,7 @@ def to_html5(
     keep_hidden: bool = ...,
     show_revisions: bool = ...,
     title: str = ...,
+    fallback_title: str = ...,
     prefix: str = ...,
 ) -> str: ...
 def to_html5_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...

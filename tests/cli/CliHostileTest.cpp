@@ -246,7 +246,8 @@ TEST(CliSpool, ReadOnlyTmpStillConverts) {
     if (RunComponent(RunSpec{{"--version"}, "", "", ""}, probe).Status != 0)
         GTEST_SKIP() << "no user and mount namespaces here";
     TempDir dir;
-    fs::copy_file(kHello, dir / "in.rtf");
+    // Named as the file it copies: an untitled page takes its file's name.
+    fs::copy_file(kHello, dir / "hello.rtf");
     fs::create_directory(dir / "spool");
     const std::string expected = RunComponent({"--html5", kHello}).Out;
     // The tool's folder is the working one: /tmp is hidden from it, so its
@@ -258,14 +259,14 @@ TEST(CliSpool, ReadOnlyTmpStillConverts) {
             run.insert(run.end(), {tmpdir.empty() ? "-u" : tmpdir});
             if (tmpdir.empty()) run.push_back("TMPDIR");
             run.insert(run.end(), probe.begin(), probe.end());
-            std::vector<std::string> args = {"--html5", "in.rtf"};
+            std::vector<std::string> args = {"--html5", "hello.rtf"};
             if (toFile) args.insert(args.end(), {"-o", "out.html"});
             const Result r = RunComponent(RunSpec{args, "", "", dir.Path().string()}, run);
             EXPECT_EQ(0, r.Status) << r.Err;
             EXPECT_EQ(expected, toFile ? ReadFile(dir / "out.html") : r.Out);
             EXPECT_TRUE(fs::is_empty(dir / "spool"));
             fs::remove(dir / "out.html");
-            EXPECT_EQ((std::vector<std::string>{"in.rtf", "spool"}), dir.Names());
+            EXPECT_EQ((std::vector<std::string>{"hello.rtf", "spool"}), dir.Names());
         }
     }
 }

@@ -98,7 +98,9 @@ TEST(Html5Cli, LargePageIntoAFileIsTheLibrarysBytes) {
     WriteFile(dir / "out.html", "old");
     const Result r = RunTool({"--html5", dir / "in.rtf", "-o", dir / "out.html"});
     EXPECT_EQ(0, r.Status) << r.Err;
-    const std::string page = html5::Convert(rtf);
+    html5::TOptions named;  // the document has no title: the file's name is one
+    named.FallbackTitle = "in";
+    const std::string page = html5::Convert(rtf, named);
     EXPECT_GT(page.size(), 256u * 1024);
     EXPECT_EQ(page, ReadFile(dir / "out.html"));
     EXPECT_EQ((std::vector<std::string>{"in.rtf", "out.html"}), dir.Names());
@@ -120,6 +122,26 @@ TEST(Html5Cli, OptionsReachTheConverter) {
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ(html5::Convert(kRtf, o), r.Out);
     EXPECT_NE(std::string::npos, r.Out.find("<title>Given</title>"));
+}
+
+// A document with neither a title nor a heading is titled by its file's name
+// without the extension, in a batch too; standard input has no name.
+TEST(Html5Cli, TheFileNameTitlesAnUntitledPage) {
+    TempDir dir;
+    const std::string untitled = "{\\rtf1\\ansi Text\\par}";
+    WriteFile(dir / "report.2024.rtf", untitled);
+    WriteFile(dir / "notes.rtf", "{\\rtf1\\ansi\\pard\\outlinelevel0 Heading\\par}");
+    Result r = RunTool({dir / "report.2024.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("<title>report.2024</title>"));
+    r = RunTool({"--title", "Given", dir / "report.2024.rtf"});
+    EXPECT_NE(std::string::npos, r.Out.find("<title>Given</title>"));
+    r = RunTool({"-"}, untitled);
+    EXPECT_NE(std::string::npos, r.Out.find("<title></title>"));
+    r = RunTool({"-q", "-d", dir / "out", dir / "report.2024.rtf", dir / "notes.rtf"});
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, ReadFile(dir / "out/report.2024.html").find("<title>report.2024</title>"));
+    EXPECT_NE(std::string::npos, ReadFile(dir / "out/notes.html").find("<title>Heading</title>"));
 }
 
 TEST(Html5Cli, FailuresLeaveTheOldFile) {

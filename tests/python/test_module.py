@@ -305,7 +305,10 @@ class Package(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, "hello.html")
             page = tarnock.to_html5_file(HELLO, out)
-            self.assertEqual(tarnock.to_html5(read(HELLO)), page)
+            # An untitled document without headings takes the file's name.
+            self.assertEqual(tarnock.to_html5(read(HELLO), fallback_title="hello"), page)
+            self.assertIn("<title>hello</title>", page)
+            self.assertIn("<title>T</title>", tarnock.to_html5_file(HELLO, title="T"))
             self.assertEqual(page, open(out, encoding="utf-8").read())
             html = tarnock.convert_file(HELLO, out, title="T")
             self.assertEqual(tarnock.convert(read(HELLO), title="T"), html)

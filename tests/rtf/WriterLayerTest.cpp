@@ -17,10 +17,11 @@ namespace {
 // ---- lists ---------------------------------------------------------------------
 
 // A paragraph of a list case: its kind ('-' no list item, 'b' bullet, 'd'
-// decimal, 'a' lower alpha), list id, level and start.
+// decimal, 'a' lower alpha), list id, level, start and the number its marker
+// text shows (0: none).
 struct TItem {
     char Kind;
-    int Id = 1, Level = 0, Start = 1;
+    int Id = 1, Level = 0, Start = 1, Number = 0;
 };
 
 rtf::TParaFormat Para(const TItem& I) {
@@ -32,6 +33,7 @@ rtf::TParaFormat Para(const TItem& I) {
     p.ListId = I.Id;
     p.ListLevel = I.Level;
     p.ListStart = I.Start;
+    p.ListNumber = I.Number;
     return p;
 }
 
@@ -62,10 +64,20 @@ TEST(ListNesting, OpensEndsAndNumbersListsByLevelIdAndKind) {
         {"a list starting at 5", {{'d', 1, 0, 5}, {'d', 1, 0, 5}}, "+5 6"},
         {"another id at the same level", {{'d', 1}, {'d', 2}}, "+1 -1+1"},
         {"another kind at the same level", {{'d'}, {'a'}, {'b'}}, "+1 -1+1 -1+1"},
-        {"a list of another id ends the outer list", {{'d', 1}, {'d', 2, 1}, {'d', 1}}, "+1 -1+1 -1+1"},
+        {"a deeper list of another id nests in the item", {{'d', 1}, {'d', 2, 1}, {'d', 1}}, "+1 +1 -12"},
         {"deeper lists end at a shallower item", {{'b'}, {'b', 1, 1}, {'b', 1, 2}, {'b'}}, "+1 +1 +1 -22"},
         {"a skipped level opens one list", {{'d', 1, 2}, {'d', 1, 0}}, "+1 -1+1"},
-        {"a paragraph that is no item ends them all", {{'d'}, {'d', 1, 1}, {'-'}, {'d'}}, "+1 +1 -2. +1"},
+        {"a paragraph that is no item ends them all; the numbers go on",
+         {{'d'}, {'d', 1, 1}, {'-'}, {'d'}},
+         "+1 +1 -2. +2"},
+        {"numbers go on across another list", {{'d', 1}, {'d', 1}, {'d', 2}, {'d', 1}}, "+1 2 -1+1 -1+3"},
+        {"a shallower item restarts the deeper level",
+         {{'d'}, {'d', 1, 1}, {'d', 1, 1}, {'d'}, {'d', 1, 1}},
+         "+1 +1 2 -12 +1"},
+        {"another kind at a level restarts its numbers", {{'d'}, {'d'}, {'b'}, {'d'}}, "+1 2 -1+1 -1+1"},
+        {"the marker's number wins; a jump starts a new list",
+         {{'d', 1, 0, 1, 4}, {'d'}, {'d', 1, 0, 1, 9}, {'-'}, {'d'}},
+         "+4 5 -1+9 -1. +10"},
         {"no items, no lists", {{'-'}, {'-'}}, ". ."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Steps, Steps(c.Items)) << c.Name;
