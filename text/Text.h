@@ -12,7 +12,7 @@
 //   - paragraphs, separated by a blank line (or one line break); paragraphs
 //     with no visible text are left out; a line break (\line) is a line break;
 //   - list items with their markers as a reader sees them ("1.", "a)", "(iv)",
-//     "•"), indented by two spaces for each list they are nested in;
+//     "•", "◦" and "▪" by level), indented by two spaces for each level;
 //     consecutive items are never apart by a blank line;
 //   - a table row as one line, its cells separated by tabs (a cell's own
 //     tabs, line breaks and paragraphs become spaces); tables nested in a

@@ -5,8 +5,29 @@
 #include "Safe.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarnock::text {
+namespace {
+
+// A bullet as word processors and browsers draw one, by the item's level: a
+// disc, a circle, then squares.
+constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA"};
+
+// The marker of the current item of the innermost list in Lists, and the
+// space after it; nothing for an item that shows no marker.
+std::string MarkerOf(const TParaFormat& F, const rtf::TListNesting& Lists) {
+    const auto& open = Lists.Open();
+    std::string marker;
+    if (F.List == rtf::TListKind::Bullet)
+        marker = kBullets[std::min(size_t(std::max(F.ListLevel, 0)), std::size(kBullets) - 1)];
+    else if (F.List != rtf::TListKind::NoMarker)
+        marker = rtf::ItemMarker(F.List, F.ListPunct, open.back().Number());
+    if (!marker.empty()) marker.push_back(' ');
+    return marker;
+}
+
+}  // namespace
 
 void TBuffer::Grow(size_t Bytes) {
     // Doubling keeps appends amortised constant.
@@ -81,21 +102,13 @@ void TTextWriter::ParagraphStart(const TParaFormat& F) {
     FOwed.Lead = FNoteLead;
     if (FTableDepth > 0) {
         // A cell is one line: its items keep their markers, not their indents.
-        const rtf::TListStep step = FCellLists.Item(F);
-        if (step.Item && F.List != rtf::TListKind::NoMarker) {
-            FOwed.Lead += rtf::ItemMarker(F.List, F.ListPunct, FCellLists.Open().back().Number());
-            FOwed.Lead.push_back(' ');
-        }
+        if (FCellLists.Item(F).Item) FOwed.Lead += MarkerOf(F, FCellLists);
     } else {
         TFlow& flow = *FFlow;
         const rtf::TListStep step = flow.Lists.Item(F);
         if (step.Item) {
-            const auto& open = flow.Lists.Open();
-            for (size_t i = 1; i < open.size(); ++i) FOwed.Lead += kListIndent;
-            if (F.List != rtf::TListKind::NoMarker) {
-                FOwed.Lead += rtf::ItemMarker(F.List, F.ListPunct, open.back().Number());
-                FOwed.Lead.push_back(' ');
-            }
+            for (int i = 0; i < F.ListLevel && i < rtf::kMaxListLevel; ++i) FOwed.Lead += kListIndent;
+            FOwed.Lead += MarkerOf(F, flow.Lists);
             // Items of a list follow each other line by line.
             if (flow.LastItem && FOwed.Gap > 1) FOwed.Gap = 1;
         }
