@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
             if (!seconds.empty()) {
                 Row("tarnock --to text end to end", MBPerSecond(bytes, Median(seconds)), baseline);
                 std::cout << "  " << std::left << std::setw(34) << "tool peak memory" << std::right << std::setw(9)
-                          << std::setprecision(1) << peakKB / 1024.0 << " MB (input " << bytes / 1048576.0
-                          << " MB)\n";
+                          << std::setprecision(1) << peakKB / 1024.0 << " MB (input " << bytes / 1048576.0 << " MB)\n";
             }
             std::remove(out.c_str());
         }

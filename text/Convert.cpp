@@ -17,6 +17,7 @@ std::string Convert(std::string_view Text, const TOptions& Options) {
     std::string holder;
     const std::string_view rtf = DocumentOf(Text, holder);
     TTextWriter writer(rtf, Options, nullptr);
+    writer.Reserve(rtf.size() / 2 + 1024);  // the text of most documents is less than half their RTF
     rtf::Read(rtf, writer);
     return writer.Finish();
 }

@@ -39,7 +39,9 @@ void TBuffer::Grow(size_t Bytes) {
 }
 
 TTextWriter::TTextWriter(std::string_view Rtf, const TOptions& Options, const TSink* Sink)
-    : FRtf(Rtf), FOptions(Options), FSink(Sink), FProgress(bool(Options.Progress)), FTargetBudget(Rtf.size()) {}
+    : FRtf(Rtf), FOptions(Options), FSink(Sink), FProgress(bool(Options.Progress)), FTargetBudget(Rtf.size()) {
+    if (FSink) FBody.FlushAt = kChunkBytes;
+}
 
 void TTextWriter::Pay() {
     TBuffer& d = FFlow->Out;
@@ -68,7 +70,17 @@ void TTextWriter::Pay() {
         if (FParaAny) d.append(size_t(FOwed.Breaks), '\n');
         FOwed.Breaks = 0;
     }
-    FOwing = false;
+    FParaAny = FCellAny = FRowAny = true;
+    FFlow->Any = true;
+    FOwing = FTrimNote || FTableDepth > 0 || FProgress;
+}
+
+void TTextWriter::TextAfterOwed(std::string_view Utf8) {
+    if (FProgress) Progress(Utf8.data());
+    Pay();
+    if (FTrimNote && (Utf8 = TrimNote(Utf8)).empty()) return;
+    if (FTableDepth > 0) return CellText(Utf8);
+    AppendAndFlush(Utf8);
 }
 
 std::string_view TTextWriter::TrimNote(std::string_view Utf8) {
@@ -99,26 +111,30 @@ void TTextWriter::Progress(const char* At) {
 
 void TTextWriter::ParagraphStart(const TParaFormat& F) {
     FParaAny = false;
+    FOwing = true;
+    TFlow& flow = *FFlow;
+    if (F.List == rtf::TListKind::None && FTableDepth == 0) {  // most paragraphs: no marker
+        if (!flow.Lists.Empty()) flow.Lists.Clear();
+        flow.LastItem = false;
+        if (!FNoteLead.empty()) FOwed.Lead = FNoteLead;
+        return;
+    }
     FOwed.Lead = FNoteLead;
     if (FTableDepth > 0) {
         // A cell is one line: its items keep their markers, not their indents.
         if (FCellLists.Item(F).Item) FOwed.Lead += MarkerOf(F, FCellLists);
-    } else {
-        TFlow& flow = *FFlow;
-        const rtf::TListStep step = flow.Lists.Item(F);
-        if (step.Item) {
-            for (int i = 0; i < F.ListLevel && i < rtf::kMaxListLevel; ++i) FOwed.Lead += kListIndent;
-            FOwed.Lead += MarkerOf(F, flow.Lists);
-            // Items of a list follow each other line by line.
-            if (flow.LastItem && FOwed.Gap > 1) FOwed.Gap = 1;
-        }
-        flow.LastItem = step.Item;
+        return;
     }
-    Owe();
+    flow.Lists.Item(F);
+    for (int i = 0; i < F.ListLevel && i < rtf::kMaxListLevel; ++i) FOwed.Lead += kListIndent;
+    FOwed.Lead += MarkerOf(F, flow.Lists);
+    // Items of a list follow each other line by line.
+    if (flow.LastItem && FOwed.Gap > 1) FOwed.Gap = 1;
+    flow.LastItem = true;
 }
 
 void TTextWriter::ParagraphEnd(const TParaFormat&) {
-    FOwed.Lead.clear();
+    if (!FOwed.Lead.empty()) FOwed.Lead.clear();
     FOwed.Breaks = 0;
     if (FParaAny) {
         if (FTableDepth > 0)
@@ -128,7 +144,7 @@ void TTextWriter::ParagraphEnd(const TParaFormat&) {
     }
     FParaAny = false;
     Owe();
-    if (FFlow->Out.size() >= kChunkBytes) Flush();
+    Flush();
 }
 
 void TTextWriter::LineBreak(const TCharFormat& F) {
@@ -148,6 +164,7 @@ void TTextWriter::TableStart(int Depth) {
         FFlow->LastItem = false;
     }
     FTableDepth = std::max(Depth, FTableDepth + 1);
+    Owe();
 }
 
 void TTextWriter::TableEnd(int) {
@@ -169,6 +186,7 @@ void TTextWriter::RowStart(const rtf::TTableRow&) {
     if (FTableDepth > 1) return;
     FRowAny = false;
     FOwed.Tabs = 0;
+    Owe();
 }
 
 void TTextWriter::CellStart(const rtf::TTableRow&, int) {
@@ -199,7 +217,7 @@ void TTextWriter::RowEnd(const rtf::TTableRow&) {
     FOwed.Space = false;
     if (FRowAny) FOwed.Gap = std::max(FOwed.Gap, 1);
     Owe();
-    if (FFlow->Out.size() >= kChunkBytes) Flush();
+    Flush();
 }
 
 // ---- links and pictures ---------------------------------------------------------
@@ -290,7 +308,6 @@ void TTextWriter::NoteEnd(const rtf::TNote&) {
         FOwed.Lead = FNoteLead;
         FOwed.Breaks = 0;
         Pay();
-        Shown();
     }
     if (FTargetOwed) WriteTarget();
     if (FFlow == &FDropped) {
@@ -328,7 +345,7 @@ std::string TTextWriter::Finish() {
         if (!notes->Any) continue;
         if (any && FOptions.Paragraphs == TParagraphs::Blank) FBody.Out.push_back('\n');
         if (FSink) {
-            Flush();
+            HandOver();
             (*FSink)(std::string_view(notes->Out));
         } else {
             FBody.Out.append(notes->Out);
@@ -337,8 +354,7 @@ std::string TTextWriter::Finish() {
         any = true;
     }
     if (FSink) {
-        if (!FBody.Out.empty()) (*FSink)(std::string_view(FBody.Out));
-        FBody.Out.clear();
+        HandOver();
         return {};
     }
     return std::string(std::string_view(FBody.Out));

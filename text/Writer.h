@@ -16,6 +16,7 @@
 #include "Text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,6 +34,11 @@ constexpr size_t kChunkBytes = 64 * 1024;
 
 // What a list item is indented by, for each list it is nested in.
 constexpr std::string_view kListIndent = "  ";
+
+// Runs of text up to this many bytes are copied inline (most are a few words
+// long, and a call into the C library costs more than their bytes); longer
+// ones, and a run that needs the buffer to grow, take AppendLong.
+constexpr size_t kInlineRun = 64;
 
 // A growing byte buffer whose appends are inline: the writer appends a run
 // of text every few dozen bytes of input, and std::string's append is a call
@@ -55,7 +61,25 @@ public:
         FSize += Bytes;
         return at;
     }
-    void append(std::string_view S) { rtf::CopyShort(Extend(S.size()), S.data(), S.size()); }
+    void append(std::string_view S) {
+        if (FitsInline(S.size()))
+            AppendInline(S);
+        else
+            AppendLong(S);
+    }
+    // Whether a run of N bytes takes AppendInline: it is short, and there is
+    // room for it.
+    bool FitsInline(size_t N) const { return N <= kInlineRun && FCapacity - FSize >= N; }
+    // Without a call, so that the writer's Text stays a leaf function.
+    void AppendInline(std::string_view S) {
+        const size_t n = S.size();
+        char* to = FData.get() + FSize;
+        FSize += n;
+        if (n <= 16) return rtf::CopyShort(to, S.data(), n);
+        // 17..64 bytes: 16-byte pieces from the front and one that ends at the end.
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, S.data() + i, 16);
+        std::memcpy(to + n - 16, S.data() + n - 16, 16);
+    }
     void push_back(char C) { *Extend(1) = C; }
     void append(size_t Count, char C) { std::memset(Extend(Count), C, Count); }
     void reserve(size_t Bytes) {
@@ -65,6 +89,7 @@ public:
 
 private:
     void Grow(size_t Bytes);
+    [[gnu::noinline]] void AppendLong(std::string_view S) { std::memcpy(Extend(S.size()), S.data(), S.size()); }
 
     std::unique_ptr<char[]> FData;
     size_t FSize = 0, FCapacity = 0;
@@ -77,6 +102,9 @@ struct TFlow {
     bool Any = false;  // something is written: a separator goes before what follows
     rtf::TListNesting Lists;
     bool LastItem = false;  // the last paragraph was a list item: the next item follows on the next line
+    // Out goes to the sink at this size: kChunkBytes for the body of the
+    // sink forms; never for the string form and the notes, which wait.
+    size_t FlushAt = SIZE_MAX;
 };
 
 // What goes in front of the next visible text.
@@ -109,34 +137,40 @@ public:
     void NoteEnd(const rtf::TNote&) override;
     void DocumentEnd(const TParaFormat&) override;
 
-    // The path of every run: inline.
+    // The path of every run: inline, and only the copy unless something is
+    // owed (FOwing also stays set inside tables and with a progress
+    // callback, whose runs take TextAfterOwed).
     void Text(std::string_view Utf8, const TCharFormat& F) override {
         if (F.Hidden && !FOptions.KeepHidden) return;
-        if (FProgress) Progress(Utf8.data());
-        if (FOwing) {
-            Pay();
-            if (FTrimNote && (Utf8 = TrimNote(Utf8)).empty()) return;
-        }
-        Shown();
-        if (FTableDepth > 0) return CellText(Utf8);
-        FFlow->Out.append(Utf8);
-        if (FFlow->Out.size() >= kChunkBytes) Flush();
+        if (FOwing) return TextAfterOwed(Utf8);
+        TFlow& flow = *FFlow;
+        if (!flow.Out.FitsInline(Utf8.size()) || flow.Out.size() + Utf8.size() >= flow.FlushAt)
+            return AppendAndFlush(Utf8);
+        flow.Out.AppendInline(Utf8);
     }
+
+    // Room for Bytes of body text.
+    void Reserve(size_t Bytes) { FBody.Out.reserve(Bytes); }
 
     // The body, then the notes: returned (no sink), or handed to the sink.
     std::string Finish();
 
 private:
-    // Writes what is owed (TOwed) in front of visible text.
+    // Writes what is owed (TOwed) in front of visible text, and notes that
+    // the blocks around have content.
     void Pay();
+    // A run of text when FOwing is set: progress, what is owed, a note's
+    // first text, a cell's text.
+    [[gnu::noinline]] void TextAfterOwed(std::string_view Utf8);
+    // Appends a run that Text does not take inline, and hands the body to
+    // the sink once there is a chunk's worth.
+    [[gnu::noinline]] void AppendAndFlush(std::string_view Utf8) {
+        FFlow->Out.append(Utf8);
+        if (FFlow->Out.size() >= FFlow->FlushAt) Flush();
+    }
     // A note's text after its "[1] ": the spaces that the document puts
     // after its mark go, as the lead has one.
     std::string_view TrimNote(std::string_view Utf8);
-    // Visible text follows: the blocks around it have content.
-    void Shown() {
-        FParaAny = FCellAny = FRowAny = true;
-        FFlow->Any = true;
-    }
     // Text in a table cell: its tabs become spaces, so that a row's tabs
     // stay the cells'.
     void CellText(std::string_view Utf8);
@@ -144,26 +178,21 @@ private:
     void Write(std::string_view S) {
         if (FOwing) Pay();
         FTrimNote = false;
-        Shown();
         FFlow->Out.append(S);
     }
-    void Owe() {
-        FOwing =
-            FOwed.Gap || FOwed.Breaks || FOwed.Tabs || FOwed.Space || !FOwed.Lead.empty() || FTargetOwed || FTrimNote;
-    }
+    // Something changed what goes in front of the next text: Pay runs first.
+    void Owe() { FOwing = true; }
     // The separator between blocks, as TOptions::Paragraphs says.
     int ParagraphGap() const { return FOptions.Paragraphs == TParagraphs::Blank ? 2 : 1; }
-    void OweGap(int Gap) {
-        if (Gap > FOwed.Gap) FOwed.Gap = Gap;
-        FOwing = true;
-    }
     // The body goes to the sink once there is a chunk's worth.
-    void Flush() {
-        if (FSink && FFlow == &FBody) {
-            FFlushed += FBody.Out.size();
-            (*FSink)(std::string_view(FBody.Out));
-            FBody.Out.clear();
-        }
+    [[gnu::noinline]] void Flush() {
+        if (FFlow->Out.size() >= FFlow->FlushAt) HandOver();
+    }
+    // The body to the sink, whatever its size.
+    void HandOver() {
+        FFlushed += FBody.Out.size();
+        if (!FBody.Out.empty()) (*FSink)(std::string_view(FBody.Out));
+        FBody.Out.clear();
     }
     void WriteTarget();
     void Progress(const char* At);
@@ -178,7 +207,7 @@ private:
     TFlow FBody, FFootnotes, FEndnotes, FDropped;
     TFlow* FFlow = &FBody;
     TOwed FOwed;
-    bool FOwing = false;  // FOwed holds something, or a link's target is owed
+    bool FOwing = true;  // Pay runs before the next text (and always in tables, or with progress)
 
     // Blocks.
     bool FParaAny = false;  // the paragraph has shown text
