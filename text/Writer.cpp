@@ -225,7 +225,13 @@ void TTextWriter::RowEnd(const rtf::TTableRow&) {
 void TTextWriter::FieldStart(const rtf::TField& F) {
     ++FFieldDepth;
     if (!FOptions.Links || FLinkDepth != 0 || F.Kind != rtf::TFieldKind::Hyperlink || F.Url.empty()) return;
-    const std::optional<std::string> target = rtf::SafeUrl(F.Url);
+    // A link cut by paragraph ends starts again in each paragraph with the
+    // same target, of up to 64 KB: it is checked once.
+    if (F.Url != FCheckedUrl) {
+        FCheckedUrl = F.Url;
+        FCheckedTarget = rtf::SafeUrl(F.Url);
+    }
+    const std::optional<std::string>& target = FCheckedTarget;
     if (!target) return;
     if (FTargetOwed) {
         // A link cut by a paragraph end goes on in the next paragraph: its

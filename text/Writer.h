@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -221,9 +222,11 @@ private:
     int FLinkDepth = 0;  // the field depth of the open link; 0: none
     std::string FTarget;
     bool FTargetOwed = false;
-    size_t FLinkStart = 0;    // where the open link's text begins in FFlow's buffer
-    size_t FLinkFlushed = 0;  // FFlushed at its start
-    size_t FTargetBudget;     // target bytes still to be written: the output stays bounded
+    std::string FCheckedUrl;                    // the last link's target as the field gives it
+    std::optional<std::string> FCheckedTarget;  // and as rtf::SafeUrl lets it through
+    size_t FLinkStart = 0;                      // where the open link's text begins in FFlow's buffer
+    size_t FLinkFlushed = 0;                    // FFlushed at its start
+    size_t FTargetBudget;                       // target bytes still to be written: the output stays bounded
 
     // Notes.
     int FNoteDepth = 0;
