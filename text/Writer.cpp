@@ -236,10 +236,12 @@ void TTextWriter::FieldStart(const rtf::TField& F) {
     if (FTargetOwed) {
         // A link cut by a paragraph end goes on in the next paragraph: its
         // target follows its last piece only.
-        if (*target == FTarget && !FParaAny)
+        if (*target == FTarget && !FParaAny) {
             FTargetOwed = false;
-        else
+            FTargetCarried = true;
+        } else {
             WriteTarget();
+        }
         Owe();
     }
     FTarget = *target;
@@ -261,11 +263,15 @@ void TTextWriter::FieldEnd(const rtf::TField&) {
         std::string_view bare = FTarget;
         if (bare.substr(0, 7) == "mailto:") bare.remove_prefix(7);
         const bool same = FLinkFlushed == FFlushed && (ends(FTarget) || ends(bare));
-        if (d.size() > FLinkStart && !same && FTarget.size() + 3 <= FTargetBudget) {
+        if (FTargetCarried) {  // its earlier pieces showed text: the target follows the last one
+            FTargetOwed = true;
+            FOwing = true;
+        } else if (d.size() > FLinkStart && !same && FTarget.size() + 3 <= FTargetBudget) {
             FTargetBudget -= FTarget.size() + 3;
             FTargetOwed = true;
             FOwing = true;
         }
+        FTargetCarried = false;
     }
     if (FFieldDepth > 0) --FFieldDepth;
 }

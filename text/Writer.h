@@ -222,6 +222,7 @@ private:
     int FLinkDepth = 0;  // the field depth of the open link; 0: none
     std::string FTarget;
     bool FTargetOwed = false;
+    bool FTargetCarried = false;                // the open link goes on from a paragraph whose piece owed its target
     std::string FCheckedUrl;                    // the last link's target as the field gives it
     std::optional<std::string> FCheckedTarget;  // and as rtf::SafeUrl lets it through
     size_t FLinkStart = 0;                      // where the open link's text begins in FFlow's buffer

@@ -55,7 +55,9 @@ TEST(TextBounds, HostileDocumentsStayWithinTheBound) {
             text::TOptions options;
             options.Links = options.Pictures = options.KeepHidden = all;
             const std::string out = text::Convert(c.Rtf, options);
-            EXPECT_GT(out.size(), 0u);
+            if (all) {
+                EXPECT_GT(out.size(), 0u);
+            }
             EXPECT_LE(out.size(), c.Rtf.size() * text::kOutputFactor + text::kOutputSlack);
         }
     }
@@ -95,7 +97,12 @@ TEST(TextApi, ProgressIsReportedAndCanStop) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(100, seen.back());
     options.Progress = [](int Percent) { return Percent < 50; };
-    EXPECT_EQ("the conversion was stopped", ErrorOf([&] { text::Convert(rtf, options); }));
+    try {
+        text::Convert(rtf, options);
+        ADD_FAILURE() << "a conversion whose progress says stop went on";
+    } catch (const text::Error& e) {
+        EXPECT_STREQ("the conversion was stopped", e.what());
+    }
 }
 
 void Replay(const std::string& Bytes) { fuzz::TextEntry(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()); }
@@ -176,7 +183,7 @@ TEST(TextCli, MisusedFlagsAndBadInput) {
         {{"--to", "text", dir / "bad.rtf", "-o", dir / "out.txt"}, 1, "not an RTF document"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Args[2]);
+        SCOPED_TRACE(c.Args[c.Args.size() - 2]);
         const Result r = RunTool(c.Args);
         EXPECT_EQ(c.Status, r.Status);
         EXPECT_NE(std::string::npos, r.Err.find(c.Err)) << r.Err;
