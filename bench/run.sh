@@ -183,6 +183,30 @@ else
   echo "HTML5 converter: not built (needs html5/ and rtf/), no figures"
 fi
 
+# The plain-text converter: in process and tarnock --to text end to end
+# against the baseline of the same run, peak memory, and its callgrind count
+# in process (the string form).
+echo
+if cmake --build "$build" --target tarnock_bench_text -j "$jobs" >/dev/null 2>&1; then
+  echo "Text converter (tarnock --to text)"
+  "$build/bench/tarnock_bench_text" --runs "$runs" --tool "$build/cli/tarnock" "${files[@]}"
+  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+    f=${files[0]}
+    bytes=$(stat -c %s "$f")
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+           --toggle-collect='tarnock::text::Convert*' \
+           "$build/bench/tarnock_bench_text" --only convert --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    if [ -n "$ir" ]; then
+      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+      met=$(awk -v p="$per_byte" 'BEGIN { print (p <= 30 ? "met" : "MISSED") }')
+      printf '  %-52s %7s <= 30     %s\n' "text::Convert instructions/byte ($(basename "$f"))" "$per_byte" "$met"
+    fi
+  fi
+else
+  echo "Text converter: not built (needs text/ and rtf/), no figures"
+fi
+
 # The WebAssembly module under Node against the native tool.
 echo
 bash bench/web.sh "$build" "$runs"

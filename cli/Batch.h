@@ -3,8 +3,9 @@
 //
 //   tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...
 //
-// NAME.rtf (any letter case of the extension) becomes OUTDIR/NAME.html; any
-// other name gets ".html" added. A folder given with -r is walked, its RTF
+// NAME.rtf (any letter case of the extension) becomes OUTDIR/NAME.html (or
+// NAME.txt with --to text, TBatchSettings::Extension); any other name gets
+// the extension added. A folder given with -r is walked, its RTF
 // files converted with their folder layout under OUTDIR kept; when several
 // folders are given, each one's outputs go under its own name in OUTDIR, so
 // that "a/x.rtf" and "b/x.rtf" do not meet. The walk does
@@ -40,8 +41,9 @@ struct TBatchSettings {
     bool FollowLinks = false;         // --follow-links: the walk follows links to files and folders
     std::optional<int32_t> Threads;   // -j; absent: one per core
     TReRun ReRun = TReRun::All;
-    bool Progress = false;  // the batch's progress on standard error
-    bool Quiet = false;     // -q: no progress and no summary, only failures
+    bool Progress = false;            // the batch's progress on standard error
+    bool Quiet = false;               // -q: no progress and no summary, only failures
+    std::string Extension = ".html";  // of the outputs: ".txt" for --to text
 };
 
 // One file of the batch.

@@ -3,8 +3,11 @@
 //         [--encapsulated auto|html|rtf] [--allow-remote-images] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
+// tarnock --to text [--text-paragraphs=blank|line] [--text-links]
+//         [--text-pictures] [--keep-hidden] ... [INPUT] [-o OUTPUT]
 //
-// The tool's default mode (Formats.h says when the component's is chosen).
+// The tool's default mode (Formats.h says when the component's is chosen),
+// which writes plain text instead of the page with --to text.
 //
 // The same input, output, message and exit rules as the component's mode:
 // standard input and output for "-" or nothing, an output file replaced only
@@ -13,7 +16,8 @@
 // into an unnamed temporary file first and is copied behind the head once the
 // head (with the style sheet of the classes the body used) is known; with
 // inline styles or none the head needs nothing from the body, and the page
-// streams to standard output as it is made.
+// streams to standard output as it is made. Plain text has no head: it
+// streams to standard output, or into a file through a spool.
 #include "Html5Mode.h"
 #include "Media.h"
 
@@ -26,6 +30,8 @@
 #include "Mail.h"
 #include "OutputFile.h"
 #include "SysUtils.h"
+#include "Text.h"
+#include "TextOptions.h"
 #include "ToolIO.h"
 
 #include <unistd.h>
@@ -56,8 +62,9 @@ constexpr const char* kHelp =
     "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE    write the HTML to FILE (replaced only when complete)\n"
-    "  -t, --to FORMAT      html5 (the default), or html4: the component converter's\n"
-    "                       HTML, the same as --component\n"
+    "  -t, --to FORMAT      html5 (the default); html4: the component converter's\n"
+    "                       HTML, the same as --component; text (or plain): the\n"
+    "                       visible text as UTF-8 (batch mode writes NAME.txt)\n"
     "      --component      the component converter (see tarnock --component --help)\n"
     "      --html5          the HTML5 converter, the same as --to html5\n"
     "  -f, --from rtf       the input format (rtf is the only one)\n"
@@ -71,6 +78,10 @@ constexpr const char* kHelp =
     "      --keep-hidden    write hidden text too\n"
     "      --show-revisions show deleted text as <del> and inserted text as <ins>\n"
     "                       (default: deleted text left out, inserted text plain)\n"
+    "      --text-paragraphs=blank|line  with --to text: paragraphs apart by a blank\n"
+    "                       line (the default) or by one line break\n"
+    "      --text-links     with --to text: a link's target after its text, <URL>\n"
+    "      --text-pictures  with --to text: [picture] where a picture is\n"
     "      --title TEXT     the page's title (default: the document's own title, else\n"
     "                       its first heading, else INPUT's name without extension)\n"
     "      --prefix P       put P in front of every id and class (default: t- for a\n"
@@ -104,6 +115,8 @@ constexpr const char* kHelp =
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
 
 struct Settings {
+    TFormat Format = TFormat::Html5;  // or Text: --to text
+    text::TOptions Text;              // the text's options (--to text)
     std::string Input = "-";
     TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
     std::string Output;                         // empty: standard output
@@ -124,8 +137,14 @@ constexpr std::string_view kComponentFlags[] = {
     "replace", "meta-author", "meta-content-type", "meta-description", "meta-generator", "meta-keywords", "version",
 };
 
-Settings ParseArguments(int argc, char** argv) {
+// The page's flags that plain text has no use for.
+constexpr std::string_view kPageOnlyFlags[] = {"fragment", "inline-styles", "no-styles", "no-images",
+                                               "title",    "prefix",        "metadata",  "extract-media"};
+
+Settings ParseArguments(int argc, char** argv, TFormat Format) {
     Settings s;
+    s.Format = Format;
+    if (Format == TFormat::Text) s.Batch.Extension = ".txt";
     bool optionsEnded = false;
     TPageFlags page(s.Options);
     auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
@@ -162,7 +181,7 @@ Settings ParseArguments(int argc, char** argv) {
             } else if ((c == 't' || c == 'f') || (c == 's' && arg.size() == 2)) {
                 std::string unused;
                 ReadFormatFlag(
-                    TFormat::Html5, std::string(1, c), false,
+                    s.Format, std::string(1, c), false,
                     [&] { return value(std::string("-") + c, arg.size() > 2 ? &rest : nullptr); }, unused,
                     s.Standalone);
             } else if (c == 'O') {
@@ -177,11 +196,21 @@ Settings ParseArguments(int argc, char** argv) {
         const std::string attachedValue = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         const std::string* attached = eq == std::string::npos ? nullptr : &attachedValue;
         std::string metadataTitle;
+        if (s.Format == TFormat::Text) {
+            for (auto flag : kPageOnlyFlags)
+                if (name == flag) throw UsageError{"option '--" + name + "' is for --to html5 only"};
+        } else if (name.compare(0, 5, "text-") == 0 &&
+                   ReadTextFlag(s.Text, name, attached != nullptr, [&] { return value("--" + name, attached); })) {
+            throw UsageError{"option '--" + name + "' is for --to text only"};
+        }
         if (name == "output") {
             s.Output = value("--output", attached);
+        } else if (s.Format == TFormat::Text &&
+                   ReadTextFlag(s.Text, name, attached != nullptr, [&] { return value("--" + name, attached); })) {
+            // a flag that shapes the text
         } else if (ReadFormatFlag(
-                       TFormat::Html5, name, attached != nullptr, [&] { return value("--" + name, attached); },
-                       metadataTitle, s.Standalone)) {
+                       s.Format, name, attached != nullptr, [&] { return value("--" + name, attached); }, metadataTitle,
+                       s.Standalone)) {
             if (name == "metadata") s.Options.Title = metadataTitle;
         } else if (page.Read(name, attached != nullptr, [&] { return value("--" + name, attached); })) {
             // a flag that shapes the page
@@ -261,12 +290,30 @@ std::string FileTitle(const std::string& Path) {
     return name;
 }
 
+// Plain text: to standard output as it is made, or into a spool that
+// becomes the file once complete.
+void ConvertText(Settings& S, const TInputBytes& Rtf, ProgressBar& Bar) {
+    if (!S.Output.empty()) {
+        const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
+        if (!spool) TSpool::Fail(errno);
+        text::Convert(Rtf, S.Text, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+        Bar.Finish();
+        WriteFileAtomically(S.Output, {}, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
+        return;
+    }
+    text::Convert(Rtf, S.Text, [](std::string_view Chunk) {
+        if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
+    });
+    Bar.Finish();
+    if (std::fflush(stdout) != 0) FailStdout();
+}
+
 void Convert(Settings& S, ProgressBar& Bar) {
     RefuseExisting(S.Output, S.NoOverwrite);
     if (S.Input != "-") S.Options.FallbackTitle = FileTitle(S.Input);
     if (!S.MediaDir.empty()) S.Options.SavePicture = MediaSaver(S.MediaDir, S.Output);
     if (S.Progress)
-        S.Options.Progress = [&Bar](int Percent) {
+        S.Options.Progress = S.Text.Progress = [&Bar](int Percent) {
             Bar.Show(Percent);
             return true;
         };
@@ -275,6 +322,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         rtf = TInputBytes::FromFile(S.Input, S.InputKind);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    if (S.Format == TFormat::Text) return ConvertText(S, rtf, Bar);
     if (!S.Output.empty()) {
         // A file can take its head last (nobody reads it while it is made):
         // the document is read once, the body goes to the spool as it is
@@ -317,11 +365,11 @@ int Usage(const std::string& Message) {
 
 }  // namespace
 
-int RunHtml5(int argc, char** argv) {
+int RunHtml5(int argc, char** argv, TFormat Format) {
     Settings settings;
     std::vector<TBatchJob> batch;
     try {
-        settings = ParseArguments(argc, argv);
+        settings = ParseArguments(argc, argv, Format);
         if (!settings.Batch.OutDir.empty() && !settings.Help) batch = PlanBatch(settings.Batch);
     } catch (const UsageError& e) {
         return Usage(e.Message);
@@ -348,6 +396,9 @@ int RunHtml5(int argc, char** argv) {
         bar.Finish();
         Report("out of memory converting " + source);
     } catch (const html5::Error& e) {
+        bar.Finish();
+        Report(source + ": " + e.what());
+    } catch (const text::Error& e) {
         bar.Finish();
         Report(source + ": " + e.what());
     } catch (const Exception& e) {

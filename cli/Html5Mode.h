@@ -1,10 +1,13 @@
-// The tool's default mode, for the HTML5 converter (html5/), with its own
-// options and the tool's exit statuses, messages and output rules.
+// The tool's default mode, for the HTML5 converter (html5/), and the same
+// mode writing plain text (text/, --to text), with their own options and the
+// tool's exit statuses, messages and output rules.
 #pragma once
+
+#include "Formats.h"
 
 namespace tarnock::cli {
 
-// Runs the HTML5 mode; returns the exit status.
-int RunHtml5(int argc, char** argv);
+// Runs the mode of Format (Html5 or Text); returns the exit status.
+int RunHtml5(int argc, char** argv, TFormat Format = TFormat::Html5);
 
 }  // namespace tarnock::cli

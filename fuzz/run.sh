@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader html5 mail lzfu metafile; do
+for t in convert stringlist strtoint rtfreader html5 mail lzfu metafile text; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
@@ -69,6 +69,10 @@ make_seeds() {  # target directory
       { printf '\x03'; cat "$f"; } >"$dir/seed-$i-inline"
       { printf '\x64'; cat "$f"; } >"$dir/seed-$i-plain"
     fi
+    if [ "$t" = text ]; then
+      # One option byte first (see TextEntry): every option on.
+      { printf '\x0f'; cat "$f"; } >"$dir/seed-$i-all"
+    fi
   done
 }
 
@@ -83,7 +87,7 @@ for t in "${targets[@]}"; do
   make_seeds "$t"
   mkdir -p "$out/$t/corpus"
   dict=()
-  case $t in convert | rtfreader | html5 | mail) dict=(-dict=fuzz/rtf.dict) ;; esac
+  case $t in convert | rtfreader | html5 | mail | text) dict=(-dict=fuzz/rtf.dict) ;; esac
   log=$out/$t.log
   echo "fuzz: $t for ${seconds}s (log in $log)"
   set +e

@@ -1,5 +1,6 @@
 // The HTML5 converter's entry points (Html5.h): the input checked and read
 // once or twice by the writer, as each form needs.
+#include "Document.h"
 #include "Writer.h"
 
 #include "Compressed.h"
@@ -9,25 +10,10 @@
 namespace tarnock::html5 {
 namespace {
 
-// The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
-// document's braces, kept in Holder. Anything else is refused.
+// The RTF to read (rtf/Document.h); anything else is refused.
 std::string_view RtfDocumentOf(std::string_view Rtf, std::string& Holder) {
-    size_t i = 0;
-    if (Rtf.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark some editors add
-    while (i < Rtf.size() && (Rtf[i] == ' ' || Rtf[i] == '\t' || Rtf[i] == '\r' || Rtf[i] == '\n')) ++i;
-    if (Rtf.substr(i, 5) == "{\\rtf") return Rtf;
-    // Groups that start with a control word are RTF too: pandoc and others
-    // write document fragments ("{\\pard ... \\par}{\\trowd ...}") without
-    // the header. They are read as the body of a document.
-    if (Rtf.substr(i, 2) == "{\\" && i + 2 < Rtf.size() &&
-        ((Rtf[i + 2] >= 'a' && Rtf[i + 2] <= 'z') || Rtf[i + 2] == '*')) {
-        Holder.reserve(Rtf.size() + 16);
-        Holder.append("{\\rtf1\\ansi ");
-        Holder.append(Rtf.substr(i));
-        Holder.append("}");
-        return Holder;
-    }
-    throw Error("not an RTF document: the text does not start with {\\rtf");
+    if (const auto document = rtf::DocumentOf(Rtf, Holder)) return *document;
+    throw Error(std::string(rtf::kNotRtf));
 }
 
 // The same for a compressed body (rtf/Compressed.h): its RTF, kept in Holder.

@@ -5,6 +5,7 @@
 //   import tarnock
 //   html = tarnock.convert(rtf_bytes, options=["usecss", "wraphtml"], title="Letter")   # bytes
 //   page = tarnock.to_html5(rtf_bytes, fragment=True)                                  # str
+//   text = tarnock.to_text(rtf_bytes, paragraphs="line")                               # str
 //
 // Each call converts on a converter of its own with the interpreter's lock
 // released, so Python threads convert in parallel. Failures raise
@@ -15,6 +16,9 @@
 #ifdef TARNOCK_HAVE_HTML5
 #include "Html5.h"
 #include "Mail.h"
+#endif
+#ifdef TARNOCK_HAVE_TEXT
+#include "Text.h"
 #endif
 
 #include <pybind11/pybind11.h>
@@ -300,13 +304,57 @@ py::str ToHtml5(const py::args& Args, const py::kwargs& Kwargs) {
 }
 #endif
 
+#ifdef TARNOCK_HAVE_TEXT
+// ---- to_text ---------------------------------------------------------------------
+
+// What separates paragraphs, by the name Python passes.
+struct ParagraphsName {
+    const char* Name;
+    text::TParagraphs Paragraphs;
+};
+constexpr ParagraphsName kParagraphsNames[] = {
+    {"blank", text::TParagraphs::Blank},
+    {"line", text::TParagraphs::Line},
+};
+
+text::TParagraphs ParagraphsArgument(py::handle Value) {
+    if (!PyUnicode_Check(Value.ptr())) WrongType("paragraphs", "str", Value);
+    const std::string name = TextArgument("paragraphs", Value);
+    for (const auto& p : kParagraphsNames)
+        if (name == p.Name) return p.Paragraphs;
+    throw py::value_error("paragraphs must be 'blank' or 'line', not '" + name + "'");
+}
+
+const TKeyword<text::TOptions> kTextKeywords[] = {
+    {"paragraphs", [](text::TOptions& O, py::handle V) { O.Paragraphs = ParagraphsArgument(V); }},
+    {"links", [](text::TOptions& O, py::handle V) { O.Links = BoolArgument("links", V); }},
+    {"pictures", [](text::TOptions& O, py::handle V) { O.Pictures = BoolArgument("pictures", V); }},
+    {"keep_hidden", [](text::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
+};
+
+py::str ToText(const py::args& Args, const py::kwargs& Kwargs) {
+    const py::handle document = DocumentArgument("to_text", Args, Kwargs);
+    text::TOptions options;
+    ApplyKeywords("to_text", kTextKeywords, Kwargs, options);
+    const std::string rtf = BufferBytes(document);
+    std::string result;
+    {
+        py::gil_scoped_release unlocked;
+        result = text::Convert(rtf, options);
+    }
+    return py::str(result);
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_tarnock, m) {
     // The docstrings give the signatures: both calls take (*args, **kwargs).
     py::options signatures;
     signatures.disable_function_signatures();
-    m.doc() = "RTF to HTML: the Tarnock component converter (convert) and the HTML5 converter (to_html5).";
+    m.doc() =
+        "RTF to HTML and text: the Tarnock component converter (convert), the HTML5 converter (to_html5) and\n"
+        "the plain-text converter (to_text).";
 
     // One exception type for both converters' failures, with their message.
     static py::handle error = py::exception<Exception>(m, "Error").release();
@@ -326,6 +374,10 @@ PYBIND11_MODULE(_tarnock, m) {
             raise(e.Message());
 #ifdef TARNOCK_HAVE_HTML5
         } catch (const html5::Error& e) {
+            raise(e.what());
+#endif
+#ifdef TARNOCK_HAVE_TEXT
+        } catch (const text::Error& e) {
             raise(e.what());
 #endif
         }
@@ -375,5 +427,18 @@ PYBIND11_MODULE(_tarnock, m) {
     m.attr("HAVE_HTML5") = true;
 #else
     m.attr("HAVE_HTML5") = false;
+#endif
+
+#ifdef TARNOCK_HAVE_TEXT
+    m.def("to_text", &ToText,
+          "to_text(rtf, *, paragraphs='blank', links=False, pictures=False, keep_hidden=False) -> str\n\n"
+          "Converts RTF bytes to the text a reader sees, as tarnock --to text writes it.\n"
+          "paragraphs: 'blank' (a blank line between paragraphs) or 'line' (one line break);\n"
+          "links: a link's target after its text; pictures: '[picture]' where each is.\n"
+          "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
+          "input is not RTF.");
+    m.attr("HAVE_TEXT") = true;
+#else
+    m.attr("HAVE_TEXT") = false;
 #endif
 }

@@ -65,4 +65,53 @@ void TListNesting::Apply(const TListStep& Step, const TParaFormat& F) {
     for (size_t l = size_t(level) + 1; l < c.Next.size(); ++l) c.Next[l] = 0;
 }
 
+namespace {
+
+std::string RomanNumber(int N, bool Upper) {
+    static constexpr struct {
+        int Value;
+        const char* Digits;
+    } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                   {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    std::string out;
+    for (const auto& d : kDigits)
+        for (; N >= d.Value; N -= d.Value) out += d.Digits;
+    if (Upper)
+        for (char& c : out) c = char(c - 'a' + 'A');
+    return out;
+}
+
+// a..z, aa..az, ...: a number written in letters as spreadsheets name columns.
+std::string LetterNumber(int N, bool Upper) {
+    std::string out;
+    while (N > 0) {
+        --N;
+        out.insert(out.begin(), char((Upper ? 'A' : 'a') + N % 26));
+        N /= 26;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ItemNumber(TListKind Kind, int N) {
+    if (N < 1) return std::to_string(N);
+    switch (Kind) {
+        case TListKind::LowerAlpha: return LetterNumber(N, false);
+        case TListKind::UpperAlpha: return LetterNumber(N, true);
+        case TListKind::LowerRoman: return N <= kMaxRomanNumber ? RomanNumber(N, false) : std::to_string(N);
+        case TListKind::UpperRoman: return N <= kMaxRomanNumber ? RomanNumber(N, true) : std::to_string(N);
+        default: return std::to_string(N);
+    }
+}
+
+std::string ItemMarker(TListKind Kind, TListPunct Punct, int N) {
+    if (Kind == TListKind::None || Kind == TListKind::NoMarker) return {};
+    if (Kind == TListKind::Bullet) return "\u2022";
+    // The text before and after the number, by TListPunct.
+    static constexpr const char* kBefore[] = {"", "", "(", ""};
+    static constexpr const char* kAfter[] = {".", ")", ")", ""};
+    return kBefore[int(Punct)] + ItemNumber(Kind, N) + kAfter[int(Punct)];
+}
+
 }  // namespace tarnock::rtf

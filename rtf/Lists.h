@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -97,5 +98,18 @@ private:
     mutable int FLastId = 0;
     mutable TCounters* FLast = nullptr;
 };
+
+// Roman numbers are written up to this; larger ones in digits, as browsers
+// draw them, so that a marker stays short whatever \levelstartat says.
+constexpr int kMaxRomanNumber = 3999;
+
+// The number of item N of a list of Kind as a reader sees it: "12", "iv",
+// "C", "ab" (in digits for a kind that shows no number, and for numbers
+// below 1, which have no letters).
+std::string ItemNumber(TListKind Kind, int N);
+
+// The whole marker of that item, set off by Punct: "1.", "a)", "(iv)", "3",
+// "\u2022" for a bullet; empty for NoMarker and None.
+std::string ItemMarker(TListKind Kind, TListPunct Punct, int N);
 
 }  // namespace tarnock::rtf

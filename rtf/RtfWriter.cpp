@@ -10,33 +10,6 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
-std::string RomanNumber(int N, bool Upper) {
-    static const struct {
-        int Value;
-        const char* Digits;
-    } table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                 {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-    std::string out;
-    for (const auto& e : table)
-        while (N >= e.Value && out.size() < 32) {
-            out += e.Digits;
-            N -= e.Value;
-        }
-    if (Upper)
-        for (char& c : out) c = char(c - 32);
-    return out;
-}
-
-std::string LetterNumber(int N, bool Upper) {
-    std::string out;
-    while (N > 0) {
-        --N;
-        out.insert(out.begin(), char((Upper ? 'A' : 'a') + N % 26));
-        N /= 26;
-    }
-    return out;
-}
-
 // The fields the control's paragraph words carry: a paragraph that differs
 // only elsewhere (style, list identity) needs no \pard.
 bool SameWords(const TParaFormat& A, const TParaFormat& B) {
@@ -119,26 +92,14 @@ void TWriter::WriteListMarker(const TParaFormat& P, bool Full) {
     const int font = FontIndex(FRuns.empty() ? DefaultFormat.FontName : FRuns.front().Format.FontName, 0);
     const TOpenList& list = FLists.Open().back();
     const int n = list.Number();
-    std::string number;
+    const std::string number = ItemNumber(P.List, n);
     const char* style = "pndec";
     switch (P.List) {
-        case TListKind::LowerAlpha:
-            number = LetterNumber(n, false);
-            style = "pnlcltr";
-            break;
-        case TListKind::UpperAlpha:
-            number = LetterNumber(n, true);
-            style = "pnucltr";
-            break;
-        case TListKind::LowerRoman:
-            number = RomanNumber(n, false);
-            style = "pnlcrm";
-            break;
-        case TListKind::UpperRoman:
-            number = RomanNumber(n, true);
-            style = "pnucrm";
-            break;
-        default: number = std::to_string(n); break;
+        case TListKind::LowerAlpha: style = "pnlcltr"; break;
+        case TListKind::UpperAlpha: style = "pnucltr"; break;
+        case TListKind::LowerRoman: style = "pnlcrm"; break;
+        case TListKind::UpperRoman: style = "pnucrm"; break;
+        default: break;
     }
     // The text before and after the number, as the item's marker shows it,
     // by TListPunct.

@@ -5,7 +5,8 @@
 #   structure  structure.py score (tables, rows, cells, list items, headings,
 #              images, link targets and formatted words)
 # once for the component converter (tarnock --component) and once for the HTML5
-# converter (tarnock, its default). Each run's per-file lines stay in build-release/fidelity/
+# converter (tarnock, its default); then words for the text converter
+# (tarnock --to text). Each run's per-file lines stay in build-release/fidelity/
 # for looking at the worst files; the five lowest of each are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,8 +41,14 @@ for conv in component html5; do
   label=$([ "$conv" = html5 ] && echo "tarnock (HTML5)" || echo "tarnock --component")
   printf '%-28s %8s %10s\n' "$label" "$words" "$structure"
 done
+# The plain-text converter: its text read as it is (fidelity.py --text);
+# structure has no meaning for plain text.
+run text-words "$tools/fidelity.py" "$corpus" "$corpus/expected_text" --text -- "$tool" --to text '{in}' -o '{out}'
+words=$(sed -n 's/^mean text fidelity: \([0-9.]*\).*/\1/p' "$out/text-words.txt")
+printf '%-28s %8s %10s\n' "tarnock --to text" "$words" "-"
 echo
 echo "Targets for --html5: words mean >= 0.98 and no file below 0.90; structure mean >= 0.92."
+echo "Target for --to text: words mean >= 0.995."
 lowest=$(grep -v '^mean' "$out/html5-words.txt" | sort -k2 -n | head -1 | awk '{print $2, $1}')
 echo "Lowest words file with --html5: $lowest"
 for f in html5-words html5-structure; do

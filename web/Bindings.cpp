@@ -1,5 +1,5 @@
-// The HTML5 converter's entry points for JavaScript (embind). tarnock.mjs
-// wraps them into toHtml5(bytes, options).
+// The HTML5 and plain-text converters' entry points for JavaScript (embind).
+// tarnock.mjs wraps them into toHtml5(bytes, options) and toText(bytes, options).
 //
 // The document and the HTML cross between JavaScript and WebAssembly memory as
 // bytes, not through embind's string conversion, which walks a 10 MB document
@@ -7,6 +7,7 @@
 // the buffer InputBuffer hands out, and reads the output with one TextDecoder
 // call from where Convert reports it.
 #include "Html5.h"
+#include "Text.h"
 
 #include <emscripten/bind.h>
 
@@ -29,7 +30,8 @@ struct TRun {
 
 TRun Run;
 
-// What Convert reports: where the HTML lies in memory, or why there is none.
+// What Convert and ConvertText report: where the HTML (or the text) lies in
+// memory, or why there is none.
 struct TResult {
     bool Ok = false;
     uintptr_t Html = 0;
@@ -71,6 +73,30 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
     return Result;
 }
 
+// Indexed by the number tarnock.mjs passes for its paragraphs option.
+constexpr std::array<tarnock::text::TParagraphs, 2> ParagraphsByIndex = {tarnock::text::TParagraphs::Blank,
+                                                                         tarnock::text::TParagraphs::Line};
+
+TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden) {
+    TResult Result;
+    try {
+        tarnock::text::TOptions Options;
+        Options.Paragraphs = ParagraphsByIndex.at(Paragraphs);
+        Options.Links = Links;
+        Options.Pictures = Pictures;
+        Options.KeepHidden = KeepHidden;
+        Run.Html = tarnock::text::Convert(Run.Input, Options);
+        Result.Ok = true;
+        Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
+        Result.Size = Run.Html.size();
+    } catch (const std::bad_alloc&) {
+        Result.Error = "out of memory";
+    } catch (const std::exception& E) {
+        Result.Error = E.what();
+    }
+    return Result;
+}
+
 // Gives the memory of the last document and its HTML back.
 void Release() {
     std::string().swap(Run.Input);
@@ -87,5 +113,6 @@ EMSCRIPTEN_BINDINGS(tarnock) {
         .field("error", &TResult::Error);
     emscripten::function("inputBuffer", &InputBuffer);
     emscripten::function("convert", &Convert);
+    emscripten::function("convertText", &ConvertText);
     emscripten::function("release", &Release);
 }

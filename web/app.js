@@ -1,10 +1,11 @@
 // The page's script: reads the chosen or dropped file, has the converter's
-// worker (worker.js, the WebAssembly module) convert it, and shows the result,
-// its source and the time taken. The page stays usable while a large document
+// worker (worker.js, the WebAssembly module) convert it to HTML5 or plain
+// text, and shows the result, its source and the time taken. The page stays usable while a large document
 // converts; a result that a newer request has overtaken is dropped.
 
 const ui = {
   file: document.getElementById('file'),
+  format: document.getElementById('format'),
   styles: document.getElementById('styles'),
   images: document.getElementById('images'),
   headers: document.getElementById('headers'),
@@ -16,15 +17,29 @@ const ui = {
   source: document.getElementById('source'),
 };
 
-// The page's state: the document last read, the HTML made from it, whether
-// the converter has loaded, and the number of the latest request.
-const state = { name: '', bytes: null, html: '', ready: false, request: 0 };
+// The page's state: the document last read, the HTML (or text) made from
+// it and its format, whether the converter has loaded, and the number of the
+// latest request.
+const state = { name: '', bytes: null, html: '', format: 'html5', ready: false, request: 0 };
 
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 
+// What each format saves as.
+const formats = {
+  html5: { extension: '.html', type: 'text/html;charset=utf-8' },
+  text: { extension: '.txt', type: 'text/plain;charset=utf-8' },
+};
+
 function options() {
+  if (ui.format.value === 'text') return { keepHidden: ui.keepHidden.checked };
   return { styles: ui.styles.value, images: ui.images.checked, headers: ui.headers.checked,
            keepHidden: ui.keepHidden.checked };
+}
+
+// Text is shown as text: escaped, in a pre of its own.
+function asPage(text) {
+  const escaped = text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+  return `<!DOCTYPE html><meta charset="utf-8"><pre style="white-space:pre-wrap">${escaped}</pre>`;
 }
 
 function showStatus(text, failed = false, busy = false) {
@@ -58,11 +73,13 @@ function convert() {
   const id = ++state.request;
   // The worker gets a copy: the page keeps its bytes for the next options.
   const bytes = state.bytes.slice();
-  worker.postMessage({ id, bytes, options: options() }, [bytes.buffer]);
+  const format = ui.format.value;
+  ui.styles.disabled = ui.images.disabled = format === 'text';
+  worker.postMessage({ id, bytes, format, options: options() }, [bytes.buffer]);
   showStatus(`${state.name}: converting ${formatSize(state.bytes.length)}…`, false, true);
 }
 
-function converted({ id, html, ms, error }) {
+function converted({ id, html, format, ms, error }) {
   if (id !== state.request) return;
   if (error !== undefined) {
     state.html = '';
@@ -72,7 +89,13 @@ function converted({ id, html, ms, error }) {
     return;
   }
   state.html = html;
-  show(html);
+  state.format = format;
+  if (format === 'text') {
+    show(asPage(html));
+    ui.source.textContent = html;
+  } else {
+    show(html);
+  }
   ui.save.disabled = false;
   const rate = ms > 0 ? `, ${(state.bytes.length / 1e3 / ms).toFixed(1)} MB/s` : '';
   showStatus(`${state.name}: ${formatSize(state.bytes.length)} converted in ${ms.toFixed(1)} ms${rate}`);
@@ -102,16 +125,17 @@ async function open(file) {
 }
 
 function save() {
-  const blob = new Blob([state.html], { type: 'text/html;charset=utf-8' });
+  const { extension, type } = formats[state.format];
+  const blob = new Blob([state.html], { type });
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
-  link.download = state.name.replace(/\.rtf$/i, '') + '.html';
+  link.download = state.name.replace(/\.rtf$/i, '') + extension;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
 ui.file.addEventListener('change', () => open(ui.file.files[0]));
-for (const control of [ui.styles, ui.images, ui.headers, ui.keepHidden]) {
+for (const control of [ui.format, ui.styles, ui.images, ui.headers, ui.keepHidden]) {
   control.addEventListener('change', convert);
 }
 ui.save.addEventListener('click', save);

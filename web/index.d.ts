@@ -1,4 +1,4 @@
-// Types of the ES module tarnock.mjs: Tarnock's HTML5 converter as WebAssembly.
+// Types of the ES module tarnock.mjs: Tarnock's HTML5 and plain-text converters as WebAssembly.
 
 export interface Html5Options {
   /** Only the content of <body>, for embedding in a page (the tool's --fragment). Default false. */
@@ -40,3 +40,24 @@ export interface Html5Options {
  *   option, or an option of the wrong type.
  */
 export function toHtml5(bytes: Uint8Array | ArrayBuffer, options?: Html5Options): string;
+
+export interface TextOptions {
+  /** What separates paragraphs: a blank line, or one line break (--text-paragraphs). Default 'blank'. */
+  paragraphs?: 'blank' | 'line';
+  /** true: a link's target after its text, " <https://...>" (--text-links). Default false. */
+  links?: boolean;
+  /** true: "[picture]" where each picture is (--text-pictures). Default false. */
+  pictures?: boolean;
+  /** true: hidden text is written too (--keep-hidden). Default false. */
+  keepHidden?: boolean;
+}
+
+/**
+ * Converts an RTF document (its bytes as on disk) to the text a reader sees:
+ * the same text as `tarnock --to text` with the same options, LF line ends.
+ *
+ * @throws {Error} when the bytes are not an RTF document ("tarnock: not an RTF document: ...").
+ * @throws {TypeError} for a document that is not a Uint8Array or ArrayBuffer, an unknown
+ *   option, or an option of the wrong type.
+ */
+export function toText(bytes: Uint8Array | ArrayBuffer, options?: TextOptions): string;

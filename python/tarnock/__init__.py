@@ -1,8 +1,9 @@
-"""Tarnock: RTF documents to HTML.
+"""Tarnock: RTF documents to HTML and plain text.
 
-Two converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
-the bytes the ``tarnock`` tool writes with ``--component``) and ``to_html5``
-(the HTML5 converter: a safe, semantic UTF-8 page). Both take the document as
+Three converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
+the bytes the ``tarnock`` tool writes with ``--component``), ``to_html5``
+(the HTML5 converter: a safe, semantic UTF-8 page) and ``to_text`` (the text
+a reader sees, as ``tarnock --to text`` writes it). All take the document as
 ``bytes`` or any C-contiguous buffer, or as ``str``; the ``*_file``
 functions read a path and can write the result to a path atomically, as the
 tool does.
@@ -15,11 +16,13 @@ import os
 import tempfile
 
 from . import _tarnock
-from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, OPTIONS, Error, __version__
+from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, HAVE_TEXT, OPTIONS, Error, __version__
 
-__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "__version__"]
+__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "HAVE_TEXT", "__version__"]
 if HAVE_HTML5:
     __all__ += ["to_html5", "to_html5_file"]
+if HAVE_TEXT:
+    __all__ += ["to_text", "to_text_file"]
 
 
 def _document(rtf):
@@ -155,3 +158,31 @@ if HAVE_HTML5:
         if output is not None:
             _write_atomically(output, page.encode("utf-8"))
         return page
+
+
+if HAVE_TEXT:
+
+    def to_text(*args, **settings):
+        """to_text(rtf, *, paragraphs='blank', links=False, pictures=False,
+        keep_hidden=False) -> str
+
+        The text a reader sees, as tarnock --to text writes it: paragraphs
+        apart by a blank line ('blank') or one line break ('line'), list
+        markers, table rows as tab-separated lines, notes as [1] listed at the
+        end. links: a link's target after its text; pictures: '[picture]'
+        where each is. rtf: bytes, a C-contiguous buffer, or str.
+        Raises tarnock.Error when the input is not RTF, TypeError or
+        ValueError for a wrong argument.
+        """
+        return _tarnock.to_text(*_with_document(args, settings), **settings)
+
+    def to_text_file(path, output=None, **settings):
+        """to_text_file(path, output=None, **settings) -> str
+
+        to_text() on the file at path. With output, the text is also written
+        to that path atomically, as UTF-8. Returns the text.
+        """
+        text = to_text(_read(path), **settings)
+        if output is not None:
+            _write_atomically(output, text.encode("utf-8"))
+        return text

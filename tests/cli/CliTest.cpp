@@ -161,8 +161,8 @@ TEST(CliFormats, HTML5IsTheDefaultAndTheComponentOneFlagAway) {
     const std::string html5Hint = "Try 'tarnock --help' for more information.\n";
     const std::pair<std::vector<std::string>, std::string> bad[] = {
         {{"--to", "markdown"}, "output format 'markdown' is not available yet\n" + html5Hint},
-        {{"-t", "text", "-O", "usecss"}, "output format 'text' is not available yet\n" + kHint},
-        {{"--to", "docx"}, "unknown output format 'docx' (html5 or html4)\n" + html5Hint},
+        {{"-t", "text", "-O", "usecss"}, "option '-O' is for the component (--to html4) only\n" + html5Hint},
+        {{"--to", "docx"}, "unknown output format 'docx' (html5, html4 or text)\n" + html5Hint},
         {{"-f", "docx"}, "unknown input format 'docx' (only rtf is read)\n" + html5Hint},
         {{"--from=html", "--component"}, "unknown input format 'html' (only rtf is read)\n" + kHint},
         {{"--html5", "--to", "html4"},

@@ -335,6 +335,43 @@ class Package(unittest.TestCase):
         self.assertEqual("tarnock", tarnock.Error.__module__)
 
 
+@unittest.skipUnless(tarnock.HAVE_TEXT, "the text converter is not part of this build")
+class ToText(unittest.TestCase):
+    def test_same_text_as_the_tool(self):
+        # The module and tarnock --to text give the same text, options included.
+        for kwargs, flags in [({}, []),
+                              ({"paragraphs": "line", "links": True, "pictures": True, "keep_hidden": True},
+                               ["--text-paragraphs=line", "--text-links", "--text-pictures", "--keep-hidden"])]:
+            with self.subTest(kwargs=kwargs):
+                tool = subprocess.run([os.environ["TARNOCK_CLI"], "--to", "text", *flags, HELLO],
+                                      capture_output=True, check=True).stdout.decode("utf-8")
+                self.assertEqual(tool, tarnock.to_text(read(HELLO), **kwargs))
+        rtf = "{\\rtf1\\ansi caf\u00e9\\par {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt x}}\\par}"
+        self.assertEqual("café\nx <https://x.org/>\n", tarnock.to_text(rtf, paragraphs="line", links=True))
+
+    def test_errors(self):
+        with self.assertRaises(tarnock.Error):
+            tarnock.to_text(b"hello")
+        for kwargs, error, message in [
+            ({"paragraphs": "double"}, ValueError, "paragraphs must be 'blank' or 'line', not 'double'"),
+            ({"paragraphs": 2}, TypeError, "paragraphs must be str, not int"),
+            ({"links": "yes"}, TypeError, "links must be bool, not str"),
+            ({"fragment": True}, TypeError, "to_text() got an unexpected keyword argument 'fragment'"),
+        ]:
+            with self.subTest(kwargs=kwargs):
+                with self.assertRaises(error) as caught:
+                    tarnock.to_text(read(HELLO), **kwargs)
+                self.assertEqual(message, str(caught.exception))
+
+    def test_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "hello.txt")
+            text = tarnock.to_text_file(HELLO, out)
+            self.assertEqual(tarnock.to_text(read(HELLO)), text)
+            self.assertEqual(text, open(out, encoding="utf-8").read())
+        self.assertTrue(tarnock.to_text.__doc__ and tarnock.to_text_file.__doc__)
+
+
 class WithoutHtml5(unittest.TestCase):
     def test_to_html5_only_when_built(self):
         self.assertEqual(tarnock.HAVE_HTML5, hasattr(tarnock, "to_html5"))

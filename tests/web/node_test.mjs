@@ -1,5 +1,6 @@
 // The WebAssembly module under Node: every corpus document, with each set of
-// options below, gives exactly the bytes of the native `tarnock --html5`; input
+// options below, gives exactly the bytes of the native `tarnock --html5` (and
+// toText those of `tarnock --to text`); input
 // that is not RTF gives an Error the tool agrees with; wrong arguments give a
 // TypeError.
 //
@@ -20,7 +21,7 @@ if (!existsSync(modulePath)) {
   console.log(`SKIP: no WebAssembly build at ${siteDir} (make wasm builds it)`);
   process.exit(SKIP);
 }
-const { toHtml5 } = await import(pathToFileURL(modulePath).href);
+const { toHtml5, toText } = await import(pathToFileURL(modulePath).href);
 
 const failures = [];
 function check(ok, what) {
@@ -37,10 +38,17 @@ const optionSets = [
     options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
 ];
 
+// The same for the text converter: the tool's flags begin with --to text.
+const textOptionSets = [
+  { flags: ['--to', 'text'], options: {}, text: true },
+  { flags: ['--to', 'text', '--text-paragraphs=line', '--text-links', '--text-pictures', '--keep-hidden'],
+    options: { paragraphs: 'line', links: true, pictures: true, keepHidden: true }, text: true },
+];
+
 // The tool's status, standard output and standard error for one document.
 function runTool(flags, file) {
   return new Promise((resolve, reject) => {
-    const child = spawn(tool, ['--html5', ...flags, file]);
+    const child = spawn(tool, flags[0] === '--to' ? [...flags, file] : ['--html5', ...flags, file]);
     const stdout = [];
     const stderr = [];
     child.stdout.on('data', (chunk) => stdout.push(chunk));
@@ -79,14 +87,14 @@ if (!existsSync(corpusDir)) {
   console.log(`note: no corpus at ${corpusDir}; the byte-for-byte comparison is skipped`);
 } else {
   const files = readdirSync(corpusDir).filter((f) => f.endsWith('.rtf')).sort();
-  const jobs = files.flatMap((name) => optionSets.map((set) => ({ ...set, name, file: path.join(corpusDir, name) })));
+  const jobs = files.flatMap((name) => [...optionSets, ...textOptionSets].map((set) => ({ ...set, name, file: path.join(corpusDir, name) })));
   const natives = await runToolOnAll(jobs);
-  jobs.forEach(({ name, file, flags, options }, i) => {
+  jobs.forEach(({ name, file, flags, options, text }, i) => {
     const label = `${name} ${flags.join(' ') || '(defaults)'}`;
     const native = natives[i];
     let html;
     try {
-      html = Buffer.from(toHtml5(readFileSync(file), options), 'utf8');
+      html = Buffer.from((text ? toText : toHtml5)(readFileSync(file), options), 'utf8');
     } catch (error) {
       // Where the tool refuses the document too, it must be for the same reason.
       check(native.status === 1 && native.stderr.toString().includes(error.message.replace(/^tarnock: /, '')),
@@ -99,7 +107,7 @@ if (!existsSync(corpusDir)) {
     }
     check(html.equals(native.stdout), `${label}: ${firstDifference(native.stdout, html)}`);
   });
-  console.log(`corpus: ${files.length} documents x ${optionSets.length} option sets compared with ${tool}`);
+  console.log(`corpus: ${files.length} documents x ${optionSets.length + textOptionSets.length} option sets compared with ${tool}`);
 }
 
 // 2. A document larger than the module's initial memory (16 MB), so the heap
@@ -159,6 +167,9 @@ const badCalls = [
   ['unknown styles', () => toHtml5(new Uint8Array(), { styles: 'css' })],
   ['a string for a boolean', () => toHtml5(new Uint8Array(), { fragment: 'false' })],
   ['a number for a boolean', () => toHtml5(new Uint8Array(), { images: 0 })],
+  ['toText: a page option', () => toText(new Uint8Array(), { fragment: true })],
+  ['toText: unknown paragraphs', () => toText(new Uint8Array(), { paragraphs: 'double' })],
+  ['toText: a string for a boolean', () => toText(new Uint8Array(), { links: 'true' })],
   ['a number for the title', () => toHtml5(new Uint8Array(), { title: 5 })],
   ['a number for the prefix', () => toHtml5(new Uint8Array(), { prefix: 5 })],
 ];
@@ -169,7 +180,7 @@ for (const [label, call] of badCalls) {
   } catch (e) {
     error = e;
   }
-  check(error instanceof TypeError && /^toHtml5: /.test(error.message), `${label}: expected a TypeError, got ${error}`);
+  check(error instanceof TypeError && /^to(Html5|Text): /.test(error.message), `${label}: expected a TypeError, got ${error}`);
 }
 
 if (failures.length) {
