@@ -39,19 +39,19 @@ constexpr int32_t kMaxThreads = 256;
 constexpr auto kBarInterval = std::chrono::milliseconds(100);
 
 constexpr std::string_view kRtfExtension = ".rtf";
-constexpr std::string_view kHtmlExtension = ".html";
 
 bool HasRtfExtension(const std::string& Name) {
     return Name.size() > kRtfExtension.size() &&
            SameText(std::string_view(Name).substr(Name.size() - kRtfExtension.size()), kRtfExtension);
 }
 
-// NAME.rtf becomes NAME.html; any other name keeps its extension and gains
-// ".html", so "a.txt" and "a.rtf" do not meet.
-fs::path HtmlName(const fs::path& Relative) {
+// NAME.rtf becomes NAME.html (or NAME.md, ...: Extension); any other name
+// keeps its extension and gains the output's, so "a.txt" and "a.rtf" do not
+// meet.
+fs::path OutputName(const fs::path& Relative, std::string_view Extension) {
     std::string name = Relative.filename().string();
     if (HasRtfExtension(name)) name.resize(name.size() - kRtfExtension.size());
-    name += kHtmlExtension;
+    name += Extension;
     return Relative.parent_path() / name;
 }
 
@@ -61,13 +61,15 @@ uint64_t SizeOf(const fs::path& Path) {
     return ec ? 0 : uint64_t(size);
 }
 
-TBatchJob MakeJob(const fs::path& Input, const fs::path& OutDir, const fs::path& Relative, TInputKind Kind) {
-    return TBatchJob{Input.string(), (OutDir / HtmlName(Relative)).string(), SizeOf(Input), {}, Kind};
+TBatchJob MakeJob(const fs::path& Input, const fs::path& OutDir, const fs::path& Relative, TInputKind Kind,
+                  std::string_view Extension) {
+    return TBatchJob{Input.string(), (OutDir / OutputName(Relative, Extension)).string(), SizeOf(Input), {}, Kind};
 }
 
 // One walk of the folders given with -r.
 struct TWalk {
     const fs::path& OutDir;
+    std::string_view Extension;
     bool FollowLinks;
     std::vector<TBatchJob>& Jobs;
     std::set<std::pair<dev_t, ino_t>> Entered;  // with FollowLinks: each folder once
@@ -98,7 +100,7 @@ struct TWalk {
                 // The name is opened again later: what is there then must
                 // still be no link.
                 Jobs.push_back(MakeJob(entry.path(), OutDir, Top / entry.path().lexically_relative(Root),
-                                       FollowLinks ? TInputKind::Regular : TInputKind::RegularNotLink));
+                                       FollowLinks ? TInputKind::Regular : TInputKind::RegularNotLink, Extension));
             }
         }
     }
@@ -125,7 +127,7 @@ std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
     if (Settings.Inputs.empty()) throw BatchUsageError("-d needs at least one INPUT");
     const fs::path outDir = Settings.OutDir;
     std::vector<TBatchJob> jobs;
-    TWalk walk{outDir, Settings.FollowLinks, jobs, {}};
+    TWalk walk{outDir, Settings.Extension, Settings.FollowLinks, jobs, {}};
     size_t folders = 0;
     for (const std::string& input : Settings.Inputs) {
         std::error_code ec;
@@ -141,7 +143,7 @@ std::vector<TBatchJob> PlanBatch(const TBatchSettings& Settings) {
         } else {
             // A file that does not exist still gets its job: it fails with the
             // single-file message and the others go on.
-            jobs.push_back(MakeJob(input, outDir, fs::path(input).filename(), TInputKind::Regular));
+            jobs.push_back(MakeJob(input, outDir, fs::path(input).filename(), TInputKind::Regular, Settings.Extension));
         }
     }
     // Two inputs that would write the same file: refused before anything runs.

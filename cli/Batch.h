@@ -40,8 +40,9 @@ struct TBatchSettings {
     bool FollowLinks = false;         // --follow-links: the walk follows links to files and folders
     std::optional<int32_t> Threads;   // -j; absent: one per core
     TReRun ReRun = TReRun::All;
-    bool Progress = false;  // the batch's progress on standard error
-    bool Quiet = false;     // -q: no progress and no summary, only failures
+    bool Progress = false;            // the batch's progress on standard error
+    bool Quiet = false;               // -q: no progress and no summary, only failures
+    std::string Extension = ".html";  // of the outputs: ".html", or ".md" for Markdown
 };
 
 // One file of the batch.

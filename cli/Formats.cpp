@@ -12,8 +12,12 @@ namespace {
 constexpr struct {
     std::string_view Name;
     TFormat Format;
-} kFormats[] = {{"html5", TFormat::Html5}, {"html", TFormat::Html5}, {"html4", TFormat::Html4}};
-constexpr std::string_view kFormatsToCome[] = {"markdown", "text", "plain"};
+} kFormats[] = {{"html5", TFormat::Html5},
+                {"html", TFormat::Html5},
+                {"html4", TFormat::Html4},
+                {"markdown", TFormat::Markdown},
+                {"md", TFormat::Markdown}};
+constexpr std::string_view kFormatsToCome[] = {"text", "plain"};
 
 // The component's own options: any of them asks for the component.
 constexpr std::string_view kComponentOptions[] = {
@@ -34,7 +38,11 @@ std::optional<TFormat> FormatNamed(std::string_view Name) {
 }
 
 std::string_view ModeName(TFormat Format) {
-    return Format == TFormat::Html5 ? "the HTML5 converter (--to html5)" : "the component (--to html4)";
+    switch (Format) {
+        case TFormat::Html5: return "the HTML5 converter (--to html5)";
+        case TFormat::Markdown: return "the Markdown converter (--to markdown)";
+        default: return "the component (--to html4)";
+    }
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ bool ReadFormatFlag(TFormat Mode, std::string_view Name, bool Attached, const st
         }
         for (auto later : kFormatsToCome)
             if (format == later) throw UsageError{"output format '" + format + "' is not available yet"};
-        throw UsageError{"unknown output format '" + format + "' (html5 or html4)"};
+        throw UsageError{"unknown output format '" + format + "' (html5, markdown or html4)"};
     }
     if (Name == "from" || Name == "f") {
         const std::string format = Value();

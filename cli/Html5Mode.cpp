@@ -22,6 +22,7 @@
 #include "Html5.h"
 #include "Html5Options.h"
 #include "InputFile.h"
+#include "Markdown.h"
 #include "OutputFile.h"
 #include "SysUtils.h"
 #include "ToolIO.h"
@@ -53,8 +54,10 @@ constexpr const char* kHelp =
     "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE    write the HTML to FILE (replaced only when complete)\n"
-    "  -t, --to FORMAT      html5 (the default), or html4: the component converter's\n"
-    "                       HTML, the same as --component\n"
+    "  -t, --to FORMAT      html5 (the default); markdown (or md): CommonMark with\n"
+    "                       GitHub's tables and strikethrough (-d writes NAME.md); or\n"
+    "                       html4: the component converter's HTML, the same as\n"
+    "                       --component\n"
     "      --component      the component converter (see tarnock --component --help)\n"
     "      --html5          the HTML5 converter, the same as --to html5\n"
     "  -f, --from rtf       the input format (rtf is the only one)\n"
@@ -91,6 +94,7 @@ constexpr const char* kHelp =
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
 
 struct Settings {
+    TFormat Format = TFormat::Html5;  // or Markdown
     std::string Input = "-";
     TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
     std::string Output;                         // empty: standard output
@@ -111,8 +115,15 @@ constexpr std::string_view kComponentFlags[] = {
     "replace", "meta-author", "meta-content-type", "meta-description", "meta-generator", "meta-keywords", "version",
 };
 
-Settings ParseArguments(int argc, char** argv) {
+// The page flags that only HTML has; Markdown takes --no-images and
+// --keep-hidden of them.
+constexpr std::string_view kHtmlOnlyFlags[] = {"fragment", "inline-styles", "no-styles", "title",
+                                               "prefix",   "metadata",      "standalone"};
+
+Settings ParseArguments(int argc, char** argv, TFormat Format) {
     Settings s;
+    s.Format = Format;
+    if (Format == TFormat::Markdown) s.Batch.Extension = ".md";
     bool optionsEnded = false;
     TPageFlags page(s.Options);
     auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
@@ -147,9 +158,11 @@ Settings ParseArguments(int argc, char** argv) {
             } else if (c == 'q' && arg.size() == 2) {
                 s.Batch.Quiet = true;
             } else if ((c == 't' || c == 'f') || (c == 's' && arg.size() == 2)) {
+                if (c == 's' && Format == TFormat::Markdown)
+                    throw UsageError{"option '-s' is for the HTML5 converter (--to html5) only"};
                 std::string unused;
                 ReadFormatFlag(
-                    TFormat::Html5, std::string(1, c), false,
+                    Format, std::string(1, c), false,
                     [&] { return value(std::string("-") + c, arg.size() > 2 ? &rest : nullptr); }, unused,
                     s.Standalone);
             } else if (c == 'O') {
@@ -164,11 +177,15 @@ Settings ParseArguments(int argc, char** argv) {
         const std::string attachedValue = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         const std::string* attached = eq == std::string::npos ? nullptr : &attachedValue;
         std::string metadataTitle;
+        if (Format == TFormat::Markdown)
+            for (auto flag : kHtmlOnlyFlags)
+                if (name == flag)
+                    throw UsageError{"option '--" + name + "' is for the HTML5 converter (--to html5) only"};
         if (name == "output") {
             s.Output = value("--output", attached);
         } else if (ReadFormatFlag(
-                       TFormat::Html5, name, attached != nullptr, [&] { return value("--" + name, attached); },
-                       metadataTitle, s.Standalone)) {
+                       Format, name, attached != nullptr, [&] { return value("--" + name, attached); }, metadataTitle,
+                       s.Standalone)) {
             if (name == "metadata") s.Options.Title = metadataTitle;
         } else if (page.Read(name, attached != nullptr, [&] { return value("--" + name, attached); })) {
             // a flag that shapes the page
@@ -238,6 +255,29 @@ private:
     throw Exception(std::string("Cannot write standard output. ") + std::strerror(errno));
 }
 
+// The Markdown converter's way: the document streams out as it is made, into
+// a spool behind the output file or to standard output.
+void ConvertMarkdown(Settings& S, const TInputBytes& Rtf, ProgressBar& Bar) {
+    markdown::TOptions options;
+    options.Images = S.Options.Images;
+    options.KeepHidden = S.Options.KeepHidden;
+    options.Progress = S.Options.Progress;
+    options.SavePicture = S.Options.SavePicture;
+    if (!S.Output.empty()) {
+        const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
+        if (!spool) TSpool::Fail(errno);
+        markdown::Convert(Rtf, options, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+        Bar.Finish();
+        WriteFileAtomically(S.Output, {}, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
+        return;
+    }
+    markdown::Convert(Rtf, options, [](std::string_view Chunk) {
+        if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
+    });
+    Bar.Finish();
+    if (std::fflush(stdout) != 0) FailStdout();
+}
+
 void Convert(Settings& S, ProgressBar& Bar) {
     RefuseExisting(S.Output, S.NoOverwrite);
     if (!S.MediaDir.empty()) S.Options.SavePicture = MediaSaver(S.MediaDir, S.Output);
@@ -251,6 +291,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
         rtf = TInputBytes::FromFile(S.Input, S.InputKind);
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
+    if (S.Format == TFormat::Markdown) return ConvertMarkdown(S, rtf, Bar);
     if (!S.Output.empty()) {
         // A file can take its head last (nobody reads it while it is made):
         // the document is read once, the body goes to the spool as it is
@@ -293,11 +334,11 @@ int Usage(const std::string& Message) {
 
 }  // namespace
 
-int RunHtml5(int argc, char** argv) {
+int RunHtml5(int argc, char** argv, TFormat Format) {
     Settings settings;
     std::vector<TBatchJob> batch;
     try {
-        settings = ParseArguments(argc, argv);
+        settings = ParseArguments(argc, argv, Format);
         if (!settings.Batch.OutDir.empty() && !settings.Help) batch = PlanBatch(settings.Batch);
     } catch (const UsageError& e) {
         return Usage(e.Message);
@@ -324,6 +365,9 @@ int RunHtml5(int argc, char** argv) {
         bar.Finish();
         Report("out of memory converting " + source);
     } catch (const html5::Error& e) {
+        bar.Finish();
+        Report(source + ": " + e.what());
+    } catch (const markdown::Error& e) {
         bar.Finish();
         Report(source + ": " + e.what());
     } catch (const Exception& e) {

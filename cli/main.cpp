@@ -401,7 +401,8 @@ int Print(const std::string& Text) {
 int main(int argc, char** argv) {
     // A signal during a write must not leave a temporary file behind.
     InstallTemporaryFileCleanup();
-    if (cli::ChooseFormat(argc, argv) == cli::TFormat::Html5) return cli::RunHtml5(argc, argv);
+    const cli::TFormat format = cli::ChooseFormat(argc, argv);
+    if (format != cli::TFormat::Html4) return cli::RunHtml5(argc, argv, format);
     Settings settings;
     std::vector<cli::TBatchJob> batch;
     try {

@@ -1,11 +1,11 @@
 // The HTML5 converter's entry points (Html5.h): the input checked and read
 // once or twice by the writer, as each form needs.
+#include "Embedded.h"
 #include "Writer.h"
 
 #include <cstring>
 
 namespace tarnock::html5 {
-namespace {
 
 // The RTF to read: Rtf itself, or for a fragment (see below) a copy inside a
 // document's braces, kept in Holder. Anything else is refused.
@@ -27,6 +27,8 @@ std::string_view DocumentOf(std::string_view Rtf, std::string& Holder) {
     }
     throw Error("not an RTF document: the text does not start with {\\rtf");
 }
+
+namespace {
 
 // The default prefix of a fragment: "t", this many hex digits of a hash of
 // the document, and "-": different documents on one page get different ids
