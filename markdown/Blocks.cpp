@@ -108,6 +108,7 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
 void TMdWriter::CloseLists(TContainer& C) {
     C.Lists.Clear();
     C.Marks.clear();
+    C.LastMarker.fill(0);
 }
 
 std::string TMdWriter::ListItem(TContainer& C, const TParaFormat& F, std::string& Rest) {
@@ -117,15 +118,21 @@ std::string TMdWriter::ListItem(TContainer& C, const TParaFormat& F, std::string
     const auto& open = C.Lists.Open();
     const size_t depth = open.size();
     if (step.Open) {
-        // Two lists one after the other at one depth would run together in
-        // Markdown if they had the same marker characters.
+        // A numbered list sets its numbers off as the document does ("1."
+        // or "1)"); two lists one after the other at one depth would run
+        // together in Markdown with the same marker character, so the
+        // second takes the other one.
         const rtf::TOpenList& list = open.back();
-        uint8_t& toggle = C.Toggle[std::min(depth - 1, C.Toggle.size() - 1)];
-        toggle ^= 1;
+        char& last = C.LastMarker[std::min(depth - 1, C.LastMarker.size() - 1)];
         TListMark mark;
-        const bool bullet = list.Kind == rtf::TListKind::Bullet || list.Kind == rtf::TListKind::NoMarker;
-        mark.Bullet = bullet ? (toggle ? '-' : '*') : 0;
-        mark.Delimiter = toggle ? '.' : ')';
+        if (list.Kind == rtf::TListKind::Bullet || list.Kind == rtf::TListKind::NoMarker) {
+            mark.Bullet = last == '-' ? '*' : '-';
+            last = mark.Bullet;
+        } else {
+            mark.Delimiter = F.ListPunct == rtf::TListPunct::Parenthesis ? ')' : '.';
+            if (last == mark.Delimiter) mark.Delimiter = mark.Delimiter == '.' ? ')' : '.';
+            last = mark.Delimiter;
+        }
         C.Marks.resize(depth - 1);
         C.Marks.push_back(mark);
     }

@@ -17,17 +17,30 @@ enum TEscape : uint8_t {
     kPlain,
     kAlways,     // Markdown markup anywhere in a line: "\\" in front
     kHash,       // "#": in headings (a closing sequence) and at a line's start
-    kLineStart,  // block markup at a line's start only: "-", "+", "=", ":", ">"
+    kLineStart,  // block markup at a line's start only: "-", "+", "=", ">"
+    kAutolink,   // what makes GitHub's autolinks of plain text: "://", "www."
 };
 
 constexpr std::array<uint8_t, 256> MakeEscapes() {
     std::array<uint8_t, 256> t{};
     for (unsigned char c : std::string_view("\\`*_[]<|~&")) t[c] = kAlways;
     t['#'] = kHash;
-    for (unsigned char c : std::string_view("-+=:>")) t[c] = kLineStart;
+    for (unsigned char c : std::string_view("-+=>")) t[c] = kLineStart;
+    for (unsigned char c : std::string_view(":.")) t[c] = kAutolink;
     return t;
 }
 constexpr std::array<uint8_t, 256> kEscapes = MakeEscapes();
+
+// Whether the ":" or "." at I of Text would make a link of plain text
+// (GitHub's autolinks of "scheme://" and "www."): the document did not make
+// it a link, so it stays text. (E-mail addresses are found in the text
+// whatever is escaped in them; their links are mailto: links.)
+bool MakesAutolink(std::string_view Text, size_t I) {
+    if (Text[I] == ':') return Text.substr(I + 1, 2) == "//";
+    if (I < 3) return false;
+    const std::string_view w = Text.substr(I - 3, 3);
+    return (w[0] | 0x20) == 'w' && (w[1] | 0x20) == 'w' && (w[2] | 0x20) == 'w';
+}
 
 // How a character stands next to a delimiter, as CommonMark's flanking rules
 // see it.
@@ -282,7 +295,7 @@ void TMdWriter::Escaped(std::string_view Text) {
                     FP.State = TLineState::Digits;
                 } else {
                     FP.State = TLineState::Middle;
-                    if (kEscapes[uint8_t(c)] != kPlain) {
+                    if (kEscapes[uint8_t(c)] != kPlain || c == ':') {  // ":" begins a table's delimiter row
                         line.push_back('\\');
                         line.push_back(c);
                         ++i;
@@ -309,7 +322,7 @@ void TMdWriter::Escaped(std::string_view Text) {
         size_t j = i;
         while (j < n) {
             const uint8_t e = kEscapes[uint8_t(Text[j])];
-            if (e == kAlways || e == hash) break;
+            if (e == kAlways || e == hash || (e == kAutolink && MakesAutolink(Text, j))) break;
             ++j;
         }
         line.append(Text.substr(i, j - i));

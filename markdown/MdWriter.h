@@ -116,7 +116,7 @@ struct TInline {
 
 // An open list's marker, and where its current item's content begins.
 struct TListMark {
-    char Bullet = '-';  // "-", "*" or "+" for a bulleted list; 0 for an ordered one
+    char Bullet = 0;  // "-" or "*" for a bulleted list; 0 for an ordered one
     char Delimiter = '.';
     size_t Column = 0;  // the content column of its current item
 };
@@ -129,9 +129,10 @@ struct TContainer {
     std::string Prefix;            // in front of every line
     std::string First;             // in front of the first line instead ("[^1]: ")
     bool LastItem = false;         // the last block was a list item: the next item follows without a blank line
-    // The marker characters of the last list opened at each depth: the next
-    // list there uses the others, so that two lists never run together.
-    std::array<uint8_t, rtf::kMaxListLevel + 2> Toggle{};
+    // The marker character of the last list opened at each depth since the
+    // last block that was no list item: the next list there uses another,
+    // so that two lists never run together.
+    std::array<char, rtf::kMaxListLevel + 2> LastMarker{};
 };
 
 enum class TTableMode : uint8_t { None, Waiting, Pipe, Html };

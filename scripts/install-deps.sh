@@ -16,6 +16,7 @@ packages=(
   python3-setuptools python3-wheel python3-build python3-venv python3-pip  # pip install . and the wheel, offline
   python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
   python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev  # Markdown rendered as GitHub does: its tests, fuzz target and score
   emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
   esbuild                   # the npm package's test bundles it for the browser (npm comes with nodejs)
   chromium                  # the web page's test in headless Chromium
