@@ -85,6 +85,9 @@ endif()
 if(TARGET tarnock_html5)
   tarnock_install_library(tarnock_html5 NAME html5 HEADERS Html5.h)
 endif()
+if(TARGET tarnock_markdown)
+  tarnock_install_library(tarnock_markdown NAME markdown HEADERS Markdown.h)
+endif()
 if(TARGET tarnock_qtplatform)
   tarnock_install_library(tarnock_qtplatform NAME qtplatform QT HEADERS RichEdit.h DBRichEdit.h DataSet.h)
 endif()
@@ -139,7 +142,7 @@ install(FILES ${PROJECT_BINARY_DIR}/TarnockConfig.cmake ${PROJECT_BINARY_DIR}/Ta
 
 # ---- pkg-config ---------------------------------------------------------------------
 # One file per standard C++ library (tarnock-platform, tarnock-converter,
-# tarnock-rtf, tarnock-html5, each requiring what it links), and tarnock.pc
+# tarnock-rtf, tarnock-html5, tarnock-markdown, each requiring what it links), and tarnock.pc
 # requiring them all. The prefix is found from where the .pc file lies
 # (${pcfiledir}), so an install under any --prefix or DESTDIR works without
 # --define-variable; the other directories are relative to it.
@@ -177,6 +180,8 @@ tarnock_pkg_config(tarnock_platform platform "" "Tarnock's platform layer: strin
 tarnock_pkg_config(tarnock_converter converter "tarnock-platform" "Tarnock's TTarnock component: rich edit RTF to HTML 4")
 tarnock_pkg_config(tarnock_rtf rtf "" "Tarnock's RTF reader: whole documents as events, UTF-8")
 tarnock_pkg_config(tarnock_html5 html5 "tarnock-rtf" "Tarnock's HTML5 converter: RTF to safe, semantic HTML5")
+tarnock_pkg_config(tarnock_markdown markdown "tarnock-html5 tarnock-rtf"
+                   "Tarnock's Markdown converter: RTF to CommonMark with GitHub's tables")
 string(STRIP "${TARNOCK_PC_ALL}" TARNOCK_PC_ALL)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnock.pc.in ${PROJECT_BINARY_DIR}/tarnock.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnock.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

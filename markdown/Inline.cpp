@@ -364,24 +364,25 @@ void TMdWriter::FieldStart(const rtf::TField& F) {
     if (FTable == TTableMode::Html) return Html().FieldStart(F);
     ++FP.FieldDepth;
     if (F.Kind != rtf::TFieldKind::Hyperlink || FP.LinkDepth != 0 || !FInParagraph || Lean()) return;
-    std::optional<std::string> target;
-    if (!F.Url.empty()) {
-        target = rtf::SafeUrl(F.Url);
-        if (target && !F.Anchor.empty()) *target += "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
-    } else if (!F.Anchor.empty()) {
-        target = "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
-    }
-    if (!target) return;
-    // A link cut by paragraph ends starts again in each paragraph; a long
-    // target is written in its first piece only.
-    const bool same = F.Url == FLinkUrl && F.Anchor == FLinkAnchor;
-    if (same && FLinkWritten && target->size() > kMaxRepeatedTarget) return;
-    if (!same) {
+    // A link cut by paragraph ends starts again in each paragraph with the
+    // same field: its destination is made once, and a long one is written in
+    // the first piece only.
+    if (F.Url != FLinkUrl || F.Anchor != FLinkAnchor || !FLinkKnown) {
         FLinkUrl = F.Url;
         FLinkAnchor = F.Anchor;
+        FLinkKnown = true;
+        FLinkWritten = false;
+        std::optional<std::string> target;
+        if (!F.Url.empty()) {
+            target = rtf::SafeUrl(F.Url);
+            if (target && !F.Anchor.empty()) *target += "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
+        } else if (!F.Anchor.empty()) {
+            target = "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
+        }
+        FLinkDestination = target ? Destination(*target) : std::string();
     }
-    FLinkWritten = false;
-    FP.LinkTarget = Destination(*target);
+    if (FLinkDestination.empty() || (FLinkWritten && FLinkDestination.size() > kMaxRepeatedTarget)) return;
+    FP.LinkTarget = FLinkDestination;
     FP.LinkDepth = FP.FieldDepth;
     FP.LinkPending = true;
 }

@@ -261,9 +261,10 @@ private:
     TInline FP;
 
     std::unordered_set<std::string> FBookmarks;
-    // The last link's field, and whether a piece of it was written.
-    std::string FLinkUrl, FLinkAnchor;
-    bool FLinkWritten = false;
+    // The last link's field, its destination (empty: no link), and whether a
+    // piece of it was written.
+    std::string FLinkUrl, FLinkAnchor, FLinkDestination;
+    bool FLinkKnown = false, FLinkWritten = false;
 
     // Notes.
     bool FInNote = false;

@@ -5,6 +5,7 @@
 
 const ui = {
   file: document.getElementById('file'),
+  format: document.getElementById('format'),
   styles: document.getElementById('styles'),
   images: document.getElementById('images'),
   keepHidden: document.getElementById('keepHidden'),
@@ -56,7 +57,7 @@ function convert() {
   const id = ++state.request;
   // The worker gets a copy: the page keeps its bytes for the next options.
   const bytes = state.bytes.slice();
-  worker.postMessage({ id, bytes, options: options() }, [bytes.buffer]);
+  worker.postMessage({ id, bytes, format: ui.format.value, options: options() }, [bytes.buffer]);
   showStatus(`${state.name}: converting ${formatSize(state.bytes.length)}…`, false, true);
 }
 
@@ -70,7 +71,9 @@ function converted({ id, html, ms, error }) {
     return;
   }
   state.html = html;
-  show(html);
+  // Markdown is shown as its source only: the frame stays empty.
+  show(ui.format.value === 'markdown' ? '' : html);
+  ui.source.textContent = html;
   ui.save.disabled = false;
   const rate = ms > 0 ? `, ${(state.bytes.length / 1e3 / ms).toFixed(1)} MB/s` : '';
   showStatus(`${state.name}: ${formatSize(state.bytes.length)} converted in ${ms.toFixed(1)} ms${rate}`);
@@ -100,16 +103,20 @@ async function open(file) {
 }
 
 function save() {
-  const blob = new Blob([state.html], { type: 'text/html;charset=utf-8' });
+  const markdown = ui.format.value === 'markdown';
+  const blob = new Blob([state.html], { type: markdown ? 'text/markdown;charset=utf-8' : 'text/html;charset=utf-8' });
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
-  link.download = state.name.replace(/\.rtf$/i, '') + '.html';
+  link.download = state.name.replace(/\.rtf$/i, '') + (markdown ? '.md' : '.html');
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
 ui.file.addEventListener('change', () => open(ui.file.files[0]));
-for (const control of [ui.styles, ui.images, ui.keepHidden]) {
+ui.format.addEventListener('change', () => {
+  ui.styles.disabled = ui.format.value === 'markdown';  // Markdown has no styles
+});
+for (const control of [ui.format, ui.styles, ui.images, ui.keepHidden]) {
   control.addEventListener('change', convert);
 }
 ui.save.addEventListener('click', save);

@@ -28,3 +28,21 @@ export interface Html5Options {
  *   option, or an option of the wrong type.
  */
 export function toHtml5(bytes: Uint8Array | ArrayBuffer, options?: Html5Options): string;
+
+export interface MarkdownOptions {
+  /** false: every picture is left out (--no-images). Default true. */
+  images?: boolean;
+  /** true: hidden text is written too (--keep-hidden). Default false. */
+  keepHidden?: boolean;
+}
+
+/**
+ * Converts an RTF document (its bytes as on disk) to Markdown: CommonMark with
+ * GitHub's tables and strikethrough, the same text as `tarnock --to markdown`
+ * with the same options.
+ *
+ * @throws {Error} when the bytes are not an RTF document ("tarnock: not an RTF document: ...").
+ * @throws {TypeError} for a document that is not a Uint8Array or ArrayBuffer, an unknown
+ *   option, or an option of the wrong type.
+ */
+export function toMarkdown(bytes: Uint8Array | ArrayBuffer, options?: MarkdownOptions): string;

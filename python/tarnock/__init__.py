@@ -1,6 +1,6 @@
 """Tarnock: RTF documents to HTML.
 
-Two converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
+Three converters: ``to_markdown`` (Markdown with GitHub's tables), ``convert`` (the component converter: 8-bit HTML 4, exactly
 the bytes the ``tarnock`` tool writes with ``--component``) and ``to_html5``
 (the HTML5 converter: a safe, semantic UTF-8 page). Both take the document as
 ``bytes`` or any C-contiguous buffer, or as ``str``; the ``*_file``
@@ -15,11 +15,13 @@ import os
 import tempfile
 
 from . import _tarnock
-from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, OPTIONS, Error, __version__
+from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, HAVE_MARKDOWN, OPTIONS, Error, __version__
 
-__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "__version__"]
+__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "HAVE_MARKDOWN", "__version__"]
 if HAVE_HTML5:
     __all__ += ["to_html5", "to_html5_file"]
+if HAVE_MARKDOWN:
+    __all__ += ["to_markdown", "to_markdown_file"]
 
 
 def _document(rtf):
@@ -142,3 +144,29 @@ if HAVE_HTML5:
         if output is not None:
             _write_atomically(output, page.encode("utf-8"))
         return page
+
+
+if HAVE_MARKDOWN:
+
+    def to_markdown(*args, **settings):
+        """to_markdown(rtf, *, images=True, keep_hidden=False) -> str
+
+        Converts a document to Markdown: CommonMark with GitHub's tables and
+        strikethrough, footnotes as [^1] with their definitions at the end,
+        and the HTML5 converter's HTML for tables with merged cells, nested
+        tables or cells of several paragraphs. rtf: bytes, a C-contiguous
+        buffer, or str. Raises tarnock.Error when the input is not RTF,
+        TypeError or ValueError for a wrong argument.
+        """
+        return _tarnock.to_markdown(*_with_document(args, settings), **settings)
+
+    def to_markdown_file(path, output=None, **settings):
+        """to_markdown_file(path, output=None, **settings) -> str
+
+        to_markdown() on the file at path. With output, the Markdown is also
+        written to that path atomically, as UTF-8. Returns the Markdown.
+        """
+        text = to_markdown(_read(path), **settings)
+        if output is not None:
+            _write_atomically(output, text.encode("utf-8"))
+        return text

@@ -5,6 +5,7 @@ __version__: Final[str]
 OPTIONS: Final[list[str]]
 DEFAULT_OPTIONS: Final[list[str]]
 HAVE_HTML5: Final[bool]
+HAVE_MARKDOWN: Final[bool]
 
 Document = Union[bytes, bytearray, memoryview, str]
 StrPath = Union[str, PathLike[str]]
@@ -42,3 +43,5 @@ def to_html5(
     prefix: str = ...,
 ) -> str: ...
 def to_html5_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...
+def to_markdown(rtf: Document, *, images: bool = ..., keep_hidden: bool = ...) -> str: ...
+def to_markdown_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...
