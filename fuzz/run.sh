@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader html5; do
+for t in convert stringlist strtoint rtfreader html5 markdown; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
