@@ -160,9 +160,11 @@ TEST(CliFormats, HTML5IsTheDefaultAndTheComponentOneFlagAway) {
 
     const std::string html5Hint = "Try 'tarnock --help' for more information.\n";
     const std::pair<std::vector<std::string>, std::string> bad[] = {
-        {{"--to", "markdown"}, "output format 'markdown' is not available yet\n" + html5Hint},
+        {{"--to", "markdown", "--html5"},
+         "the HTML5 converter (--to html5) and the Markdown converter (--to markdown) cannot go together\n" +
+             html5Hint},
         {{"-t", "text", "-O", "usecss"}, "output format 'text' is not available yet\n" + kHint},
-        {{"--to", "docx"}, "unknown output format 'docx' (html5 or html4)\n" + html5Hint},
+        {{"--to", "docx"}, "unknown output format 'docx' (html5, markdown or html4)\n" + html5Hint},
         {{"-f", "docx"}, "unknown input format 'docx' (only rtf is read)\n" + html5Hint},
         {{"--from=html", "--component"}, "unknown input format 'html' (only rtf is read)\n" + kHint},
         {{"--html5", "--to", "html4"},
