@@ -207,6 +207,28 @@ else
   echo "Text converter: not built (needs text/ and rtf/), no figures"
 fi
 
+# The Markdown converter in process, beside the HTML5 converter of the same
+# run, and its callgrind count.
+echo
+if cmake --build "$build" --target tarnock_bench_markdown -j "$jobs" >/dev/null 2>&1; then
+  echo "Markdown converter (tarnock --to markdown)"
+  "$build/bench/tarnock_bench_markdown" --runs "$runs" "${files[@]}"
+  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+    f=${files[0]}
+    bytes=$(stat -c %s "$f")
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+           --toggle-collect='tarnock::markdown::Convert*' \
+           "$build/bench/tarnock_bench_markdown" --only markdown --runs 1 "$f" 2>&1 >/dev/null |
+         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    if [ -n "$ir" ]; then
+      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+      printf '  %-52s %7s\n' "markdown::Convert instructions/byte ($(basename "$f"))" "$per_byte"
+    fi
+  fi
+else
+  echo "Markdown converter: not built (needs markdown/), no figures"
+fi
+
 # The WebAssembly module under Node against the native tool.
 echo
 bash bench/web.sh "$build" "$runs"

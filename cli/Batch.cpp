@@ -45,9 +45,9 @@ bool HasRtfExtension(const std::string& Name) {
            SameText(std::string_view(Name).substr(Name.size() - kRtfExtension.size()), kRtfExtension);
 }
 
-// NAME.rtf becomes NAME.html (NAME.txt, ...: the output's Extension); any
-// other name keeps its extension and gains the output's, so "a.txt" and
-// "a.rtf" do not meet.
+// NAME.rtf becomes NAME.html (NAME.txt, NAME.md, ...: the output's
+// Extension); any other name keeps its extension and gains the output's, so
+// "a.txt" and "a.rtf" do not meet.
 fs::path OutputName(const fs::path& Relative, std::string_view Extension) {
     std::string name = Relative.filename().string();
     if (HasRtfExtension(name)) name.resize(name.size() - kRtfExtension.size());

@@ -43,7 +43,7 @@ struct TBatchSettings {
     TReRun ReRun = TReRun::All;
     bool Progress = false;            // the batch's progress on standard error
     bool Quiet = false;               // -q: no progress and no summary, only failures
-    std::string Extension = ".html";  // of the outputs: ".txt" for --to text
+    std::string Extension = ".html";  // of the outputs: ".txt" for --to text, ".md" for Markdown
 };
 
 // One file of the batch.

@@ -7,17 +7,13 @@
 namespace tarnock::cli {
 namespace {
 
-// The values of --to, with the mode that writes each; the others are known
-// but written by no mode yet.
+// The values of --to, with the mode that writes each.
 constexpr struct {
     std::string_view Name;
     TFormat Format;
-} kFormats[] = {{"html5", TFormat::Html5},
-                {"html", TFormat::Html5},
-                {"html4", TFormat::Html4},
-                {"text", TFormat::Text},
-                {"plain", TFormat::Text}};
-constexpr std::string_view kFormatsToCome[] = {"markdown"};
+} kFormats[] = {{"html5", TFormat::Html5}, {"html", TFormat::Html5}, {"html4", TFormat::Html4},
+                {"text", TFormat::Text},   {"plain", TFormat::Text}, {"markdown", TFormat::Markdown},
+                {"md", TFormat::Markdown}};
 
 // The component's own options: any of them asks for the component.
 constexpr std::string_view kComponentOptions[] = {
@@ -41,6 +37,7 @@ std::string_view ModeName(TFormat Format) {
     switch (Format) {
         case TFormat::Html5: return "the HTML5 converter (--to html5)";
         case TFormat::Text: return "the text converter (--to text)";
+        case TFormat::Markdown: return "the Markdown converter (--to markdown)";
         default: return "the component (--to html4)";
     }
 }
@@ -94,9 +91,7 @@ bool ReadFormatFlag(TFormat Mode, std::string_view Name, bool Attached, const st
             requireMode(*known);
             return true;
         }
-        for (auto later : kFormatsToCome)
-            if (format == later) throw UsageError{"output format '" + format + "' is not available yet"};
-        throw UsageError{"unknown output format '" + format + "' (html5, html4 or text)"};
+        throw UsageError{"unknown output format '" + format + "' (html5, markdown, text or html4)"};
     }
     if (Name == "from" || Name == "f") {
         const std::string format = Value();

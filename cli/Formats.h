@@ -10,9 +10,10 @@
 namespace tarnock::cli {
 
 enum class TFormat {
-    Html5,  // the HTML5 converter: the default, --to html5, --html5
-    Html4,  // the component: --to html4, --component, or one of its own options
-    Text,   // the plain-text converter: --to text, --to plain
+    Html5,     // the HTML5 converter: the default, --to html5, --html5
+    Html4,     // the component: --to html4, --component, or one of its own options
+    Text,      // the plain-text converter: --to text, --to plain
+    Markdown,  // the Markdown converter: --to markdown, --to md
 };
 
 // The mode the command line asks for: the first of --to, --html5 and

@@ -28,6 +28,7 @@
 #include "Html5Options.h"
 #include "InputFile.h"
 #include "Mail.h"
+#include "Markdown.h"
 #include "OutputFile.h"
 #include "SysUtils.h"
 #include "Text.h"
@@ -62,9 +63,11 @@ constexpr const char* kHelp =
     "With -d, convert every INPUT into OUTDIR: NAME.rtf becomes OUTDIR/NAME.html.\n"
     "\n"
     "  -o, --output FILE    write the HTML to FILE (replaced only when complete)\n"
-    "  -t, --to FORMAT      html5 (the default); html4: the component converter's\n"
-    "                       HTML, the same as --component; text (or plain): the\n"
-    "                       visible text as UTF-8 (batch mode writes NAME.txt)\n"
+    "  -t, --to FORMAT      html5 (the default); markdown (or md): CommonMark with\n"
+    "                       GitHub's tables and strikethrough (-d writes NAME.md);\n"
+    "                       text (or plain): the visible text as UTF-8 (-d writes\n"
+    "                       NAME.txt); html4: the component converter's HTML, the\n"
+    "                       same as --component\n"
     "      --component      the component converter (see tarnock --component --help)\n"
     "      --html5          the HTML5 converter, the same as --to html5\n"
     "  -f, --from rtf       the input format (rtf is the only one)\n"
@@ -115,7 +118,7 @@ constexpr const char* kHelp =
     "Exit status: 0 on success, 1 when the conversion or a file fails, 2 for bad usage.\n";
 
 struct Settings {
-    TFormat Format = TFormat::Html5;  // or Text: --to text
+    TFormat Format = TFormat::Html5;  // or Text (--to text), Markdown (--to markdown)
     text::TOptions Text;              // the text's options (--to text)
     std::string Input = "-";
     TInputKind InputKind = TInputKind::Stream;  // a batch's files: regular ones only
@@ -140,11 +143,16 @@ constexpr std::string_view kComponentFlags[] = {
 // The page's flags that plain text has no use for.
 constexpr std::string_view kPageOnlyFlags[] = {"fragment", "inline-styles", "no-styles", "no-images",
                                                "title",    "prefix",        "metadata",  "extract-media"};
+// The page flags that only HTML has; Markdown takes --no-images and
+// --keep-hidden of them.
+constexpr std::string_view kHtmlOnlyFlags[] = {"fragment", "inline-styles", "no-styles", "title",
+                                               "prefix",   "metadata",      "standalone"};
 
 Settings ParseArguments(int argc, char** argv, TFormat Format) {
     Settings s;
     s.Format = Format;
     if (Format == TFormat::Text) s.Batch.Extension = ".txt";
+    if (Format == TFormat::Markdown) s.Batch.Extension = ".md";
     bool optionsEnded = false;
     TPageFlags page(s.Options);
     auto setInput = [&](const std::string& Arg) { s.Batch.Inputs.push_back(Arg); };
@@ -179,6 +187,8 @@ Settings ParseArguments(int argc, char** argv, TFormat Format) {
             } else if (c == 'q' && arg.size() == 2) {
                 s.Batch.Quiet = true;
             } else if ((c == 't' || c == 'f') || (c == 's' && arg.size() == 2)) {
+                if (c == 's' && Format == TFormat::Markdown)
+                    throw UsageError{"option '-s' is for the HTML5 converter (--to html5) only"};
                 std::string unused;
                 ReadFormatFlag(
                     s.Format, std::string(1, c), false,
@@ -203,6 +213,10 @@ Settings ParseArguments(int argc, char** argv, TFormat Format) {
                    ReadTextFlag(s.Text, name, attached != nullptr, [&] { return value("--" + name, attached); })) {
             throw UsageError{"option '--" + name + "' is for --to text only"};
         }
+        if (s.Format == TFormat::Markdown)
+            for (auto flag : kHtmlOnlyFlags)
+                if (name == flag)
+                    throw UsageError{"option '--" + name + "' is for the HTML5 converter (--to html5) only"};
         if (name == "output") {
             s.Output = value("--output", attached);
         } else if (s.Format == TFormat::Text &&
@@ -290,22 +304,37 @@ std::string FileTitle(const std::string& Path) {
     return name;
 }
 
-// Plain text: to standard output as it is made, or into a spool that
-// becomes the file once complete.
-void ConvertText(Settings& S, const TInputBytes& Rtf, ProgressBar& Bar) {
+// A converter that streams (text, Markdown): Run(sink) writes the document
+// to standard output as it is made, or into a spool that becomes the file
+// once complete.
+template <typename TRun>
+void Stream(Settings& S, ProgressBar& Bar, TRun&& Run) {
     if (!S.Output.empty()) {
         const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
         if (!spool) TSpool::Fail(errno);
-        text::Convert(Rtf, S.Text, [&spool](std::string_view Chunk) { spool->Write(Chunk); });
+        Run([&spool](std::string_view Chunk) { spool->Write(Chunk); });
         Bar.Finish();
         WriteFileAtomically(S.Output, {}, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
         return;
     }
-    text::Convert(Rtf, S.Text, [](std::string_view Chunk) {
+    Run([](std::string_view Chunk) {
         if (std::fwrite(Chunk.data(), 1, Chunk.size(), stdout) != Chunk.size()) FailStdout();
     });
     Bar.Finish();
     if (std::fflush(stdout) != 0) FailStdout();
+}
+
+void ConvertText(Settings& S, const TInputBytes& Rtf, ProgressBar& Bar) {
+    Stream(S, Bar, [&](auto&& Sink) { text::Convert(Rtf, S.Text, Sink); });
+}
+
+void ConvertMarkdown(Settings& S, const TInputBytes& Rtf, ProgressBar& Bar) {
+    markdown::TOptions options;
+    options.Images = S.Options.Images;
+    options.KeepHidden = S.Options.KeepHidden;
+    options.Progress = S.Options.Progress;
+    options.SavePicture = S.Options.SavePicture;
+    Stream(S, Bar, [&](auto&& Sink) { markdown::Convert(Rtf, options, Sink); });
 }
 
 void Convert(Settings& S, ProgressBar& Bar) {
@@ -323,6 +352,7 @@ void Convert(Settings& S, ProgressBar& Bar) {
     else if (!rtf.ReadAll(STDIN_FILENO))
         throw Exception(std::string("Cannot read standard input. ") + std::strerror(errno));
     if (S.Format == TFormat::Text) return ConvertText(S, rtf, Bar);
+    if (S.Format == TFormat::Markdown) return ConvertMarkdown(S, rtf, Bar);
     if (!S.Output.empty()) {
         // A file can take its head last (nobody reads it while it is made):
         // the document is read once, the body goes to the spool as it is
@@ -399,6 +429,9 @@ int RunHtml5(int argc, char** argv, TFormat Format) {
         bar.Finish();
         Report(source + ": " + e.what());
     } catch (const text::Error& e) {
+        bar.Finish();
+        Report(source + ": " + e.what());
+    } catch (const markdown::Error& e) {
         bar.Finish();
         Report(source + ": " + e.what());
     } catch (const Exception& e) {

@@ -7,7 +7,9 @@
 
 namespace tarnock::cli {
 
-// Runs the mode of Format (Html5 or Text); returns the exit status.
+// Runs the mode of Format (Html5, Text or Markdown); returns the exit status.
+// The Markdown converter reads the HTML5 mode's flags but those that only a
+// page has.
 int RunHtml5(int argc, char** argv, TFormat Format = TFormat::Html5);
 
 }  // namespace tarnock::cli

@@ -91,6 +91,9 @@ endif()
 if(TARGET tarnock_text)
   tarnock_install_library(tarnock_text NAME text HEADERS Text.h)
 endif()
+if(TARGET tarnock_markdown)
+  tarnock_install_library(tarnock_markdown NAME markdown HEADERS Markdown.h)
+endif()
 if(TARGET tarnock_qtplatform)
   tarnock_install_library(tarnock_qtplatform NAME qtplatform QT HEADERS RichEdit.h DBRichEdit.h DataSet.h)
 endif()
@@ -145,7 +148,7 @@ install(FILES ${PROJECT_BINARY_DIR}/TarnockConfig.cmake ${PROJECT_BINARY_DIR}/Ta
 
 # ---- pkg-config ---------------------------------------------------------------------
 # One file per standard C++ library (tarnock-platform, tarnock-converter,
-# tarnock-rtf, tarnock-html5, each requiring what it links), and tarnock.pc
+# tarnock-rtf, tarnock-html5, tarnock-markdown, each requiring what it links), and tarnock.pc
 # requiring them all. The prefix is found from where the .pc file lies
 # (${pcfiledir}), so an install under any --prefix or DESTDIR works without
 # --define-variable; the other directories are relative to it.
@@ -185,6 +188,8 @@ tarnock_pkg_config(tarnock_rtf rtf "" "Tarnock's RTF reader: whole documents as 
 tarnock_pkg_config(tarnock_pictures pictures "tarnock-rtf zlib" "Tarnock's pictures: Windows bitmaps and metafiles to PNG and SVG")
 tarnock_pkg_config(tarnock_html5 html5 "tarnock-rtf tarnock-pictures" "Tarnock's HTML5 converter: RTF to safe, semantic HTML5")
 tarnock_pkg_config(tarnock_text text "tarnock-rtf" "Tarnock's plain-text converter: RTF to the visible text, UTF-8")
+tarnock_pkg_config(tarnock_markdown markdown "tarnock-html5 tarnock-rtf"
+                   "Tarnock's Markdown converter: RTF to CommonMark with GitHub's tables")
 string(STRIP "${TARNOCK_PC_ALL}" TARNOCK_PC_ALL)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnock.pc.in ${PROJECT_BINARY_DIR}/tarnock.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnock.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

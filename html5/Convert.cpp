@@ -1,6 +1,7 @@
 // The HTML5 converter's entry points (Html5.h): the input checked and read
 // once or twice by the writer, as each form needs.
 #include "Document.h"
+#include "Embedded.h"
 #include "Writer.h"
 
 #include "Compressed.h"
@@ -8,7 +9,6 @@
 #include <cstring>
 
 namespace tarnock::html5 {
-namespace {
 
 // The RTF to read (rtf/Document.h); anything else is refused.
 std::string_view RtfDocumentOf(std::string_view Rtf, std::string& Holder) {
@@ -30,6 +30,8 @@ std::string_view DocumentOf(std::string_view Bytes, std::string& Holder) {
     Holder = same ? std::move(rtf) : std::move(wrapped);
     return Holder;
 }
+
+namespace {
 
 // The default prefix of a fragment: "t", this many hex digits of a hash of
 // the document, and "-": different documents on one page get different ids

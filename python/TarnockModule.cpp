@@ -6,6 +6,7 @@
 //   html = tarnock.convert(rtf_bytes, options=["usecss", "wraphtml"], title="Letter")   # bytes
 //   page = tarnock.to_html5(rtf_bytes, fragment=True)                                  # str
 //   text = tarnock.to_text(rtf_bytes, paragraphs="line")                               # str
+//   text = tarnock.to_markdown(rtf_bytes)                                              # str
 //
 // Each call converts on a converter of its own with the interpreter's lock
 // released, so Python threads convert in parallel. Failures raise
@@ -13,6 +14,9 @@
 // or ValueError.
 #include "ComponentSteps.h"
 #include "cTarnock.h"
+#ifdef TARNOCK_HAVE_MARKDOWN
+#include "Markdown.h"
+#endif
 #ifdef TARNOCK_HAVE_HTML5
 #include "Html5.h"
 #include "Mail.h"
@@ -346,6 +350,28 @@ py::str ToText(const py::args& Args, const py::kwargs& Kwargs) {
 }
 #endif
 
+#ifdef TARNOCK_HAVE_MARKDOWN
+// ---- to_markdown ------------------------------------------------------------------
+
+const TKeyword<markdown::TOptions> kMarkdownKeywords[] = {
+    {"images", [](markdown::TOptions& O, py::handle V) { O.Images = BoolArgument("images", V); }},
+    {"keep_hidden", [](markdown::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
+};
+
+py::str ToMarkdown(const py::args& Args, const py::kwargs& Kwargs) {
+    const py::handle document = DocumentArgument("to_markdown", Args, Kwargs);
+    markdown::TOptions options;
+    ApplyKeywords("to_markdown", kMarkdownKeywords, Kwargs, options);
+    const std::string rtf = BufferBytes(document);
+    std::string md;
+    {
+        py::gil_scoped_release unlocked;
+        md = markdown::Convert(rtf, options);
+    }
+    return py::str(md);
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_tarnock, m) {
@@ -378,6 +404,10 @@ PYBIND11_MODULE(_tarnock, m) {
 #endif
 #ifdef TARNOCK_HAVE_TEXT
         } catch (const text::Error& e) {
+            raise(e.what());
+#endif
+#ifdef TARNOCK_HAVE_MARKDOWN
+        } catch (const markdown::Error& e) {
             raise(e.what());
 #endif
         }
@@ -440,5 +470,17 @@ PYBIND11_MODULE(_tarnock, m) {
     m.attr("HAVE_TEXT") = true;
 #else
     m.attr("HAVE_TEXT") = false;
+#endif
+
+#ifdef TARNOCK_HAVE_MARKDOWN
+    m.def("to_markdown", &ToMarkdown,
+          "to_markdown(rtf, *, images=True, keep_hidden=False) -> str\n\n"
+          "Converts RTF bytes to Markdown: CommonMark with GitHub's tables and\n"
+          "strikethrough, footnotes as [^1], and the HTML5 converter's HTML for tables a\n"
+          "pipe table cannot hold. Raises TypeError or ValueError for a bad argument and\n"
+          "tarnock.Error when the input is not RTF.");
+    m.attr("HAVE_MARKDOWN") = true;
+#else
+    m.attr("HAVE_MARKDOWN") = false;
 #endif
 }

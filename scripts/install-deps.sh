@@ -19,6 +19,7 @@ packages=(
   python3-dask python3-distributed python3-pandas  # examples/dask_convert.py and its test
   python3-html5lib          # the HTML5 parser that checks the HTML5 converter's output
   libgumbo-dev              # the HTML5 parser of e-mail bodies recovered from their RTF (mail/)
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev  # Markdown rendered as GitHub does: its tests, fuzz target and score
   emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
   esbuild                   # the npm package's test bundles it for the browser (npm comes with nodejs)
   chromium                  # the web page's test in headless Chromium

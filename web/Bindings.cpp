@@ -1,5 +1,6 @@
-// The HTML5 and plain-text converters' entry points for JavaScript (embind).
-// tarnock.mjs wraps them into toHtml5(bytes, options) and toText(bytes, options).
+// The HTML5, plain-text and Markdown converters' entry points for JavaScript
+// (embind). tarnock.mjs wraps them into toHtml5(bytes, options),
+// toText(bytes, options) and toMarkdown(bytes, options).
 //
 // The document and the HTML cross between JavaScript and WebAssembly memory as
 // bytes, not through embind's string conversion, which walks a 10 MB document
@@ -7,6 +8,7 @@
 // the buffer InputBuffer hands out, and reads the output with one TextDecoder
 // call from where Convert reports it.
 #include "Html5.h"
+#include "Markdown.h"
 #include "Text.h"
 
 #include <emscripten/bind.h>
@@ -97,7 +99,26 @@ TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHid
     return Result;
 }
 
-// Gives the memory of the last document and its HTML back.
+// The same for the Markdown converter; the Markdown takes the HTML's place.
+TResult ConvertMarkdown(bool Images, bool KeepHidden) {
+    TResult Result;
+    try {
+        tarnock::markdown::TOptions Options;
+        Options.Images = Images;
+        Options.KeepHidden = KeepHidden;
+        Run.Html = tarnock::markdown::Convert(Run.Input, Options);
+        Result.Ok = true;
+        Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
+        Result.Size = Run.Html.size();
+    } catch (const std::bad_alloc&) {
+        Result.Error = "out of memory";
+    } catch (const std::exception& E) {
+        Result.Error = E.what();
+    }
+    return Result;
+}
+
+// Gives the memory of the last document and its output back.
 void Release() {
     std::string().swap(Run.Input);
     std::string().swap(Run.Html);
@@ -114,5 +135,6 @@ EMSCRIPTEN_BINDINGS(tarnock) {
     emscripten::function("inputBuffer", &InputBuffer);
     emscripten::function("convert", &Convert);
     emscripten::function("convertText", &ConvertText);
+    emscripten::function("convertMarkdown", &ConvertMarkdown);
     emscripten::function("release", &Release);
 }

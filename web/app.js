@@ -28,6 +28,7 @@ const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'modu
 const formats = {
   html5: { extension: '.html', type: 'text/html;charset=utf-8' },
   text: { extension: '.txt', type: 'text/plain;charset=utf-8' },
+  markdown: { extension: '.md', type: 'text/markdown;charset=utf-8' },
 };
 
 function options() {
@@ -74,7 +75,8 @@ function convert() {
   // The worker gets a copy: the page keeps its bytes for the next options.
   const bytes = state.bytes.slice();
   const format = ui.format.value;
-  ui.styles.disabled = ui.images.disabled = format === 'text';
+  ui.styles.disabled = format !== 'html5';  // text and Markdown have no styles
+  ui.images.disabled = format === 'text';
   worker.postMessage({ id, bytes, format, options: options() }, [bytes.buffer]);
   showStatus(`${state.name}: converting ${formatSize(state.bytes.length)}…`, false, true);
 }
@@ -90,11 +92,12 @@ function converted({ id, html, format, ms, error }) {
   }
   state.html = html;
   state.format = format;
-  if (format === 'text') {
+  // Text and Markdown are shown as their text.
+  if (format === 'html5') {
+    show(html);
+  } else {
     show(asPage(html));
     ui.source.textContent = html;
-  } else {
-    show(html);
   }
   ui.save.disabled = false;
   const rate = ms > 0 ? `, ${(state.bytes.length / 1e3 / ms).toFixed(1)} MB/s` : '';

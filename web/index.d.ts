@@ -52,6 +52,13 @@ export interface TextOptions {
   keepHidden?: boolean;
 }
 
+export interface MarkdownOptions {
+  /** false: every picture is left out (--no-images). Default true. */
+  images?: boolean;
+  /** true: hidden text is written too (--keep-hidden). Default false. */
+  keepHidden?: boolean;
+}
+
 /**
  * Converts an RTF document (its bytes as on disk) to the text a reader sees:
  * the same text as `tarnock --to text` with the same options, LF line ends.
@@ -61,3 +68,14 @@ export interface TextOptions {
  *   option, or an option of the wrong type.
  */
 export function toText(bytes: Uint8Array | ArrayBuffer, options?: TextOptions): string;
+
+/**
+ * Converts an RTF document (its bytes as on disk) to Markdown: CommonMark with
+ * GitHub's tables and strikethrough, the same text as `tarnock --to markdown`
+ * with the same options.
+ *
+ * @throws {Error} when the bytes are not an RTF document ("tarnock: not an RTF document: ...").
+ * @throws {TypeError} for a document that is not a Uint8Array or ArrayBuffer, an unknown
+ *   option, or an option of the wrong type.
+ */
+export function toMarkdown(bytes: Uint8Array | ArrayBuffer, options?: MarkdownOptions): string;

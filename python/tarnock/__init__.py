@@ -1,9 +1,10 @@
 """Tarnock: RTF documents to HTML and plain text.
 
-Three converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
+Four converters: ``convert`` (the component converter: 8-bit HTML 4, exactly
 the bytes the ``tarnock`` tool writes with ``--component``), ``to_html5``
-(the HTML5 converter: a safe, semantic UTF-8 page) and ``to_text`` (the text
-a reader sees, as ``tarnock --to text`` writes it). All take the document as
+(the HTML5 converter: a safe, semantic UTF-8 page), ``to_text`` (the text
+a reader sees, as ``tarnock --to text`` writes it) and ``to_markdown``
+(Markdown with GitHub's tables). All take the document as
 ``bytes`` or any C-contiguous buffer, or as ``str``; the ``*_file``
 functions read a path and can write the result to a path atomically, as the
 tool does.
@@ -16,13 +17,18 @@ import os
 import tempfile
 
 from . import _tarnock
-from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, HAVE_TEXT, OPTIONS, Error, __version__
+from ._tarnock import DEFAULT_OPTIONS, HAVE_HTML5, HAVE_MARKDOWN, HAVE_TEXT, OPTIONS, Error, __version__
 
-__all__ = ["Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "HAVE_TEXT", "__version__"]
+__all__ = [
+    "Error", "convert", "convert_file", "DEFAULT_OPTIONS", "OPTIONS", "HAVE_HTML5", "HAVE_TEXT", "HAVE_MARKDOWN",
+    "__version__",
+]
 if HAVE_HTML5:
     __all__ += ["to_html5", "to_html5_file"]
 if HAVE_TEXT:
     __all__ += ["to_text", "to_text_file"]
+if HAVE_MARKDOWN:
+    __all__ += ["to_markdown", "to_markdown_file"]
 
 
 def _document(rtf):
@@ -183,6 +189,32 @@ if HAVE_TEXT:
         to that path atomically, as UTF-8. Returns the text.
         """
         text = to_text(_read(path), **settings)
+        if output is not None:
+            _write_atomically(output, text.encode("utf-8"))
+        return text
+
+
+if HAVE_MARKDOWN:
+
+    def to_markdown(*args, **settings):
+        """to_markdown(rtf, *, images=True, keep_hidden=False) -> str
+
+        Converts a document to Markdown: CommonMark with GitHub's tables and
+        strikethrough, footnotes as [^1] with their definitions at the end,
+        and the HTML5 converter's HTML for tables with merged cells, nested
+        tables or cells of several paragraphs. rtf: bytes, a C-contiguous
+        buffer, or str. Raises tarnock.Error when the input is not RTF,
+        TypeError or ValueError for a wrong argument.
+        """
+        return _tarnock.to_markdown(*_with_document(args, settings), **settings)
+
+    def to_markdown_file(path, output=None, **settings):
+        """to_markdown_file(path, output=None, **settings) -> str
+
+        to_markdown() on the file at path. With output, the Markdown is also
+        written to that path atomically, as UTF-8. Returns the Markdown.
+        """
+        text = to_markdown(_read(path), **settings)
         if output is not None:
             _write_atomically(output, text.encode("utf-8"))
         return text

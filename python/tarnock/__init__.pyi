@@ -6,6 +6,7 @@ OPTIONS: Final[list[str]]
 DEFAULT_OPTIONS: Final[list[str]]
 HAVE_HTML5: Final[bool]
 HAVE_TEXT: Final[bool]
+HAVE_MARKDOWN: Final[bool]
 
 Document = Union[bytes, bytearray, memoryview, str]
 StrPath = Union[str, PathLike[str]]
@@ -55,3 +56,5 @@ def to_text(
     keep_hidden: bool = ...,
 ) -> str: ...
 def to_text_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...
+def to_markdown(rtf: Document, *, images: bool = ..., keep_hidden: bool = ...) -> str: ...
+def to_markdown_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...

@@ -80,7 +80,7 @@ fi
 
 # pkg-config finds the prefix from where its files lie: no --define-variable.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-for p in tarnock tarnock-platform tarnock-converter tarnock-rtf tarnock-pictures tarnock-html5; do
+for p in tarnock tarnock-platform tarnock-converter tarnock-rtf tarnock-pictures tarnock-html5 tarnock-text tarnock-markdown; do
   [ "$(pkg-config --modversion $p)" = "$3" ] || fail "pkg-config $p: version $(pkg-config --modversion $p), not $3"
 done
 # shellcheck disable=SC2046

@@ -204,6 +204,28 @@ class Threads(unittest.TestCase):
         self.assertGreater(max(counted_during), 0)
 
 
+@unittest.skipUnless(tarnock.HAVE_MARKDOWN, "the Markdown converter is not part of this build")
+class ToMarkdown(unittest.TestCase):
+    def test_markdown_and_options(self):
+        rtf = b"{\\rtf1\\ansi Plain {\\b bold} *x*{\\v  hidden}.\\par}"
+        self.assertEqual("Plain **bold** \\*x\\*.\n", tarnock.to_markdown(rtf))
+        self.assertEqual("Plain **bold** \\*x\\* hidden.\n", tarnock.to_markdown(bytearray(rtf), keep_hidden=True))
+        self.assertEqual(tarnock.to_markdown(rtf), tarnock.to_markdown(rtf.decode("latin-1")))
+
+    def test_file_and_errors(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "out.md")
+            text = tarnock.to_markdown_file(HELLO, out)
+            with open(out, encoding="utf-8") as written:
+                self.assertEqual(text, written.read())
+        with self.assertRaises(tarnock.Error):
+            tarnock.to_markdown(b"hello")
+        with self.assertRaises(TypeError):
+            tarnock.to_markdown(read(HELLO), images="no")
+        with self.assertRaises(TypeError):
+            tarnock.to_markdown(read(HELLO), fragment=True)
+
+
 @unittest.skipUnless(tarnock.HAVE_HTML5, "the HTML5 converter is not part of this build")
 class ToHtml5(unittest.TestCase):
     def test_page_and_fragment(self):

@@ -21,7 +21,7 @@ if (!existsSync(modulePath)) {
   console.log(`SKIP: no WebAssembly build at ${siteDir} (make wasm builds it)`);
   process.exit(SKIP);
 }
-const { toHtml5, toText } = await import(pathToFileURL(modulePath).href);
+const { toHtml5, toText, toMarkdown } = await import(pathToFileURL(modulePath).href);
 
 const failures = [];
 function check(ok, what) {
@@ -156,6 +156,30 @@ check(after.includes('still here'), `after the errors the module gave ${JSON.str
 const bufferBytes = new TextEncoder().encode('{\\rtf1 from a buffer}');
 check(toHtml5(bufferBytes.buffer, { fragment: true }) === toHtml5(bufferBytes, { fragment: true }),
       'an ArrayBuffer converts differently from its Uint8Array');
+
+// The Markdown converter: the tool's bytes for every corpus document.
+if (existsSync(corpusDir)) {
+  for (const name of readdirSync(corpusDir).filter((n) => n.endsWith('.rtf'))) {
+    const file = path.join(corpusDir, name);
+    const native = spawnSync(tool, ['--to', 'markdown', '--no-images', file]);
+    if (native.status !== 0) continue;
+    let md;
+    try {
+      md = toMarkdown(readFileSync(file), { images: false });
+    } catch (e) {
+      failures.push(`${name} as Markdown: ${e.message}`);
+      continue;
+    }
+    check(Buffer.from(md, 'utf8').equals(native.stdout), `${name}: toMarkdown differs from tarnock --to markdown`);
+  }
+}
+let markdownError = null;
+try {
+  toMarkdown(new Uint8Array(), { fragment: true });
+} catch (e) {
+  markdownError = e;
+}
+check(markdownError instanceof TypeError, `toMarkdown with an HTML option gave ${markdownError}`);
 
 // 4. Arguments of the wrong kind.
 const badCalls = [

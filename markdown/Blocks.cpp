@@ -1,0 +1,247 @@
+// The Markdown writer's blocks: paragraphs, ATX headings, block quotes,
+// lists (nested as rtf/Lists.h decides), footnote and endnote definitions,
+// and the document's end.
+#include "MdWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace tarnock::markdown {
+namespace {
+
+// Whether a paragraph style is a quotation's: Word's "Quote", "Intense
+// Quote", "Block Quotation" and "Block Text", in any letter case.
+bool QuoteStyle(std::string_view Name) {
+    std::string lower(Name.substr(0, 64));
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    return lower.find("quot") != std::string::npos || lower == "block text";
+}
+
+// The label of a note's reference and definition: "^3" for a footnote,
+// "^e3" for an endnote (they are numbered apart).
+std::string NoteLabel(const rtf::TNote& N) {
+    return (N.Kind == rtf::TNoteKind::Endnote ? "^e" : "^") + std::to_string(N.Number);
+}
+
+}  // namespace
+
+void TMdWriter::ParagraphStart(const TParaFormat& F) {
+    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphStart(F);
+    if (FTable == TTableMode::Html) return Html().ParagraphStart(F);
+    if (FInParagraph) ParagraphEnd(FPara);
+    FPara = F;
+    FInParagraph = true;
+    FHeading = false;
+    FItem = false;
+    if (FTable == TTableMode::Pipe && !FInNote) {
+        // A cell's paragraphs share its one line; text outside any cell
+        // gets one of its own.
+        if (!FCellOpen) {
+            FRowOpen = FCellOpen = true;
+            FP = TInline{};
+        }
+        FP.Break = "<br>";
+        return;
+    }
+    FP = TInline{};
+    TContainer& c = FContainers.back();
+    FLead.clear();
+    FRest.clear();
+    if (F.List != rtf::TListKind::None) {
+        FLead = ListItem(c, F, FRest);
+        FItem = true;
+        return;
+    }
+    CloseLists(c);
+    if (F.HeadingLevel > 0) {
+        FHeading = true;
+        FLead.assign(size_t(std::min(F.HeadingLevel, kMaxHeading)), '#');
+        FLead.push_back(' ');
+    } else if (!F.StyleName.empty() && QuoteStyle(F.StyleName)) {
+        FLead = FRest = "> ";
+    }
+}
+
+void TMdWriter::ParagraphEnd(const TParaFormat& F) {
+    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphEnd(F);
+    if (FTable == TTableMode::Html) return Html().ParagraphEnd(F);
+    if (!FInParagraph) return;
+    EndInline();
+    FInParagraph = false;
+    if (FTable == TTableMode::Pipe && !FInNote) return;  // the cell's line waits for its end
+    // An empty list item is an item all the same (its number counts); any
+    // other empty paragraph shows nothing. Written lean, empty items go too.
+    if (FP.Content || (FItem && !Lean())) WriteBlock(FLead, FRest, FP.Line, FItem);
+    FP.Line.clear();
+    MaybeFlush();
+}
+
+void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::string_view Text, bool Item) {
+    TContainer& c = FContainers.back();
+    TBuffer& d = *FDest;
+    const bool written = FDest == &FOut.Buffer() ? FBodyBlocks : !d.empty();
+    // Blocks are set apart by a blank line; the items of a list follow each
+    // other (a tight list).
+    if (written && !(Item && c.LastItem)) d.push_back('\n');
+    bool first = true;
+    for (size_t at = 0;;) {
+        const size_t end = Text.find('\n', at);
+        if (first && !c.First.empty()) {
+            d.append(c.First);
+            c.First.clear();
+        } else {
+            d.append(c.Prefix);
+        }
+        d.append(first ? Lead : Rest);
+        d.append(Text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        d.push_back('\n');
+        first = false;
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    c.LastItem = Item;
+    if (FDest == &FOut.Buffer()) FBodyBlocks = true;
+    if (FInNote) FNoteBlocks = true;
+}
+
+void TMdWriter::CloseLists(TContainer& C) {
+    C.Lists.Clear();
+    C.Marks.clear();
+    C.LastMarker.fill(0);
+}
+
+std::string TMdWriter::ListItem(TContainer& C, const TParaFormat& F, std::string& Rest) {
+    const rtf::TListStep step = C.Lists.Plan(F);
+    C.Marks.resize(C.Marks.size() - std::min(step.Close, C.Marks.size()));
+    C.Lists.Apply(step, F);
+    const auto& open = C.Lists.Open();
+    const size_t depth = open.size();
+    if (step.Open) {
+        // A numbered list sets its numbers off as the document does ("1."
+        // or "1)"); two lists one after the other at one depth would run
+        // together in Markdown with the same marker character, so the
+        // second takes the other one.
+        const rtf::TOpenList& list = open.back();
+        char& last = C.LastMarker[std::min(depth - 1, C.LastMarker.size() - 1)];
+        TListMark mark;
+        if (list.Kind == rtf::TListKind::Bullet || list.Kind == rtf::TListKind::NoMarker) {
+            mark.Bullet = last == '-' ? '*' : '-';
+            last = mark.Bullet;
+        } else {
+            mark.Delimiter = F.ListPunct == rtf::TListPunct::Parenthesis ? ')' : '.';
+            if (last == mark.Delimiter) mark.Delimiter = mark.Delimiter == '.' ? ')' : '.';
+            last = mark.Delimiter;
+        }
+        C.Marks.resize(depth - 1);
+        C.Marks.push_back(mark);
+    }
+    TListMark& mark = C.Marks.back();
+    const size_t indent = depth >= 2 ? C.Marks[depth - 2].Column : 0;
+    std::string lead(indent, ' ');
+    if (mark.Bullet) {
+        lead.push_back(mark.Bullet);
+    } else if (Lean()) {
+        lead.push_back(mark.Delimiter == '.' ? '-' : '*');  // numbers left out: see kLeanFactor
+    } else {
+        lead.append(std::to_string(std::clamp(open.back().Number(), 0, kMaxListNumber)));
+        lead.push_back(mark.Delimiter);
+    }
+    lead.push_back(' ');
+    mark.Column = lead.size();
+    Rest.assign(mark.Column, ' ');
+    return lead;
+}
+
+void TMdWriter::NoteStart(const rtf::TNote& N) {
+    if (FTable == TTableMode::Waiting) return FRecorder.NoteStart(N);
+    if (FTable == TTableMode::Html) return Html().NoteStart(N);
+    if (FInNote) {  // the reader never nests notes; be safe all the same
+        ++FNoteDepth;
+        return;
+    }
+    FNote = N;
+    FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    if (FInParagraph && !FNoteHidden) {
+        CheckClosed('[');
+        BeforeContent(true);
+        // Inside a link's text a reference would be a link in a link.
+        if (FP.LinkOpen) {
+            Markup("<sup>");
+            FP.Line.append(std::to_string(N.Number));
+            FP.Line.append("</sup>");
+        } else {
+            Markup("[");
+            FP.Line.append(NoteLabel(N));
+            FP.Line.push_back(']');
+        }
+        FP.Content = true;
+    }
+    // The referring paragraph waits while the note is written.
+    FSaved = std::move(FP);
+    FP = TInline{};
+    FSavedPara = FPara;
+    FSavedInParagraph = FInParagraph;
+    FSavedHeading = FHeading;
+    FSavedItem = FItem;
+    FSavedLead = FLead;
+    FSavedRest = FRest;
+    FSavedDest = FDest;
+    FInParagraph = false;
+    FInNote = true;
+    FNoteBlocks = false;
+    FDest = FNoteHidden ? &FDropped : N.Kind == rtf::TNoteKind::Endnote ? &FEndnotes : &FFootnotes;
+    TContainer& c = FContainers.emplace_back();
+    c.First = "[" + NoteLabel(N) + "]: ";
+    c.Prefix = "    ";
+}
+
+void TMdWriter::NoteEnd(const rtf::TNote& N) {
+    if (FTable == TTableMode::Waiting) return FRecorder.NoteEnd(N);
+    if (FTable == TTableMode::Html) return Html().NoteEnd(N);
+    if (FNoteDepth > 0) {
+        --FNoteDepth;
+        return;
+    }
+    if (!FInNote) return;
+    if (FInParagraph) ParagraphEnd(FPara);
+    if (!FNoteBlocks) WriteBlock({}, {}, {}, false);  // a note without paragraphs is still defined
+    if (FContainers.size() > 1) FContainers.pop_back();
+    FDropped.clear();
+    FInNote = false;
+    FNoteHidden = false;
+    FDest = FSavedDest;
+    FP = std::move(FSaved);
+    FSaved = TInline{};
+    FPara = FSavedPara;
+    FInParagraph = FSavedInParagraph;
+    FHeading = FSavedHeading;
+    FItem = FSavedItem;
+    FLead = FSavedLead;
+    FRest = FSavedRest;
+}
+
+void TMdWriter::DocumentEnd(const TParaFormat&) {
+    while (FTable != TTableMode::None && FTableDepth > 0) TableEnd(FTableDepth);
+    if (FInNote) {
+        FNoteDepth = 0;
+        NoteEnd(FNote);
+    }
+    if (FInParagraph) ParagraphEnd(FPara);
+    for (auto& c : FContainers) CloseLists(c);
+    // The notes' definitions after the body, footnotes first.
+    TBuffer& d = FOut.Buffer();
+    for (TBuffer* notes : {&FFootnotes, &FEndnotes}) {
+        if (notes->empty()) continue;
+        if (FBodyBlocks) d.push_back('\n');
+        d.append(*notes);
+        FBodyBlocks = true;
+        notes->clear();
+    }
+}
+
+void TMdWriter::Finish() {
+    if (FOptions.Progress && FLastPercent < 100 && !FOptions.Progress(100)) throw Error("the conversion was stopped");
+}
+
+}  // namespace tarnock::markdown
