@@ -19,7 +19,8 @@ size_t ParaSlot(const TParaLook& L) {
 }
 
 // CSS border styles by rtf::TBorderStyle.
-constexpr std::string_view kBorderStyles[] = {"solid", "double", "dotted", "dashed"};
+constexpr std::string_view kBorderStyles[] = {"none",   "none",   "solid", "double", "dotted",
+                                              "dashed", "groove", "ridge", "inset",  "outset"};
 
 // A paragraph border's sides with their CSS names.
 constexpr std::pair<uint8_t, std::string_view> kBorderSides[] = {{rtf::kBorderTop, "border-top"},

@@ -153,7 +153,7 @@ void TMdWriter::Progress(const char* At) {
 }
 
 void TMdWriter::Text(std::string_view Utf8, const TCharFormat& F) {
-    if (F.Hidden && !FOptions.KeepHidden) return;
+    if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;  // this writer has no option to show deleted text
     Progress(Utf8.data());
     if (FTable == TTableMode::Waiting) return FRecorder.Text(Utf8, F);
     if (FTable == TTableMode::Html) return Html().Text(Utf8, F);
@@ -348,7 +348,7 @@ void TMdWriter::CloseSpans() {
 }
 
 void TMdWriter::LineBreak(const TCharFormat& F) {
-    if (F.Hidden && !FOptions.KeepHidden) return;
+    if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;  // this writer has no option to show deleted text
     if (FTable == TTableMode::Waiting) return FRecorder.LineBreak(F);
     if (FTable == TTableMode::Html) return Html().LineBreak(F);
     EnsureParagraph();
@@ -415,10 +415,10 @@ void TMdWriter::EndInline() {
     FP.Break = {};
 }
 
-void TMdWriter::BookmarkStart(std::string_view Name) {
-    if (FTable == TTableMode::Waiting) return FRecorder.BookmarkStart(Name);
-    if (FTable == TTableMode::Html) return Html().BookmarkStart(Name);
-    if (FBookmarks.size() >= kMaxBookmarks || Lean()) return;
+void TMdWriter::BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) {
+    if (FTable == TTableMode::Waiting) return FRecorder.BookmarkStart(Name, F);
+    if (FTable == TTableMode::Html) return Html().BookmarkStart(Name, F);
+    if (FBookmarks.size() >= kMaxBookmarks || Lean() || (F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;
     EnsureParagraph();
     std::string id = std::string(kIdPrefix) + html5::IdOfName(Name);
     if (!FBookmarks.insert(id).second) return;

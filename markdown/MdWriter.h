@@ -160,7 +160,7 @@ public:
     void LineBreak(const TCharFormat& F) override;
     void FieldStart(const rtf::TField& F) override;
     void FieldEnd(const rtf::TField& F) override;
-    void BookmarkStart(std::string_view Name) override;
+    void BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) override;
     void BookmarkEnd(std::string_view Name) override;
     void Picture(const rtf::TPicture& P) override;
     // Tables.cpp

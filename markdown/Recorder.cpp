@@ -112,7 +112,12 @@ void TRecorder::FieldStart(const rtf::TField& F) {
 // field cut by paragraph ends would be copied for each piece.
 void TRecorder::FieldEnd(const rtf::TField&) { Add(TKind::FieldEnd); }
 
-void TRecorder::BookmarkStart(std::string_view Name) { Add(TKind::BookmarkStart, 0, 0, Name); }
+// A bookmark in hidden or deleted text is no place of the page: it is left
+// out here, so the one replayed carries no format.
+void TRecorder::BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) {
+    if ((F.Hidden && !FKeepHidden) || F.Deleted) return;
+    Add(TKind::BookmarkStart, 0, 0, Name);
+}
 
 void TRecorder::BookmarkEnd(std::string_view Name) { Add(TKind::BookmarkEnd, 0, 0, Name); }
 
@@ -153,7 +158,7 @@ void TRecorder::Replay(rtf::THandler& H) {
             case TKind::CellEnd: H.CellEnd(FRows[e.Item], e.Number); break;
             case TKind::FieldStart: H.FieldStart(FFields[e.Item]); break;
             case TKind::FieldEnd: H.FieldEnd(rtf::TField{}); break;
-            case TKind::BookmarkStart: H.BookmarkStart(bytes); break;
+            case TKind::BookmarkStart: H.BookmarkStart(bytes, rtf::TCharFormat{}); break;
             case TKind::BookmarkEnd: H.BookmarkEnd(bytes); break;
             case TKind::Picture: {
                 rtf::TPicture p = FPictures[e.Item].Picture;

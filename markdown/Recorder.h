@@ -33,7 +33,7 @@ public:
     void CellEnd(const rtf::TTableRow& Row, int Index) override;
     void FieldStart(const rtf::TField& F) override;
     void FieldEnd(const rtf::TField& F) override;
-    void BookmarkStart(std::string_view Name) override;
+    void BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) override;
     void BookmarkEnd(std::string_view Name) override;
     void Picture(const rtf::TPicture& P) override;
     void NoteStart(const rtf::TNote& N) override;

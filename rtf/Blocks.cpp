@@ -198,19 +198,8 @@ void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param)
         case wPagebb: pa.PageBreakBefore = !HasParam || Param != 0; break;
         case wBorderSide:
             FBorderTarget = Info.Arg;
+            FBorder = nullptr;  // the line words that follow are the paragraph's
             pa.BorderSides |= Info.Arg;
-            break;
-        case wBorderStyle:
-            if (FBorderTarget) pa.BorderStyle = TBorderStyle(Info.Arg);
-            break;
-        case wBrdrnone:
-            if (FBorderTarget) pa.BorderSides &= uint8_t(~FBorderTarget);
-            break;
-        case wBrdrw:
-            if (FBorderTarget) pa.BorderWidth = std::clamp(Param, 0, kMaxBorderWidth);
-            break;
-        case wBrdrcf:
-            if (FBorderTarget) pa.BorderColor = std::max(Param, 0);
             break;
         case wCbpat: pa.ShadingBack = std::max(Param, 0); break;
         case wCfpat: pa.ShadingFore = std::max(Param, 0); break;
@@ -232,7 +221,27 @@ void TReader::ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param)
     }
 }
 
+// A border line's words (\brdrs, \brdrw, \brdrcf, ...) after a paragraph's
+// side word: the paragraph's line. A style of no line takes those sides away.
+void TReader::ParagraphBorderWord(TParaState& Para, TWordInfo Info, int Param) {
+    switch (Info.Id) {
+        case wBrdrStyle:
+            if (const auto style = TBorderStyle(Info.Arg); style == TBorderStyle::None || style == TBorderStyle::Unset)
+                Para.BorderSides &= uint8_t(~FBorderTarget);
+            else
+                Para.BorderStyle = style;
+            break;
+        case wBrdrw: Para.BorderWidth = std::clamp(Param, 0, kMaxBorderWidth); break;
+        case wBrdrcf: Para.BorderColor = std::max(Param, 0); break;
+        default: break;
+    }
+}
+
 void TReader::TableWord(TState& S, TWordInfo Info, int Param) {
+    if (FBorderTarget && !FBorder && (Info.Id == wBrdrStyle || Info.Id == wBrdrw || Info.Id == wBrdrcf)) {
+        ParagraphBorderWord(S.Para, Info, Param);
+        return;
+    }
     FBorderTarget = 0;  // border words now describe the row or its cells
     // Inside {\*\nesttableprops} the row words define nested rows.
     TTableRow& row = S.NestProps ? FNestDef : FTopDef;

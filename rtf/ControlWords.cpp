@@ -82,15 +82,6 @@ constexpr TWordEntry kWords[] = {
     Valued("brdrt", wBorderSide, Paragraph, kBorderTop), Valued("brdrl", wBorderSide, Paragraph, kBorderLeft),
     Valued("brdrb", wBorderSide, Paragraph, kBorderBottom), Valued("brdrr", wBorderSide, Paragraph, kBorderRight),
     Valued("box", wBorderSide, Paragraph, kBox),
-    Valued("brdrs", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
-    Valued("brdrth", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
-    Valued("brdrsh", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Solid)),
-    Valued("brdrdb", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Double)),
-    Valued("brdrdot", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dotted)),
-    Valued("brdrdash", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
-    Valued("brdrdashsm", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
-    Valued("brdrdashd", wBorderStyle, Paragraph, uint8_t(TBorderStyle::Dashed)),
-    {"brdrnone", wBrdrnone, Paragraph}, {"brdrw", wBrdrw, Paragraph}, {"brdrcf", wBrdrcf, Paragraph},
     {"cbpat", wCbpat, Paragraph}, {"cfpat", wCfpat, Paragraph}, {"shading", wShading, Paragraph},
     // lists
     {"pntext", wPntext, List, Optional}, {"listtext", wListtext, List, Optional},
@@ -115,10 +106,10 @@ constexpr TWordEntry kWords[] = {
     Look("clbrdrr", wClbrdr, kRight), Look("trbrdrt", wTrbrdr, kTop), Look("trbrdrl", wTrbrdr, kLeft),
     Look("trbrdrb", wTrbrdr, kBottom), Look("trbrdrr", wTrbrdr, kRight), Look("trbrdrh", wTrbrdr, 4),
     Look("trbrdrv", wTrbrdr, 5),
-    // borders of paragraphs, characters and pages: their lines are not the table's
-    Look("brdrt", wOtherBorder, 0), Look("brdrl", wOtherBorder, 0), Look("brdrb", wOtherBorder, 0),
-    Look("brdrr", wOtherBorder, 0), Look("brdrbtw", wOtherBorder, 0), Look("brdrbar", wOtherBorder, 0),
-    Look("box", wOtherBorder, 0), Look("chbrdr", wOtherBorder, 0), Look("pgbrdrt", wOtherBorder, 0),
+    // borders of characters and pages, and paragraph borders drawn by no one:
+    // their lines are not the table's (a paragraph's side words are above)
+    Look("brdrbtw", wOtherBorder, 0), Look("brdrbar", wOtherBorder, 0),
+    Look("chbrdr", wOtherBorder, 0), Look("pgbrdrt", wOtherBorder, 0),
     Look("pgbrdrl", wOtherBorder, 0), Look("pgbrdrb", wOtherBorder, 0), Look("pgbrdrr", wOtherBorder, 0),
     Style("brdrs", Solid), Style("brdrth", Solid), Style("brdrsh", Solid), Style("brdrhair", Solid),
     Style("brdrdb", Double), Style("brdrtriple", Double), Style("brdrtnthsg", Double),

@@ -49,7 +49,7 @@ enum TWord : uint8_t {
     wScaps, wLang, wUp, wDn, wUpdnprop, wDeleted, wRevised,
     // paragraph format and breaks
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wS, wOutlinelevel, wIntbl, wItap, wPar, wLine, wPage,
-    wSect, wSl, wSlmult, wRtlpar, wLtrpar, wPagebb, wBorderSide, wBorderStyle, wBrdrnone, wBrdrw, wBrdrcf,
+    wSect, wSl, wSlmult, wRtlpar, wLtrpar, wPagebb, wBorderSide,
     wCbpat, wCfpat, wShading,
     // lists
     wPntext, wListtext, wPn, wPnlvlblt, wPnlvlbody, wPnlvlcont, wPnlvl, wPndec, wPnucltr, wPnlcltr, wPnucrm,
@@ -94,7 +94,7 @@ struct TWordEntry {
     TFamily Family;
     TOpens Opens = TOpens::Nothing;
     uint8_t Arg = 0;    // wInfoText: the TInfoField; table look and header words: see TWord; wFontFamily: the
-                        // TFontFamily; wBorderSide: the TBorderSide bits; wBorderStyle: the TBorderStyle
+                        // TFontFamily; wBorderSide: the TBorderSide bits
     char32_t Char = 0;  // TFamily::Special: the character the word stands for
 };
 

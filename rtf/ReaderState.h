@@ -483,6 +483,7 @@ private:
     void NoteWord(TState& S, TWordInfo Info);                                       // Objects.cpp
     void PageHeaderWord(TState& S, TWordInfo Info);                                 // Blocks.cpp
     void TableLookWord(TWordInfo Info, int Param, TTableRow& Row, TCellDef& Cell);  // Blocks.cpp
+    void ParagraphBorderWord(TParaState& Para, TWordInfo Info, int Param);          // Blocks.cpp
 
     // ---- header tables: fonts, colours, styles, lists (HeaderTables.cpp) ------
     void FontText(unsigned char C);

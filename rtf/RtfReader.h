@@ -79,9 +79,6 @@ constexpr int kMaxTableDepth = 64;
 // themselves are still reported (CellStart's Index past Row.Cells). Word's own
 // limit is 63 columns.
 constexpr int kMaxCellsPerRow = 1024;
-// A paragraph border's width (\brdrw, twips) is kept within this: Word's
-// widest line is 6 points.
-constexpr int kMaxBorderWidth = 120;
 // List levels are 0..kMaxListLevel, as a list table defines 9 levels.
 constexpr int kMaxListLevel = 8;
 // Fields nested deeper than this inside results are read as their result text
@@ -185,10 +182,19 @@ enum class TListPunct : uint8_t { Period, Parenthesis, Parentheses, Bare };
 constexpr int kPnSimpleListId = -1;
 constexpr int kPnOutlineListId = -2;
 
+// Border widths (\brdrw) are kept within 0..kMaxBorderWidth twips: Word's own
+// limit is 75 (255 for a thick \brdrth line drawn twice as wide).
+constexpr int kMaxBorderWidth = 255;
+
 // Paragraph borders (\brdrt, \brdrb, \brdrl, \brdrr, \box): which sides,
 // and one line for all of them (that of the last side defined).
 enum TBorderSide : uint8_t { kBorderTop = 1, kBorderLeft = 2, kBorderBottom = 4, kBorderRight = 8 };
-enum class TBorderStyle : uint8_t { Solid, Double, Dotted, Dashed };
+
+// How a border line is drawn (\brdrs, \brdrdb, ...). Unset: the document
+// says nothing of that side; None: it says there is no line (\brdrnone,
+// \brdrnil, or a side word without a style).
+enum class TBorderStyle : uint8_t { Unset, None, Solid, Double, Dotted, Dashed, Groove, Ridge, Inset, Outset };
+
 struct TParaBorder {
     uint8_t Sides = 0;  // TBorderSide bits; 0: no border
     TBorderStyle Style = TBorderStyle::Solid;
@@ -257,15 +263,6 @@ enum class TMerge : uint8_t {
     First,     // the first cell of merged cells (\clmgf, \clvmgf)
     Continue,  // merged into the cell before it, to the left or above (\clmrg, \clvmrg)
 };
-
-// How a border line is drawn (\brdrs, \brdrdb, ...). Unset: the document
-// says nothing of that side; None: it says there is no line (\brdrnone,
-// \brdrnil, or a side word without a style).
-enum class TBorderStyle : uint8_t { Unset, None, Solid, Double, Dotted, Dashed, Groove, Ridge, Inset, Outset };
-
-// Border widths (\brdrw) are kept within 0..kMaxBorderWidth twips: Word's own
-// limit is 75 (255 for a thick \brdrth line drawn twice as wide).
-constexpr int kMaxBorderWidth = 255;
 
 // One side's border line.
 struct TBorder {

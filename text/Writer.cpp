@@ -148,7 +148,7 @@ void TTextWriter::ParagraphEnd(const TParaFormat&) {
 }
 
 void TTextWriter::LineBreak(const TCharFormat& F) {
-    if (F.Hidden && !FOptions.KeepHidden) return;
+    if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;  // this writer has no option to show deleted text
     if (FTableDepth > 0)
         FOwed.Space = true;
     else if (FParaAny)

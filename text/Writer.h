@@ -142,7 +142,7 @@ public:
     // owed (FOwing also stays set inside tables and with a progress
     // callback, whose runs take TextAfterOwed).
     void Text(std::string_view Utf8, const TCharFormat& F) override {
-        if (F.Hidden && !FOptions.KeepHidden) return;
+        if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;
         if (FOwing) return TextAfterOwed(Utf8);
         TFlow& flow = *FFlow;
         if (!flow.Out.FitsInline(Utf8.size()) || flow.Out.size() + Utf8.size() >= flow.FlushAt)

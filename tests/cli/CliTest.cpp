@@ -161,29 +161,22 @@ TEST(CliFormats, HTML5IsTheDefaultAndTheComponentOneFlagAway) {
     const std::string html5Hint = "Try 'tarnock --help' for more information.\n";
     const std::pair<std::vector<std::string>, std::string> bad[] = {
         {{"--to", "markdown", "--html5"},
-         "the HTML5 converter (--to html5) and the Markdown converter (--to markdown) cannot go together
-         " +
-         html5Hint},
-        {{"-t", "text", "-O", "usecss"},
-         "option '-O' is for the component (--to html4) only
-         " + html5Hint},
-         {
-             {"--to", "docx"},
-             "unknown output format 'docx' (html5, markdown, text or html4)
-             " + html5Hint},
-             {{"-f", "docx"}, "unknown input format 'docx' (only rtf is read)\n" + html5Hint},
-             {{"--from=html", "--component"}, "unknown input format 'html' (only rtf is read)\n" + kHint},
-             {{"--html5", "--to", "html4"},
-              "the component (--to html4) and the HTML5 converter (--to html5) cannot go together\n" + html5Hint},
-             {{"--component", "--html5"},
-              "the HTML5 converter (--to html5) and the component (--to html4) cannot go together\n" + kHint},
-             {{"-s", "--fragment"}, "--standalone and --fragment cannot go together\n" + html5Hint},
-             {{"--to", "html4", "--fragment"},
-              "option '--fragment' is for the HTML5 converter (--to html5) only\n" + kHint},
-             {{"--metadata", "author=Ann"}, "--metadata takes title=TEXT, not 'author=Ann'\n" + html5Hint},
-             {{"--standalone=yes"}, "option '--standalone' takes no argument\n" + html5Hint},
-             {{"--to"}, "option '--to' requires an argument\n" + html5Hint},
-         };
+         "the HTML5 converter (--to html5) and the Markdown converter (--to markdown) cannot go together\n" +
+             html5Hint},
+        {{"-t", "text", "-O", "usecss"}, "option '-O' is for the component (--to html4) only\n" + html5Hint},
+        {{"--to", "docx"}, "unknown output format 'docx' (html5, markdown, text or html4)\n" + html5Hint},
+        {{"-f", "docx"}, "unknown input format 'docx' (only rtf is read)\n" + html5Hint},
+        {{"--from=html", "--component"}, "unknown input format 'html' (only rtf is read)\n" + kHint},
+        {{"--html5", "--to", "html4"},
+         "the component (--to html4) and the HTML5 converter (--to html5) cannot go together\n" + html5Hint},
+        {{"--component", "--html5"},
+         "the HTML5 converter (--to html5) and the component (--to html4) cannot go together\n" + kHint},
+        {{"-s", "--fragment"}, "--standalone and --fragment cannot go together\n" + html5Hint},
+        {{"--to", "html4", "--fragment"}, "option '--fragment' is for the HTML5 converter (--to html5) only\n" + kHint},
+        {{"--metadata", "author=Ann"}, "--metadata takes title=TEXT, not 'author=Ann'\n" + html5Hint},
+        {{"--standalone=yes"}, "option '--standalone' takes no argument\n" + html5Hint},
+        {{"--to"}, "option '--to' requires an argument\n" + html5Hint},
+    };
     for (const auto& [args, message] : bad) {
         SCOPED_TRACE(testing::PrintToString(args));
         const Result r = RunTool(args, ReadFile(kHello));

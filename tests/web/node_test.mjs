@@ -12,6 +12,8 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { createHash } from 'node:crypto';
+import { inflateSync } from 'node:zlib';
 
 const [siteDir, tool, corpusDir] = process.argv.slice(2);
 const SKIP = 77;
@@ -74,6 +76,33 @@ async function runToolOnAll(jobs) {
   return results;
 }
 
+// The module writes converted pictures' PNG with stored (uncompressed)
+// deflate blocks, having no zlib of its own; the tool compresses them. So a
+// PNG data URL compares by what it shows: its header and its inflated
+// pixels, named by a hash; everything else byte for byte.
+function samePictures(buf) {
+  return Buffer.from(buf.toString('utf8').replace(/data:image\/png;base64,([A-Za-z0-9+/=]+)/g, (url, base64) => {
+    const png = Buffer.from(base64, 'base64');
+    const idat = [];
+    let header = Buffer.alloc(0);
+    for (let at = 8; at + 8 <= png.length;) {
+      const size = png.readUInt32BE(at);
+      const type = png.toString('latin1', at + 4, at + 8);
+      const data = png.subarray(at + 8, at + 8 + size);
+      if (type === 'IHDR') header = data;
+      if (type === 'IDAT') idat.push(data);
+      at += 12 + size;
+    }
+    let pixels;
+    try {
+      pixels = inflateSync(Buffer.concat(idat));
+    } catch {
+      return url;  // not one of ours: compared as it is
+    }
+    return `data:image/png;pixels=${createHash('sha256').update(header).update(pixels).digest('hex')}`;
+  }), 'utf8');
+}
+
 function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
   let i = 0;
@@ -105,7 +134,8 @@ if (!existsSync(corpusDir)) {
       failures.push(`${label}: the tool failed (${native.status}): ${native.stderr}`);
       return;
     }
-    check(html.equals(native.stdout), `${label}: ${firstDifference(native.stdout, html)}`);
+    const same = html.equals(native.stdout) || samePictures(html).equals(samePictures(native.stdout));
+    check(same, `${label}: ${firstDifference(samePictures(native.stdout), samePictures(html))}`);
   });
   console.log(`corpus: ${files.length} documents x ${optionSets.length + textOptionSets.length} option sets compared with ${tool}`);
 }
