@@ -47,10 +47,14 @@ const textOptionSets = [
     options: { paragraphs: 'line', links: true, pictures: true, keepHidden: true }, text: true },
 ];
 
-// The tool's status, standard output and standard error for one document.
+// The tool's status, standard output and standard error for one document,
+// read from standard input: a named file would title an untitled page with
+// its name, which the module is never told.
 function runTool(flags, file) {
   return new Promise((resolve, reject) => {
-    const child = spawn(tool, flags[0] === '--to' ? [...flags, file] : ['--html5', ...flags, file]);
+    const child = spawn(tool, flags[0] === '--to' ? [...flags, '-'] : ['--html5', ...flags, '-']);
+    child.stdin.on('error', () => {});  // a tool that refuses the document may not read it all
+    child.stdin.end(readFileSync(file));
     const stdout = [];
     const stderr = [];
     child.stdout.on('data', (chunk) => stdout.push(chunk));

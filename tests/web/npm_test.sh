@@ -40,7 +40,8 @@ import { toHtml5 } from 'tarnock';
 writeFileSync(process.argv[3], toHtml5(readFileSync(process.argv[2])));
 JS
 (cd "$tmp/app" && node convert.mjs doc.rtf doc.html) || fail "the installed package does not convert"
-"$tool" --html5 "$tmp/app/doc.rtf" -o "$tmp/expected.html"
+# From standard input: a named file would title the page with its name.
+"$tool" --html5 - -o "$tmp/expected.html" <"$tmp/app/doc.rtf"
 cmp -s "$tmp/expected.html" "$tmp/app/doc.html" || fail "the installed package's HTML differs from the tool's"
 
 # The browser bundle: esbuild resolves 'tarnock' from node_modules; the
