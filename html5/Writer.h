@@ -129,7 +129,7 @@ constexpr size_t kMaxInlineTags = 4096;
 // Formats whose inline elements are remembered, in a table indexed by a hash
 // of the format: a document switches among a few formats, and working out a
 // format's elements builds its declarations and looks up its class.
-constexpr size_t kFormatCache = 64;
+constexpr size_t kFormatCache = 128;
 
 // What of a format chooses its inline elements, packed into two words so
 // that formats compare in a few instructions (a document changes format
