@@ -136,26 +136,44 @@ if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
   done
 fi
 
+# Instructions per input byte that callgrind counts in function FN of
+# BENCH run with --only SERIES on the first file (the bench runs it twice:
+# a warm-up and the measured run); nothing when valgrind is missing or
+# BENCH_CALLGRIND=0.
+per_byte() {
+  local bench=$1 series=$2 fn=$3 f=${files[0]} ir
+  command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ] || return 0
+  ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$fn" \
+         "$build/bench/$bench" --only "$series" --runs 1 "$f" 2>&1 >/dev/null |
+       sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  [ -z "$ir" ] || awk -v ir="$ir" -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", ir / 2 / b }'
+}
+
+# One converter's callgrind figure, against TARGET when one is given.
+report_per_byte() {
+  local label=$1 figure=$2 target=${3:-}
+  [ -n "$figure" ] || return 0
+  if [ -z "$target" ]; then
+    printf '  %-52s %7s\n' "$label instructions/byte ($(basename "${files[0]}"))" "$figure"
+    return
+  fi
+  printf '  %-52s %7s <= %-5s %s\n' "$label instructions/byte ($(basename "${files[0]}"))" "$figure" "$target" \
+    "$(awk -v p="$figure" -v t="$target" 'BEGIN { print (p <= t ? "met" : "MISSED") }')"
+}
+
 # The RTF reader library (rtf/): MB/s with a handler that does nothing, and
 # its instructions per input byte beside the baseline's.
 echo
 echo "RTF reader (rtf/, a handler that does nothing) beside the baseline scanner:"
 "$build/bench/tarnock_bench_rtf" --runs "$runs" "${files[@]}"
-if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
-  f=${files[0]}
-  bytes=$(stat -c %s "$f")
-  for entry in "baseline|tarnock::bench::BaselineScan*|baseline scanner" \
-               "read|*ReadWithNothing*|RTF reader, nothing handled"; do
-    IFS='|' read -r series fn label <<<"$entry"
-    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$fn" \
-           "$build/bench/tarnock_bench_rtf" --only "$series" --runs 1 "$f" 2>&1 >/dev/null |
-         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-    [ -n "$ir" ] || continue
-    per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
-    printf '  %-34s %9s instructions/byte%s\n' "$label" "$per_byte" \
-      "$([ "$series" = read ] && echo "   (target: at most 30)")"
-  done
-fi
+for entry in "baseline|tarnock::bench::BaselineScan*|baseline scanner" \
+             "read|*ReadWithNothing*|RTF reader, nothing handled"; do
+  IFS='|' read -r series fn label <<<"$entry"
+  figure=$(per_byte tarnock_bench_rtf "$series" "$fn")
+  [ -n "$figure" ] || continue
+  printf '  %-34s %9s instructions/byte%s\n' "$label" "$figure" \
+    "$([ "$series" = read ] && echo "   (target: at most 30)")"
+done
 
 # The HTML5 converter: in process and tarnock --html5 end to end against the
 # baseline of the same run, unrtf for scale, peak memory, and its callgrind
@@ -166,19 +184,7 @@ if cmake --build "$build" --target tarnock_bench_html5 -j "$jobs" >/dev/null 2>&
   html5_args=(--runs "$runs" --tool "$build/cli/tarnock")
   if command -v unrtf >/dev/null; then html5_args+=(--unrtf "$(command -v unrtf)"); fi
   "$build/bench/tarnock_bench_html5" "${html5_args[@]}" "${files[@]}"
-  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
-    f=${files[0]}
-    bytes=$(stat -c %s "$f")
-    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-           --toggle-collect='tarnock::html5::Convert*' \
-           "$build/bench/tarnock_bench_html5" --only convert --runs 1 "$f" 2>&1 >/dev/null |
-         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-    if [ -n "$ir" ]; then
-      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
-      met=$(awk -v p="$per_byte" 'BEGIN { print (p <= 50 ? "met" : "MISSED") }')
-      printf '  %-52s %7s <= 50     %s\n' "html5::Convert instructions/byte ($(basename "$f"))" "$per_byte" "$met"
-    fi
-  fi
+  report_per_byte "html5::Convert" "$(per_byte tarnock_bench_html5 convert 'tarnock::html5::Convert*')" 50
 else
   echo "HTML5 converter: not built (needs html5/ and rtf/), no figures"
 fi
@@ -190,19 +196,7 @@ echo
 if cmake --build "$build" --target tarnock_bench_text -j "$jobs" >/dev/null 2>&1; then
   echo "Text converter (tarnock --to text)"
   "$build/bench/tarnock_bench_text" --runs "$runs" --tool "$build/cli/tarnock" "${files[@]}"
-  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
-    f=${files[0]}
-    bytes=$(stat -c %s "$f")
-    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-           --toggle-collect='tarnock::text::Convert*' \
-           "$build/bench/tarnock_bench_text" --only convert --runs 1 "$f" 2>&1 >/dev/null |
-         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-    if [ -n "$ir" ]; then
-      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
-      met=$(awk -v p="$per_byte" 'BEGIN { print (p <= 30 ? "met" : "MISSED") }')
-      printf '  %-52s %7s <= 30     %s\n' "text::Convert instructions/byte ($(basename "$f"))" "$per_byte" "$met"
-    fi
-  fi
+  report_per_byte "text::Convert" "$(per_byte tarnock_bench_text convert 'tarnock::text::Convert*')" 30
 else
   echo "Text converter: not built (needs text/ and rtf/), no figures"
 fi
@@ -213,18 +207,7 @@ echo
 if cmake --build "$build" --target tarnock_bench_markdown -j "$jobs" >/dev/null 2>&1; then
   echo "Markdown converter (tarnock --to markdown)"
   "$build/bench/tarnock_bench_markdown" --runs "$runs" "${files[@]}"
-  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
-    f=${files[0]}
-    bytes=$(stat -c %s "$f")
-    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-           --toggle-collect='tarnock::markdown::Convert*' \
-           "$build/bench/tarnock_bench_markdown" --only markdown --runs 1 "$f" 2>&1 >/dev/null |
-         sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-    if [ -n "$ir" ]; then
-      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
-      printf '  %-52s %7s\n' "markdown::Convert instructions/byte ($(basename "$f"))" "$per_byte"
-    fi
-  fi
+  report_per_byte "markdown::Convert" "$(per_byte tarnock_bench_markdown markdown 'tarnock::markdown::Convert*')"
 else
   echo "Markdown converter: not built (needs markdown/), no figures"
 fi

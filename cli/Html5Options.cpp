@@ -1,5 +1,6 @@
 #include "Html5Options.h"
 
+#include "FlagWords.h"
 #include "ToolIO.h"
 
 #include <string_view>
@@ -60,19 +61,9 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
 html5::TOptions ParsePageFlags(const std::vector<std::string>& Words) {
     html5::TOptions options;
     TPageFlags flags(options);
-    for (size_t i = 0; i < Words.size(); ++i) {
-        const std::string& word = Words[i];
-        const size_t eq = word.find('=');
-        const bool attached = eq != std::string::npos;
-        const std::string name =
-            word.compare(0, 2, "--") == 0 ? word.substr(2, attached ? eq - 2 : std::string::npos) : "";
-        auto value = [&] {
-            if (attached) return word.substr(eq + 1);
-            if (i + 1 >= Words.size()) throw UsageError{"option '" + word + "' requires an argument"};
-            return Words[++i];
-        };
-        if (name.empty() || !flags.Read(name, attached, value)) throw UsageError{"unknown option '" + word + "'"};
-    }
+    ReadFlagWords(Words, [&](const std::string& Name, bool Attached, const std::function<std::string()>& Value) {
+        return flags.Read(Name, Attached, Value);
+    });
     return options;
 }
 

@@ -186,33 +186,6 @@ void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute) {
         Escape<false>(Out, Utf8);
 }
 
-void TBuffer::Grow(size_t Bytes) {
-    // Doubling keeps appends amortised constant.
-    const size_t capacity = std::max(FSize + Bytes, std::max<size_t>(FCapacity * 2, 256));
-    // Left uninitialised, as make_unique_for_overwrite would, which the
-    // WebAssembly build's libc++ (LLVM 14, emscripten 3.1.6) does not have.
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (FSize) std::memcpy(data.get(), FData.get(), FSize);
-    FData = std::move(data);
-    FCapacity = capacity;
-}
-
-void TBuffer::insert(size_t At, std::string_view S) {
-    if (S.empty()) return;  // an empty buffer may have no storage to move within
-    if (At > FSize) At = FSize;
-    const size_t tail = FSize - At;
-    Extend(S.size());
-    std::memmove(FData.get() + At + S.size(), FData.get() + At, tail);
-    std::memcpy(FData.get() + At, S.data(), S.size());
-}
-
-void TBuffer::erase(size_t At, size_t Count) {
-    if (At >= FSize) return;
-    Count = std::min(Count, FSize - At);
-    std::memmove(FData.get() + At, FData.get() + At + Count, FSize - At - Count);
-    FSize -= Count;
-}
-
 bool IsValidUtf8(std::string_view Bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(Bytes.data());
     for (size_t i = 0; i < Bytes.size();) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Html5.h"
+#include "OutBuffer.h"
 #include "ShortBytes.h"
 
 #include <cstddef>
@@ -28,50 +29,9 @@ constexpr size_t kChunkBytes = 64 * 1024;
 // Copies N bytes; short copies (most of them: tags, words) inline.
 using rtf::CopyShort;
 
-// A growing byte buffer whose appends are inline: the converter appends
-// short pieces (a tag, a few words) hundreds of thousands of times per
-// megabyte, and std::string's append is a call into the library each time.
-// Its members are named as std::string's, whose subset it offers.
-class TBuffer {
-public:
-    TBuffer() = default;
-    TBuffer(const TBuffer&) = delete;
-    TBuffer& operator=(const TBuffer&) = delete;
-
-    size_t size() const { return FSize; }
-    bool empty() const { return FSize == 0; }
-    const char* data() const { return FData.get(); }
-    operator std::string_view() const { return {FData.get(), FSize}; }
-
-    // Room for Bytes more bytes at the end: returns where they go.
-    char* Extend(size_t Bytes) {
-        if (FCapacity - FSize < Bytes) Grow(Bytes);
-        char* at = FData.get() + FSize;
-        FSize += Bytes;
-        return at;
-    }
-    void append(std::string_view S) { CopyShort(Extend(S.size()), S.data(), S.size()); }
-    void push_back(char C) { *Extend(1) = C; }
-    void reserve(size_t Bytes) {
-        if (Bytes > FCapacity) Grow(Bytes - FSize);
-    }
-    // Shortens the buffer (never lengthens it).
-    void resize(size_t Size) {
-        if (Size < FSize) FSize = Size;
-    }
-    void clear() { FSize = 0; }
-    void insert(size_t At, std::string_view S);
-    void erase(size_t At, size_t Count);
-    bool EndsWith(std::string_view S) const {
-        return FSize >= S.size() && std::memcmp(FData.get() + FSize - S.size(), S.data(), S.size()) == 0;
-    }
-
-private:
-    void Grow(size_t Bytes);
-
-    std::unique_ptr<char[]> FData;
-    size_t FSize = 0, FCapacity = 0;
-};
+// The page and its side buffers (notes, headers) are built in the shared
+// output buffer.
+using TBuffer = rtf::TOutBuffer;
 
 // Appends Utf8 to Out escaped as TOutput::Text or TOutput::Attribute does,
 // for text built apart from the main output (a head, a tag).

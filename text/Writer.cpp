@@ -29,15 +29,6 @@ std::string MarkerOf(const TParaFormat& F, const rtf::TListNesting& Lists) {
 
 }  // namespace
 
-void TBuffer::Grow(size_t Bytes) {
-    // Doubling keeps appends amortised constant.
-    const size_t capacity = std::max(FSize + Bytes, std::max<size_t>(FCapacity * 2, 256));
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (FSize) std::memcpy(data.get(), FData.get(), FSize);
-    FData = std::move(data);
-    FCapacity = capacity;
-}
-
 TTextWriter::TTextWriter(std::string_view Rtf, const TOptions& Options, const TSink* Sink)
     : FRtf(Rtf), FOptions(Options), FSink(Sink), FProgress(bool(Options.Progress)), FTargetBudget(Rtf.size()) {
     if (FSink) FBody.FlushAt = kChunkBytes;

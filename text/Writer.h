@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Lists.h"
+#include "OutBuffer.h"
 #include "RtfReader.h"
 #include "ShortBytes.h"
 #include "Text.h"
@@ -36,65 +37,10 @@ constexpr size_t kChunkBytes = 64 * 1024;
 // What a list item is indented by, for each list it is nested in.
 constexpr std::string_view kListIndent = "  ";
 
-// Runs of text up to this many bytes are copied inline (most are a few words
-// long, and a call into the C library costs more than their bytes); longer
-// ones, and a run that needs the buffer to grow, take AppendLong.
-constexpr size_t kInlineRun = 64;
-
-// A growing byte buffer whose appends are inline: the writer appends a run
-// of text every few dozen bytes of input, and std::string's append is a call
-// into the library each time. Its members are named as std::string's.
-class TBuffer {
-public:
-    TBuffer() = default;
-    TBuffer(const TBuffer&) = delete;
-    TBuffer& operator=(const TBuffer&) = delete;
-
-    size_t size() const { return FSize; }
-    bool empty() const { return FSize == 0; }
-    const char* data() const { return FData.get(); }
-    operator std::string_view() const { return {FData.get(), FSize}; }
-
-    // Room for Bytes more bytes at the end: returns where they go.
-    char* Extend(size_t Bytes) {
-        if (FCapacity - FSize < Bytes) Grow(Bytes);
-        char* at = FData.get() + FSize;
-        FSize += Bytes;
-        return at;
-    }
-    void append(std::string_view S) {
-        if (FitsInline(S.size()))
-            AppendInline(S);
-        else
-            AppendLong(S);
-    }
-    // Whether a run of N bytes takes AppendInline: it is short, and there is
-    // room for it.
-    bool FitsInline(size_t N) const { return N <= kInlineRun && FCapacity - FSize >= N; }
-    // Without a call, so that the writer's Text stays a leaf function.
-    void AppendInline(std::string_view S) {
-        const size_t n = S.size();
-        char* to = FData.get() + FSize;
-        FSize += n;
-        if (n <= 16) return rtf::CopyShort(to, S.data(), n);
-        // 17..64 bytes: 16-byte pieces from the front and one that ends at the end.
-        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, S.data() + i, 16);
-        std::memcpy(to + n - 16, S.data() + n - 16, 16);
-    }
-    void push_back(char C) { *Extend(1) = C; }
-    void append(size_t Count, char C) { std::memset(Extend(Count), C, Count); }
-    void reserve(size_t Bytes) {
-        if (Bytes > FCapacity) Grow(Bytes - FSize);
-    }
-    void clear() { FSize = 0; }
-
-private:
-    void Grow(size_t Bytes);
-    [[gnu::noinline]] void AppendLong(std::string_view S) { std::memcpy(Extend(S.size()), S.data(), S.size()); }
-
-    std::unique_ptr<char[]> FData;
-    size_t FSize = 0, FCapacity = 0;
-};
+// The text is built in the shared output buffer, whose AppendInline takes
+// the runs of text (most are a few words long, and a call into the C library
+// costs more than their bytes).
+using TBuffer = rtf::TOutBuffer;
 
 // Where blocks go: the body, the footnotes or endnotes listed after it, or
 // nowhere (a note whose mark is hidden).

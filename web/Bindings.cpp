@@ -18,6 +18,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -50,20 +51,13 @@ uintptr_t InputBuffer(size_t Size) {
     return reinterpret_cast<uintptr_t>(Run.Input.data());
 }
 
-TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, bool ShowRevisions,
-                const std::string& Title, const std::string& Prefix) {
+// Runs one converter on the document in Run.Input: its output stays in
+// Run.Html, and what it throws becomes the result's error.
+template <class TConverter>
+TResult Produce(TConverter&& Converter) {
     TResult Result;
     try {
-        tarnock::html5::TOptions Options;
-        Options.Fragment = Fragment;
-        Options.Styles = StylesByIndex.at(Styles);
-        Options.Images = Images;
-        Options.Headers = Headers;
-        Options.KeepHidden = KeepHidden;
-        Options.ShowRevisions = ShowRevisions;
-        Options.Title = Title;
-        Options.Prefix = Prefix;
-        Run.Html = tarnock::html5::Convert(Run.Input, Options);
+        Run.Html = Converter(std::string_view(Run.Input));
         Result.Ok = true;
         Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
         Result.Size = Run.Html.size();
@@ -73,6 +67,20 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
         Result.Error = E.what();
     }
     return Result;
+}
+
+TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, bool ShowRevisions,
+                const std::string& Title, const std::string& Prefix) {
+    tarnock::html5::TOptions Options;
+    Options.Fragment = Fragment;
+    Options.Styles = StylesByIndex.at(Styles);
+    Options.Images = Images;
+    Options.Headers = Headers;
+    Options.KeepHidden = KeepHidden;
+    Options.ShowRevisions = ShowRevisions;
+    Options.Title = Title;
+    Options.Prefix = Prefix;
+    return Produce([&](std::string_view Rtf) { return tarnock::html5::Convert(Rtf, Options); });
 }
 
 // Indexed by the number tarnock.mjs passes for its paragraphs option.
@@ -80,42 +88,20 @@ constexpr std::array<tarnock::text::TParagraphs, 2> ParagraphsByIndex = {tarnock
                                                                          tarnock::text::TParagraphs::Line};
 
 TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden) {
-    TResult Result;
-    try {
-        tarnock::text::TOptions Options;
-        Options.Paragraphs = ParagraphsByIndex.at(Paragraphs);
-        Options.Links = Links;
-        Options.Pictures = Pictures;
-        Options.KeepHidden = KeepHidden;
-        Run.Html = tarnock::text::Convert(Run.Input, Options);
-        Result.Ok = true;
-        Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
-        Result.Size = Run.Html.size();
-    } catch (const std::bad_alloc&) {
-        Result.Error = "out of memory";
-    } catch (const std::exception& E) {
-        Result.Error = E.what();
-    }
-    return Result;
+    tarnock::text::TOptions Options;
+    Options.Paragraphs = ParagraphsByIndex.at(Paragraphs);
+    Options.Links = Links;
+    Options.Pictures = Pictures;
+    Options.KeepHidden = KeepHidden;
+    return Produce([&](std::string_view Rtf) { return tarnock::text::Convert(Rtf, Options); });
 }
 
 // The same for the Markdown converter; the Markdown takes the HTML's place.
 TResult ConvertMarkdown(bool Images, bool KeepHidden) {
-    TResult Result;
-    try {
-        tarnock::markdown::TOptions Options;
-        Options.Images = Images;
-        Options.KeepHidden = KeepHidden;
-        Run.Html = tarnock::markdown::Convert(Run.Input, Options);
-        Result.Ok = true;
-        Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
-        Result.Size = Run.Html.size();
-    } catch (const std::bad_alloc&) {
-        Result.Error = "out of memory";
-    } catch (const std::exception& E) {
-        Result.Error = E.what();
-    }
-    return Result;
+    tarnock::markdown::TOptions Options;
+    Options.Images = Images;
+    Options.KeepHidden = KeepHidden;
+    return Produce([&](std::string_view Rtf) { return tarnock::markdown::Convert(Rtf, Options); });
 }
 
 // Gives the memory of the last document and its output back.
