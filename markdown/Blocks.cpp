@@ -1,6 +1,6 @@
 // The Markdown writer's blocks: paragraphs, ATX headings, block quotes,
-// lists (nested as rtf/Lists.h decides), footnote and endnote definitions,
-// and the document's end.
+// lists (nested as rtf/Lists.h decides), footnotes and endnotes, and the
+// document's end.
 #include "MdWriter.h"
 
 #include <algorithm>
@@ -18,10 +18,13 @@ bool QuoteStyle(std::string_view Name) {
     return lower.find("quot") != std::string::npos || lower == "block text";
 }
 
-// The label of a note's reference and definition: "^3" for a footnote,
-// "^e3" for an endnote (they are numbered apart).
-std::string NoteLabel(const rtf::TNote& N) {
-    return (N.Kind == rtf::TNoteKind::Endnote ? "^e" : "^") + std::to_string(N.Number);
+// The id of a note's reference or of the note itself, as the HTML5
+// converter names them: "t-fnref:3" and "t-fn:3" for a footnote, "t-enref:3"
+// and "t-en:3" for an endnote (they are numbered apart).
+std::string NoteId(const rtf::TNote& N, bool Reference) {
+    const bool end = N.Kind == rtf::TNoteKind::Endnote;
+    return std::string(kIdPrefix) + (end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
+           std::to_string(N.Number);
 }
 
 }  // namespace
@@ -49,6 +52,12 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
     FLead.clear();
     FRest.clear();
     if (F.List != rtf::TListKind::None) {
+        // A note that begins with a list has its number in a paragraph of
+        // its own: in front of the item's marker it would end the list.
+        if (!FNoteLead.empty()) {
+            WriteBlock({}, {}, FNoteLead, false);
+            FNoteLead.clear();
+        }
         FLead = ListItem(c, F, FRest);
         FItem = true;
         return;
@@ -60,6 +69,14 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
         FLead.push_back(' ');
     } else if (!F.StyleName.empty() && QuoteStyle(F.StyleName)) {
         FLead = FRest = "> ";
+    }
+    if (!FNoteLead.empty()) {
+        // The note's number, linking back to its reference, begins its first
+        // paragraph, a space apart from the text.
+        Markup(FNoteLead);
+        FNoteLead.clear();
+        FP.Content = true;
+        FP.Break = " ";
     }
 }
 
@@ -87,12 +104,6 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
     bool first = true;
     for (size_t at = 0;;) {
         const size_t end = Text.find('\n', at);
-        if (first && !c.First.empty()) {
-            d.append(c.First);
-            c.First.clear();
-        } else {
-            d.append(c.Prefix);
-        }
         d.append(first ? Lead : Rest);
         d.append(Text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         d.push_back('\n');
@@ -102,7 +113,6 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
     }
     c.LastItem = Item;
     if (FDest == &FOut.Buffer()) FBodyBlocks = true;
-    if (FInNote) FNoteBlocks = true;
 }
 
 void TMdWriter::CloseLists(TContainer& C) {
@@ -162,19 +172,31 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
     }
     FNote = N;
     FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    const std::string number = std::to_string(N.Number);
+    // The reference as the HTML5 converter writes it, a superscript number
+    // linking to the note, which links back to it; every renderer shows it
+    // so, GitHub's footnotes or not. Inside a link's text it is a number
+    // only, as a link cannot hold a link; written lean, it has no ids.
     if (FInParagraph && !FNoteHidden) {
-        CheckClosed('[');
+        CheckClosed('<');
         BeforeContent(true);
-        // Inside a link's text a reference would be a link in a link.
-        if (FP.LinkOpen) {
+        if (Lean()) {
             Markup("<sup>");
-            FP.Line.append(std::to_string(N.Number));
-            FP.Line.append("</sup>");
         } else {
-            Markup("[");
-            FP.Line.append(NoteLabel(N));
-            FP.Line.push_back(']');
+            Markup("<sup id=\"");
+            FP.Line.append(NoteId(N, true));
+            FP.Line.append("\">");
         }
+        if (!FP.LinkOpen && !Lean()) {
+            FP.Line.append("<a href=\"#");
+            FP.Line.append(NoteId(N, false));
+            FP.Line.append("\">");
+            FP.Line.append(number);
+            FP.Line.append("</a>");
+        } else {
+            FP.Line.append(number);
+        }
+        FP.Line.append("</sup>");
         FP.Content = true;
     }
     // The referring paragraph waits while the note is written.
@@ -189,11 +211,9 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
     FSavedDest = FDest;
     FInParagraph = false;
     FInNote = true;
-    FNoteBlocks = false;
     FDest = FNoteHidden ? &FDropped : N.Kind == rtf::TNoteKind::Endnote ? &FEndnotes : &FFootnotes;
-    TContainer& c = FContainers.emplace_back();
-    c.First = "[" + NoteLabel(N) + "]: ";
-    c.Prefix = "    ";
+    FContainers.emplace_back();
+    FNoteLead = Lean() ? number : "<a id=\"" + NoteId(N, false) + "\"></a>[" + number + "](#" + NoteId(N, true) + ")";
 }
 
 void TMdWriter::NoteEnd(const rtf::TNote& N) {
@@ -205,7 +225,10 @@ void TMdWriter::NoteEnd(const rtf::TNote& N) {
     }
     if (!FInNote) return;
     if (FInParagraph) ParagraphEnd(FPara);
-    if (!FNoteBlocks) WriteBlock({}, {}, {}, false);  // a note without paragraphs is still defined
+    if (!FNoteLead.empty()) {  // a note without paragraphs still links back
+        WriteBlock({}, {}, FNoteLead, false);
+        FNoteLead.clear();
+    }
     if (FContainers.size() > 1) FContainers.pop_back();
     FDropped.clear();
     FInNote = false;
@@ -229,11 +252,13 @@ void TMdWriter::DocumentEnd(const TParaFormat&) {
     }
     if (FInParagraph) ParagraphEnd(FPara);
     for (auto& c : FContainers) CloseLists(c);
-    // The notes' definitions after the body, footnotes first.
+    // The notes after the body, footnotes first, each kind set apart by a
+    // rule as on the HTML5 converter's pages.
     TBuffer& d = FOut.Buffer();
     for (TBuffer* notes : {&FFootnotes, &FEndnotes}) {
         if (notes->empty()) continue;
         if (FBodyBlocks) d.push_back('\n');
+        d.append("---\n\n");
         d.append(*notes);
         FBodyBlocks = true;
         notes->clear();

@@ -4,8 +4,8 @@
 // when the paragraph ends. Internal to markdown/.
 //
 // Where output goes: into the page buffer, which goes to the sink between
-// blocks, or, between a note's start and end, into the buffer of footnote
-// or endnote definitions written after the body. A table's events wait in a
+// blocks, or, between a note's start and end, into the buffer of footnotes
+// or endnotes written after the body. A table's events wait in a
 // TRecorder until its form is known (see kTableWindowRows).
 //
 // The parts: Blocks.cpp (paragraphs, headings, quotes, lists, notes, the
@@ -126,8 +126,6 @@ struct TListMark {
 struct TContainer {
     rtf::TListNesting Lists;
     std::vector<TListMark> Marks;  // one per open list
-    std::string Prefix;            // in front of every line
-    std::string First;             // in front of the first line instead ("[^1]: ")
     bool LastItem = false;         // the last block was a list item: the next item follows without a blank line
     // The marker character of the last list opened at each depth since the
     // last block that was no list item: the next list there uses another,
@@ -270,7 +268,9 @@ private:
     bool FInNote = false;
     bool FNoteHidden = false;
     int FNoteDepth = 0;
-    bool FNoteBlocks = false;  // the note has written a block
+    // The note's number linking back to its reference, waiting for the
+    // note's first paragraph; empty once written.
+    std::string FNoteLead;
     rtf::TNote FNote;
     TInline FSaved;
     TParaFormat FSavedPara;
