@@ -181,6 +181,12 @@ void TRecorder::Replay(rtf::THandler& H) {
     FFieldBytes = 0;
     FPictures.clear();
     FNotes.clear();
+    // What decided this table's form says nothing of the next one's.
+    FNested = FCellOverflow = FInCell = FParaContent = FParaItem = false;
+    FNote = FDepth = FCellParagraphs = 0;
+    FColumns = FRowCells = 0;
+    FCells.clear();
+    FRowStarts.clear();
 }
 
 }  // namespace tarnock::markdown

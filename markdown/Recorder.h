@@ -39,7 +39,8 @@ public:
     void NoteStart(const rtf::TNote& N) override;
     void NoteEnd(const rtf::TNote& N) override;
 
-    // Hands every event held to Handler, in order, and forgets them.
+    // Hands every event held to Handler, in order, and forgets them and
+    // what it found of the table: the next table is judged afresh.
     void Replay(rtf::THandler& Handler);
 
     // Bytes held, roughly: what the copies and the events take.
