@@ -30,14 +30,29 @@ std::string NoteId(const rtf::TNote& N, bool Reference) {
 }  // namespace
 
 void TMdWriter::ParagraphStart(const TParaFormat& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphStart(F);
-    if (FTable == TTableMode::Html) return Html().ParagraphStart(F);
+    const bool item = F.List != rtf::TListKind::None;
+    if (FListRun && !item && FRunNotes == 0) EndListRun();
+    if (FRoute == TRoute::Waiting) return FRecorder.ParagraphStart(F);
+    if (FRoute == TRoute::Html) {
+        // The list's numbers go on in this writer's lists after the run.
+        if (FListRun && FRunNotes == 0) FContainers.back().Lists.Item(F);
+        return Html().ParagraphStart(F);
+    }
     if (FInParagraph) ParagraphEnd(FPara);
+    if (!FInNote) {
+        if (!item) {
+            FRunOpen = false;
+        } else if (FRoute == TRoute::None && !FRunOpen) {
+            FRoute = TRoute::Waiting;
+            FListRun = true;
+            return FRecorder.ParagraphStart(F);
+        }
+    }
     FPara = F;
     FInParagraph = true;
     FHeading = false;
     FItem = false;
-    if (FTable == TTableMode::Pipe && !FInNote) {
+    if (FRoute == TRoute::Pipe && !FInNote) {
         // A cell's paragraphs share its one line; text outside any cell
         // gets one of its own.
         if (!FCellOpen) {
@@ -51,7 +66,7 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
     TContainer& c = FContainers.back();
     FLead.clear();
     FRest.clear();
-    if (F.List != rtf::TListKind::None) {
+    if (item) {
         // A note that begins with a list has its number in a paragraph of
         // its own: in front of the item's marker it would end the list.
         if (!FNoteLead.empty()) {
@@ -81,12 +96,16 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
 }
 
 void TMdWriter::ParagraphEnd(const TParaFormat& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphEnd(F);
-    if (FTable == TTableMode::Html) return Html().ParagraphEnd(F);
+    if (FRoute == TRoute::Waiting) {
+        FRecorder.ParagraphEnd(F);
+        if (FListRun && FRunNotes == 0 && FRecorder.Bytes() >= kListWindowBytes) DecideList();
+        return;
+    }
+    if (FRoute == TRoute::Html) return Html().ParagraphEnd(F);
     if (!FInParagraph) return;
     EndInline();
     FInParagraph = false;
-    if (FTable == TTableMode::Pipe && !FInNote) return;  // the cell's line waits for its end
+    if (FRoute == TRoute::Pipe && !FInNote) return;  // the cell's line waits for its end
     // An empty list item is an item all the same (its number counts); any
     // other empty paragraph shows nothing. Written lean, empty items go too.
     if (FP.Content || (FItem && !Lean())) WriteBlock(FLead, FRest, FP.Line, FItem);
@@ -113,6 +132,33 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
     }
     c.LastItem = Item;
     if (FDest == &FOut.Buffer()) FBodyBlocks = true;
+}
+
+void TMdWriter::DecideList() {
+    if (FRecorder.Letters() && !Lean()) {
+        // Through this writer, which hands the events on and counts the
+        // items (and the notes again).
+        StartHtml();
+        FRunNotes = 0;
+        FRecorder.Replay(*this);
+        return;
+    }
+    FRoute = TRoute::None;
+    FListRun = false;
+    FRunNotes = 0;
+    FRunOpen = true;
+    FRecorder.Replay(*this);
+}
+
+void TMdWriter::EndListRun() {
+    if (FRoute == TRoute::Waiting) DecideList();
+    if (FListRun && FRoute == TRoute::Html) {
+        EndHtml();
+        CloseLists(FContainers.back());
+    }
+    FListRun = false;
+    FRunNotes = 0;
+    FRunOpen = false;
 }
 
 void TMdWriter::CloseLists(TContainer& C) {
@@ -164,8 +210,9 @@ std::string TMdWriter::ListItem(TContainer& C, const TParaFormat& F, std::string
 }
 
 void TMdWriter::NoteStart(const rtf::TNote& N) {
-    if (FTable == TTableMode::Waiting) return FRecorder.NoteStart(N);
-    if (FTable == TTableMode::Html) return Html().NoteStart(N);
+    if (FListRun) ++FRunNotes;
+    if (FRoute == TRoute::Waiting) return FRecorder.NoteStart(N);
+    if (FRoute == TRoute::Html) return Html().NoteStart(N);
     if (FInNote) {  // the reader never nests notes; be safe all the same
         ++FNoteDepth;
         return;
@@ -217,8 +264,9 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
 }
 
 void TMdWriter::NoteEnd(const rtf::TNote& N) {
-    if (FTable == TTableMode::Waiting) return FRecorder.NoteEnd(N);
-    if (FTable == TTableMode::Html) return Html().NoteEnd(N);
+    if (FListRun && FRunNotes > 0) --FRunNotes;
+    if (FRoute == TRoute::Waiting) return FRecorder.NoteEnd(N);
+    if (FRoute == TRoute::Html) return Html().NoteEnd(N);
     if (FNoteDepth > 0) {
         --FNoteDepth;
         return;
@@ -245,7 +293,9 @@ void TMdWriter::NoteEnd(const rtf::TNote& N) {
 }
 
 void TMdWriter::DocumentEnd(const TParaFormat&) {
-    while (FTable != TTableMode::None && FTableDepth > 0) TableEnd(FTableDepth);
+    if (FListRun) EndListRun();
+    FRunOpen = false;
+    while (FRoute != TRoute::None && FTableDepth > 0) TableEnd(FTableDepth);
     if (FInNote) {
         FNoteDepth = 0;
         NoteEnd(FNote);

@@ -67,6 +67,13 @@ constexpr size_t kMaxBookmarks = 100000;
 constexpr size_t kTableWindowRows = 256;
 constexpr size_t kTableWindowBytes = 16 * 1024 * 1024;
 
+// A run of list items in the body (from an item with no list open to the
+// next paragraph that is no item, or a table) waits the same way until it
+// ends or this many bytes of it are read: if an item of it is numbered in
+// letters or roman numerals, which a Markdown list cannot show, the run
+// becomes the HTML5 writer's list (<ol type="a">), and Markdown's otherwise.
+constexpr size_t kListWindowBytes = kTableWindowBytes;
+
 // The prefix of every id the converter writes (bookmarks, the HTML tables'
 // notes), as the HTML5 converter writes for a whole page: a bookmark named
 // like a global of the page never becomes one.
@@ -133,7 +140,10 @@ struct TContainer {
     std::array<char, rtf::kMaxListLevel + 2> LastMarker{};
 };
 
-enum class TTableMode : uint8_t { None, Waiting, Pipe, Html };
+// Where the reader's events go: this writer's blocks (None), the recorder
+// while a table's or a list run's form is not known (Waiting), a pipe
+// table's cells (Pipe), or the HTML5 writer's HTML (Html).
+enum class TRoute : uint8_t { None, Waiting, Pipe, Html };
 
 class TMdWriter final : public rtf::THandler {
 public:
@@ -187,9 +197,13 @@ private:
     // Writes a block of Text (lines separated by "\n"): Lead before its
     // first line, Rest before the others, each after the container's prefix.
     void WriteBlock(std::string_view Lead, std::string_view Rest, std::string_view Text, bool Item);
+    // Chooses the waiting list run's form and hands its events on.
+    void DecideList();
+    // Ends the list run, in whichever form it is.
+    void EndListRun();
     // The body goes to the sink between blocks.
     void MaybeFlush() {
-        if (FDest == &FOut.Buffer() && FTable == TTableMode::None) FOut.FlushIfFull();
+        if (FDest == &FOut.Buffer() && FRoute == TRoute::None) FOut.FlushIfFull();
     }
 
     // ---- inline content (Inline.cpp) -------------------------------------------
@@ -227,6 +241,10 @@ private:
 
     // Chooses the waiting table's form and hands its events on.
     void Decide();
+    // Hands the events from here on to the HTML5 writer, whose HTML is an
+    // HTML block of the body; EndHtml ends it.
+    void StartHtml();
+    void EndHtml();
     // Writes the pipe table's row.
     void EndPipeRow();
     void EndPipeCell();
@@ -281,7 +299,7 @@ private:
 
     // Tables: the outer table's form; nested tables of a pipe table flow
     // into its cells.
-    TTableMode FTable = TTableMode::None;
+    TRoute FRoute = TRoute::None;
     TRecorder FRecorder;
     std::unique_ptr<html5::TEmbedded> FEmbedded;
     int FTableDepth = 0;  // tables open, nested ones too
@@ -290,6 +308,13 @@ private:
     size_t FPipeRows = 0;             // rows written
     std::vector<std::string> FCells;  // the pipe row's cells so far
     char FLastHtml = '\n';            // the last character of the HTML table written
+
+    // List runs: what waits or goes to HTML is a list run, not a table (and
+    // the notes open in it); a run written as Markdown goes on (its items
+    // start no run of their own).
+    bool FListRun = false;
+    int FRunNotes = 0;
+    bool FRunOpen = false;
 };
 
 }  // namespace tarnock::markdown

@@ -50,6 +50,8 @@ void TRecorder::ParagraphStart(const rtf::TParaFormat& F) {
     if (!FNote) {
         FParaContent = false;
         FParaItem = F.List != rtf::TListKind::None;
+        FLetters |= F.List == rtf::TListKind::LowerAlpha || F.List == rtf::TListKind::UpperAlpha ||
+                    F.List == rtf::TListKind::LowerRoman || F.List == rtf::TListKind::UpperRoman;
     }
     Add(TKind::ParagraphStart, Para(F));
 }
@@ -182,7 +184,7 @@ void TRecorder::Replay(rtf::THandler& H) {
     FPictures.clear();
     FNotes.clear();
     // What decided this table's form says nothing of the next one's.
-    FNested = FCellOverflow = FInCell = FParaContent = FParaItem = false;
+    FNested = FCellOverflow = FInCell = FParaContent = FParaItem = FLetters = false;
     FNote = FDepth = FCellParagraphs = 0;
     FColumns = FRowCells = 0;
     FCells.clear();
