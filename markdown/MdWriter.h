@@ -1,12 +1,13 @@
 // The Markdown writer's state, shared by the files that hold its parts: one
 // handler of the reader's events that builds each paragraph's inline
-// Markdown in a line buffer and writes it, with its container's prefixes,
-// when the paragraph ends. Internal to markdown/.
+// Markdown in a line buffer and writes it, after its list marker or quote
+// prefix, when the paragraph ends. Internal to markdown/.
 //
 // Where output goes: into the page buffer, which goes to the sink between
 // blocks, or, between a note's start and end, into the buffer of footnotes
-// or endnotes written after the body. A table's events wait in a
-// TRecorder until its form is known (see kTableWindowRows).
+// or endnotes written after the body. A table's or a list run's events wait
+// in a TRecorder until its form is known (see kTableWindowRows and
+// kListWindowBytes).
 //
 // The parts: Blocks.cpp (paragraphs, headings, quotes, lists, notes, the
 // document's end), Inline.cpp (runs, emphasis, escaping, links, bookmarks,
