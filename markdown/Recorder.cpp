@@ -2,6 +2,12 @@
 #include "Recorder.h"
 
 namespace tarnock::markdown {
+namespace {
+
+// Buffers up to this size are kept between tables and list runs.
+constexpr size_t kKeptBytes = 64 * 1024;
+
+}  // namespace
 
 uint32_t TRecorder::Para(const rtf::TParaFormat& F) {
     if (FParas.empty() || !(FParas.back() == F)) FParas.push_back(F);
@@ -172,10 +178,12 @@ void TRecorder::Replay(rtf::THandler& H) {
             case TKind::NoteEnd: H.NoteEnd(FNotes[e.Item]); break;
         }
     }
+    // The memory a large table took goes back; a small one's is kept for the
+    // next (a document of short lists holds and hands on one after another).
     FEvents.clear();
-    FEvents.shrink_to_fit();
+    if (FEvents.capacity() * sizeof(TEvent) > kKeptBytes) FEvents.shrink_to_fit();
     FArena.clear();
-    FArena.shrink_to_fit();
+    if (FArena.capacity() > kKeptBytes) FArena.shrink_to_fit();
     FParas.clear();
     FFormats.clear();
     FRows.clear();
