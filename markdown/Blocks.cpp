@@ -1,6 +1,6 @@
 // The Markdown writer's blocks: paragraphs, ATX headings, block quotes,
-// lists (nested as rtf/Lists.h decides), footnote and endnote definitions,
-// and the document's end.
+// lists (nested as rtf/Lists.h decides), footnotes and endnotes, and the
+// document's end.
 #include "MdWriter.h"
 
 #include <algorithm>
@@ -18,23 +18,41 @@ bool QuoteStyle(std::string_view Name) {
     return lower.find("quot") != std::string::npos || lower == "block text";
 }
 
-// The label of a note's reference and definition: "^3" for a footnote,
-// "^e3" for an endnote (they are numbered apart).
-std::string NoteLabel(const rtf::TNote& N) {
-    return (N.Kind == rtf::TNoteKind::Endnote ? "^e" : "^") + std::to_string(N.Number);
+// The id of a note's reference or of the note itself, as the HTML5
+// converter names them: "t-fnref:3" and "t-fn:3" for a footnote, "t-enref:3"
+// and "t-en:3" for an endnote (they are numbered apart).
+std::string NoteId(const rtf::TNote& N, bool Reference) {
+    const bool end = N.Kind == rtf::TNoteKind::Endnote;
+    return std::string(kIdPrefix) + (end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
+           std::to_string(N.Number);
 }
 
 }  // namespace
 
 void TMdWriter::ParagraphStart(const TParaFormat& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphStart(F);
-    if (FTable == TTableMode::Html) return Html().ParagraphStart(F);
+    const bool item = F.List != rtf::TListKind::None;
+    if (FListRun && !item && FRunNotes == 0) EndListRun();
+    if (FRoute == TRoute::Waiting) return FRecorder.ParagraphStart(F);
+    if (FRoute == TRoute::Html) {
+        // The list's numbers go on in this writer's lists after the run.
+        if (FListRun && FRunNotes == 0) FContainers.back().Lists.Item(F);
+        return Html().ParagraphStart(F);
+    }
     if (FInParagraph) ParagraphEnd(FPara);
+    if (!FInNote) {
+        if (!item) {
+            FRunOpen = false;
+        } else if (FRoute == TRoute::None && !FRunOpen) {
+            FRoute = TRoute::Waiting;
+            FListRun = true;
+            return FRecorder.ParagraphStart(F);
+        }
+    }
     FPara = F;
     FInParagraph = true;
     FHeading = false;
     FItem = false;
-    if (FTable == TTableMode::Pipe && !FInNote) {
+    if (FRoute == TRoute::Pipe && !FInNote) {
         // A cell's paragraphs share its one line; text outside any cell
         // gets one of its own.
         if (!FCellOpen) {
@@ -48,7 +66,13 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
     TContainer& c = FContainers.back();
     FLead.clear();
     FRest.clear();
-    if (F.List != rtf::TListKind::None) {
+    if (item) {
+        // A note that begins with a list has its number in a paragraph of
+        // its own: in front of the item's marker it would end the list.
+        if (!FNoteLead.empty()) {
+            WriteBlock({}, {}, FNoteLead, false);
+            FNoteLead.clear();
+        }
         FLead = ListItem(c, F, FRest);
         FItem = true;
         return;
@@ -61,15 +85,27 @@ void TMdWriter::ParagraphStart(const TParaFormat& F) {
     } else if (!F.StyleName.empty() && QuoteStyle(F.StyleName)) {
         FLead = FRest = "> ";
     }
+    if (!FNoteLead.empty()) {
+        // The note's number, linking back to its reference, begins its first
+        // paragraph, a space apart from the text.
+        Markup(FNoteLead);
+        FNoteLead.clear();
+        FP.Content = true;
+        FP.Break = " ";
+    }
 }
 
 void TMdWriter::ParagraphEnd(const TParaFormat& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.ParagraphEnd(F);
-    if (FTable == TTableMode::Html) return Html().ParagraphEnd(F);
+    if (FRoute == TRoute::Waiting) {
+        FRecorder.ParagraphEnd(F);
+        if (FListRun && FRunNotes == 0 && FRecorder.Bytes() >= kListWindowBytes) DecideList();
+        return;
+    }
+    if (FRoute == TRoute::Html) return Html().ParagraphEnd(F);
     if (!FInParagraph) return;
     EndInline();
     FInParagraph = false;
-    if (FTable == TTableMode::Pipe && !FInNote) return;  // the cell's line waits for its end
+    if (FRoute == TRoute::Pipe && !FInNote) return;  // the cell's line waits for its end
     // An empty list item is an item all the same (its number counts); any
     // other empty paragraph shows nothing. Written lean, empty items go too.
     if (FP.Content || (FItem && !Lean())) WriteBlock(FLead, FRest, FP.Line, FItem);
@@ -87,12 +123,6 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
     bool first = true;
     for (size_t at = 0;;) {
         const size_t end = Text.find('\n', at);
-        if (first && !c.First.empty()) {
-            d.append(c.First);
-            c.First.clear();
-        } else {
-            d.append(c.Prefix);
-        }
         d.append(first ? Lead : Rest);
         d.append(Text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         d.push_back('\n');
@@ -102,7 +132,33 @@ void TMdWriter::WriteBlock(std::string_view Lead, std::string_view Rest, std::st
     }
     c.LastItem = Item;
     if (FDest == &FOut.Buffer()) FBodyBlocks = true;
-    if (FInNote) FNoteBlocks = true;
+}
+
+void TMdWriter::DecideList() {
+    if (FRecorder.Letters() && !Lean()) {
+        // Through this writer, which hands the events on and counts the
+        // items (and the notes again).
+        StartHtml();
+        FRunNotes = 0;
+        FRecorder.Replay(*this);
+        return;
+    }
+    FRoute = TRoute::None;
+    FListRun = false;
+    FRunNotes = 0;
+    FRunOpen = true;
+    FRecorder.Replay(*this);
+}
+
+void TMdWriter::EndListRun() {
+    if (FRoute == TRoute::Waiting) DecideList();
+    if (FListRun && FRoute == TRoute::Html) {
+        EndHtml();
+        CloseLists(FContainers.back());
+    }
+    FListRun = false;
+    FRunNotes = 0;
+    FRunOpen = false;
 }
 
 void TMdWriter::CloseLists(TContainer& C) {
@@ -154,27 +210,40 @@ std::string TMdWriter::ListItem(TContainer& C, const TParaFormat& F, std::string
 }
 
 void TMdWriter::NoteStart(const rtf::TNote& N) {
-    if (FTable == TTableMode::Waiting) return FRecorder.NoteStart(N);
-    if (FTable == TTableMode::Html) return Html().NoteStart(N);
+    if (FListRun) ++FRunNotes;
+    if (FRoute == TRoute::Waiting) return FRecorder.NoteStart(N);
+    if (FRoute == TRoute::Html) return Html().NoteStart(N);
     if (FInNote) {  // the reader never nests notes; be safe all the same
         ++FNoteDepth;
         return;
     }
     FNote = N;
     FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    const std::string number = std::to_string(N.Number);
+    // The reference as the HTML5 converter writes it, a superscript number
+    // linking to the note, which links back to it; every renderer shows it
+    // so, GitHub's footnotes or not. Inside a link's text it is a number
+    // only, as a link cannot hold a link; written lean, it has no ids.
     if (FInParagraph && !FNoteHidden) {
-        CheckClosed('[');
+        CheckClosed('<');
         BeforeContent(true);
-        // Inside a link's text a reference would be a link in a link.
-        if (FP.LinkOpen) {
+        if (Lean()) {
             Markup("<sup>");
-            FP.Line.append(std::to_string(N.Number));
-            FP.Line.append("</sup>");
         } else {
-            Markup("[");
-            FP.Line.append(NoteLabel(N));
-            FP.Line.push_back(']');
+            Markup("<sup id=\"");
+            FP.Line.append(NoteId(N, true));
+            FP.Line.append("\">");
         }
+        if (!FP.LinkOpen && !Lean()) {
+            FP.Line.append("<a href=\"#");
+            FP.Line.append(NoteId(N, false));
+            FP.Line.append("\">");
+            FP.Line.append(number);
+            FP.Line.append("</a>");
+        } else {
+            FP.Line.append(number);
+        }
+        FP.Line.append("</sup>");
         FP.Content = true;
     }
     // The referring paragraph waits while the note is written.
@@ -189,23 +258,25 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
     FSavedDest = FDest;
     FInParagraph = false;
     FInNote = true;
-    FNoteBlocks = false;
     FDest = FNoteHidden ? &FDropped : N.Kind == rtf::TNoteKind::Endnote ? &FEndnotes : &FFootnotes;
-    TContainer& c = FContainers.emplace_back();
-    c.First = "[" + NoteLabel(N) + "]: ";
-    c.Prefix = "    ";
+    FContainers.emplace_back();
+    FNoteLead = Lean() ? number : "<a id=\"" + NoteId(N, false) + "\"></a>[" + number + "](#" + NoteId(N, true) + ")";
 }
 
 void TMdWriter::NoteEnd(const rtf::TNote& N) {
-    if (FTable == TTableMode::Waiting) return FRecorder.NoteEnd(N);
-    if (FTable == TTableMode::Html) return Html().NoteEnd(N);
+    if (FListRun && FRunNotes > 0) --FRunNotes;
+    if (FRoute == TRoute::Waiting) return FRecorder.NoteEnd(N);
+    if (FRoute == TRoute::Html) return Html().NoteEnd(N);
     if (FNoteDepth > 0) {
         --FNoteDepth;
         return;
     }
     if (!FInNote) return;
     if (FInParagraph) ParagraphEnd(FPara);
-    if (!FNoteBlocks) WriteBlock({}, {}, {}, false);  // a note without paragraphs is still defined
+    if (!FNoteLead.empty()) {  // a note without paragraphs still links back
+        WriteBlock({}, {}, FNoteLead, false);
+        FNoteLead.clear();
+    }
     if (FContainers.size() > 1) FContainers.pop_back();
     FDropped.clear();
     FInNote = false;
@@ -222,18 +293,22 @@ void TMdWriter::NoteEnd(const rtf::TNote& N) {
 }
 
 void TMdWriter::DocumentEnd(const TParaFormat&) {
-    while (FTable != TTableMode::None && FTableDepth > 0) TableEnd(FTableDepth);
+    if (FListRun) EndListRun();
+    FRunOpen = false;
+    while (FRoute != TRoute::None && FTableDepth > 0) TableEnd(FTableDepth);
     if (FInNote) {
         FNoteDepth = 0;
         NoteEnd(FNote);
     }
     if (FInParagraph) ParagraphEnd(FPara);
     for (auto& c : FContainers) CloseLists(c);
-    // The notes' definitions after the body, footnotes first.
+    // The notes after the body, footnotes first, each kind set apart by a
+    // rule as on the HTML5 converter's pages.
     TBuffer& d = FOut.Buffer();
     for (TBuffer* notes : {&FFootnotes, &FEndnotes}) {
         if (notes->empty()) continue;
         if (FBodyBlocks) d.push_back('\n');
+        d.append("---\n\n");
         d.append(*notes);
         FBodyBlocks = true;
         notes->clear();

@@ -155,8 +155,8 @@ void TMdWriter::Progress(const char* At) {
 void TMdWriter::Text(std::string_view Utf8, const TCharFormat& F) {
     if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;  // this writer has no option to show deleted text
     Progress(Utf8.data());
-    if (FTable == TTableMode::Waiting) return FRecorder.Text(Utf8, F);
-    if (FTable == TTableMode::Html) return Html().Text(Utf8, F);
+    if (FRoute == TRoute::Waiting) return FRecorder.Text(Utf8, F);
+    if (FRoute == TRoute::Html) return Html().Text(Utf8, F);
     EnsureParagraph();
     // Whitespace at the run's ends stays outside its spans: a delimiter
     // next to a space inside would not be read as one.
@@ -349,19 +349,19 @@ void TMdWriter::CloseSpans() {
 
 void TMdWriter::LineBreak(const TCharFormat& F) {
     if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;  // this writer has no option to show deleted text
-    if (FTable == TTableMode::Waiting) return FRecorder.LineBreak(F);
-    if (FTable == TTableMode::Html) return Html().LineBreak(F);
+    if (FRoute == TRoute::Waiting) return FRecorder.LineBreak(F);
+    if (FRoute == TRoute::Html) return Html().LineBreak(F);
     EnsureParagraph();
     if (!FP.Content) return;  // a break before any content shows nothing Markdown can keep
     CloseSpans();
     FP.Space.clear();
-    const bool cell = FTable == TTableMode::Pipe && !FInNote;
+    const bool cell = FRoute == TRoute::Pipe && !FInNote;
     FP.Break = FHeading ? " " : cell ? "<br>" : "\\\n";
 }
 
 void TMdWriter::FieldStart(const rtf::TField& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.FieldStart(F);
-    if (FTable == TTableMode::Html) return Html().FieldStart(F);
+    if (FRoute == TRoute::Waiting) return FRecorder.FieldStart(F);
+    if (FRoute == TRoute::Html) return Html().FieldStart(F);
     ++FP.FieldDepth;
     if (F.Kind != rtf::TFieldKind::Hyperlink || FP.LinkDepth != 0 || !FInParagraph || Lean()) return;
     // A link cut by paragraph ends starts again in each paragraph with the
@@ -388,8 +388,8 @@ void TMdWriter::FieldStart(const rtf::TField& F) {
 }
 
 void TMdWriter::FieldEnd(const rtf::TField& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.FieldEnd(F);
-    if (FTable == TTableMode::Html) return Html().FieldEnd(F);
+    if (FRoute == TRoute::Waiting) return FRecorder.FieldEnd(F);
+    if (FRoute == TRoute::Html) return Html().FieldEnd(F);
     if (FP.LinkDepth != 0 && FP.LinkDepth == FP.FieldDepth) CloseLink();
     if (FP.FieldDepth > 0) --FP.FieldDepth;
 }
@@ -416,8 +416,8 @@ void TMdWriter::EndInline() {
 }
 
 void TMdWriter::BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) {
-    if (FTable == TTableMode::Waiting) return FRecorder.BookmarkStart(Name, F);
-    if (FTable == TTableMode::Html) return Html().BookmarkStart(Name, F);
+    if (FRoute == TRoute::Waiting) return FRecorder.BookmarkStart(Name, F);
+    if (FRoute == TRoute::Html) return Html().BookmarkStart(Name, F);
     if (FBookmarks.size() >= kMaxBookmarks || Lean() || (F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;
     EnsureParagraph();
     std::string id = std::string(kIdPrefix) + html5::IdOfName(Name);
@@ -434,14 +434,14 @@ void TMdWriter::BookmarkStart(std::string_view Name, const rtf::TCharFormat& F) 
 }
 
 void TMdWriter::BookmarkEnd(std::string_view Name) {
-    if (FTable == TTableMode::Waiting) return FRecorder.BookmarkEnd(Name);
-    if (FTable == TTableMode::Html) return Html().BookmarkEnd(Name);
+    if (FRoute == TRoute::Waiting) return FRecorder.BookmarkEnd(Name);
+    if (FRoute == TRoute::Html) return Html().BookmarkEnd(Name);
 }
 
 void TMdWriter::Picture(const rtf::TPicture& P) {
     if (!FOptions.Images) return;
-    if (FTable == TTableMode::Waiting) return FRecorder.Picture(P);
-    if (FTable == TTableMode::Html) return Html().Picture(P);
+    if (FRoute == TRoute::Waiting) return FRecorder.Picture(P);
+    if (FRoute == TRoute::Html) return Html().Picture(P);
     EnsureParagraph();
     // The picture as the HTML5 converter writes it (which kinds it embeds,
     // checked against their bytes, or stores through SavePicture); of its

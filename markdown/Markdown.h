@@ -7,14 +7,16 @@
 // What it writes: ATX headings; strong, emphasis and strikethrough as "**",
 // "*" and "~~" (as <strong>, <em>, <s> where Markdown's flanking rules would
 // not read the delimiters back); underline, subscript and superscript as
-// <u>, <sub>, <sup>; nested lists with their start numbers; tables of plain
-// grids as pipe tables (the first row as header), and tables with merged
-// cells, nested tables or cells of several paragraphs as the HTML5
-// converter's HTML; links (through the same scheme check as the HTML5
-// converter), bookmarks as <a id>, footnotes as "[^N]" with their
-// definitions at the end, pictures as data: images (or files, see
-// SavePicture), hard line breaks, and block quotes for paragraphs whose
-// style is a quote style. Every character Markdown would read as markup in
+// <u>, <sub>, <sup>; nested lists with their start numbers (a run of items
+// numbered in letters or roman numerals as the HTML5 converter's list);
+// tables of plain grids as pipe tables (the first row as header), and tables
+// with merged cells, nested tables or cells of several paragraphs as the
+// HTML5 converter's HTML; links (through the same scheme check as the HTML5
+// converter), bookmarks as <a id>, footnotes and endnotes as the HTML5
+// converter's superscript numbers linking to the notes after the body (any
+// renderer shows them, with GitHub's footnotes or without), pictures as
+// data: images (or files, see SavePicture), hard line breaks, and block
+// quotes for paragraphs whose style is a quote style. Every character Markdown would read as markup in
 // the document's text is escaped. The only inline HTML is what the HTML5
 // converter makes.
 //

@@ -1,12 +1,13 @@
 // The Markdown writer's state, shared by the files that hold its parts: one
 // handler of the reader's events that builds each paragraph's inline
-// Markdown in a line buffer and writes it, with its container's prefixes,
-// when the paragraph ends. Internal to markdown/.
+// Markdown in a line buffer and writes it, after its list marker or quote
+// prefix, when the paragraph ends. Internal to markdown/.
 //
 // Where output goes: into the page buffer, which goes to the sink between
-// blocks, or, between a note's start and end, into the buffer of footnote
-// or endnote definitions written after the body. A table's events wait in a
-// TRecorder until its form is known (see kTableWindowRows).
+// blocks, or, between a note's start and end, into the buffer of footnotes
+// or endnotes written after the body. A table's or a list run's events wait
+// in a TRecorder until its form is known (see kTableWindowRows and
+// kListWindowBytes).
 //
 // The parts: Blocks.cpp (paragraphs, headings, quotes, lists, notes, the
 // document's end), Inline.cpp (runs, emphasis, escaping, links, bookmarks,
@@ -67,6 +68,13 @@ constexpr size_t kMaxBookmarks = 100000;
 constexpr size_t kTableWindowRows = 256;
 constexpr size_t kTableWindowBytes = 16 * 1024 * 1024;
 
+// A run of list items in the body (from an item with no list open to the
+// next paragraph that is no item, or a table) waits the same way until it
+// ends or this many bytes of it are read: if an item of it is numbered in
+// letters or roman numerals, which a Markdown list cannot show, the run
+// becomes the HTML5 writer's list (<ol type="a">), and Markdown's otherwise.
+constexpr size_t kListWindowBytes = kTableWindowBytes;
+
 // The prefix of every id the converter writes (bookmarks, the HTML tables'
 // notes), as the HTML5 converter writes for a whole page: a bookmark named
 // like a global of the page never becomes one.
@@ -126,8 +134,6 @@ struct TListMark {
 struct TContainer {
     rtf::TListNesting Lists;
     std::vector<TListMark> Marks;  // one per open list
-    std::string Prefix;            // in front of every line
-    std::string First;             // in front of the first line instead ("[^1]: ")
     bool LastItem = false;         // the last block was a list item: the next item follows without a blank line
     // The marker character of the last list opened at each depth since the
     // last block that was no list item: the next list there uses another,
@@ -135,7 +141,10 @@ struct TContainer {
     std::array<char, rtf::kMaxListLevel + 2> LastMarker{};
 };
 
-enum class TTableMode : uint8_t { None, Waiting, Pipe, Html };
+// Where the reader's events go: this writer's blocks (None), the recorder
+// while a table's or a list run's form is not known (Waiting), a pipe
+// table's cells (Pipe), or the HTML5 writer's HTML (Html).
+enum class TRoute : uint8_t { None, Waiting, Pipe, Html };
 
 class TMdWriter final : public rtf::THandler {
 public:
@@ -189,9 +198,13 @@ private:
     // Writes a block of Text (lines separated by "\n"): Lead before its
     // first line, Rest before the others, each after the container's prefix.
     void WriteBlock(std::string_view Lead, std::string_view Rest, std::string_view Text, bool Item);
+    // Chooses the waiting list run's form and hands its events on.
+    void DecideList();
+    // Ends the list run, in whichever form it is.
+    void EndListRun();
     // The body goes to the sink between blocks.
     void MaybeFlush() {
-        if (FDest == &FOut.Buffer() && FTable == TTableMode::None) FOut.FlushIfFull();
+        if (FDest == &FOut.Buffer() && FRoute == TRoute::None) FOut.FlushIfFull();
     }
 
     // ---- inline content (Inline.cpp) -------------------------------------------
@@ -229,6 +242,10 @@ private:
 
     // Chooses the waiting table's form and hands its events on.
     void Decide();
+    // Hands the events from here on to the HTML5 writer, whose HTML is an
+    // HTML block of the body; EndHtml ends it.
+    void StartHtml();
+    void EndHtml();
     // Writes the pipe table's row.
     void EndPipeRow();
     void EndPipeCell();
@@ -270,7 +287,9 @@ private:
     bool FInNote = false;
     bool FNoteHidden = false;
     int FNoteDepth = 0;
-    bool FNoteBlocks = false;  // the note has written a block
+    // The note's number linking back to its reference, waiting for the
+    // note's first paragraph; empty once written.
+    std::string FNoteLead;
     rtf::TNote FNote;
     TInline FSaved;
     TParaFormat FSavedPara;
@@ -281,7 +300,7 @@ private:
 
     // Tables: the outer table's form; nested tables of a pipe table flow
     // into its cells.
-    TTableMode FTable = TTableMode::None;
+    TRoute FRoute = TRoute::None;
     TRecorder FRecorder;
     std::unique_ptr<html5::TEmbedded> FEmbedded;
     int FTableDepth = 0;  // tables open, nested ones too
@@ -290,6 +309,13 @@ private:
     size_t FPipeRows = 0;             // rows written
     std::vector<std::string> FCells;  // the pipe row's cells so far
     char FLastHtml = '\n';            // the last character of the HTML table written
+
+    // List runs: what waits or goes to HTML is a list run, not a table (and
+    // the notes open in it); a run written as Markdown goes on (its items
+    // start no run of their own).
+    bool FListRun = false;
+    int FRunNotes = 0;
+    bool FRunOpen = false;
 };
 
 }  // namespace tarnock::markdown

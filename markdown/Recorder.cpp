@@ -2,6 +2,12 @@
 #include "Recorder.h"
 
 namespace tarnock::markdown {
+namespace {
+
+// Buffers up to this size are kept between tables and list runs.
+constexpr size_t kKeptBytes = 64 * 1024;
+
+}  // namespace
 
 uint32_t TRecorder::Para(const rtf::TParaFormat& F) {
     if (FParas.empty() || !(FParas.back() == F)) FParas.push_back(F);
@@ -50,6 +56,8 @@ void TRecorder::ParagraphStart(const rtf::TParaFormat& F) {
     if (!FNote) {
         FParaContent = false;
         FParaItem = F.List != rtf::TListKind::None;
+        FLetters |= F.List == rtf::TListKind::LowerAlpha || F.List == rtf::TListKind::UpperAlpha ||
+                    F.List == rtf::TListKind::LowerRoman || F.List == rtf::TListKind::UpperRoman;
     }
     Add(TKind::ParagraphStart, Para(F));
 }
@@ -170,10 +178,12 @@ void TRecorder::Replay(rtf::THandler& H) {
             case TKind::NoteEnd: H.NoteEnd(FNotes[e.Item]); break;
         }
     }
+    // The memory a large table took goes back; a small one's is kept for the
+    // next (a document of short lists holds and hands on one after another).
     FEvents.clear();
-    FEvents.shrink_to_fit();
+    if (FEvents.capacity() * sizeof(TEvent) > kKeptBytes) FEvents.shrink_to_fit();
     FArena.clear();
-    FArena.shrink_to_fit();
+    if (FArena.capacity() > kKeptBytes) FArena.shrink_to_fit();
     FParas.clear();
     FFormats.clear();
     FRows.clear();
@@ -181,6 +191,12 @@ void TRecorder::Replay(rtf::THandler& H) {
     FFieldBytes = 0;
     FPictures.clear();
     FNotes.clear();
+    // What decided this table's form says nothing of the next one's.
+    FNested = FCellOverflow = FInCell = FParaContent = FParaItem = FLetters = false;
+    FNote = FDepth = FCellParagraphs = 0;
+    FColumns = FRowCells = 0;
+    FCells.clear();
+    FRowStarts.clear();
 }
 
 }  // namespace tarnock::markdown

@@ -1,9 +1,10 @@
-// A table's events held until the Markdown writer knows which form the table
-// takes: a pipe table for a plain grid, the HTML5 writer's HTML otherwise.
-// The recorder keeps copies of what the reader's views point to (text,
-// names, picture bytes), so the events can be handed on after the reader has
-// moved past them, and says whether what it holds is a plain grid. Internal
-// to markdown/.
+// A table's or a list run's events held until the Markdown writer knows
+// which form it takes: a pipe table for a plain grid, a Markdown list for
+// items numbered in digits, the HTML5 writer's HTML otherwise. The recorder
+// keeps copies of what the reader's views point to (text, names, picture
+// bytes), so the events can be handed on after the reader has moved past
+// them, and says whether what it holds is a plain grid or has items in
+// letters. Internal to markdown/.
 #pragma once
 
 #include "Cells.h"
@@ -39,7 +40,8 @@ public:
     void NoteStart(const rtf::TNote& N) override;
     void NoteEnd(const rtf::TNote& N) override;
 
-    // Hands every event held to Handler, in order, and forgets them.
+    // Hands every event held to Handler, in order, and forgets them and
+    // what it found of the table: the next table is judged afresh.
     void Replay(rtf::THandler& Handler);
 
     // Bytes held, roughly: what the copies and the events take.
@@ -50,6 +52,9 @@ public:
     bool Plain() const;
     // The most cells a row has had.
     size_t Columns() const { return FColumns; }
+    // Whether a list item (outside notes) is numbered in letters or roman
+    // numerals, which a Markdown list cannot show.
+    bool Letters() const { return FLetters; }
 
 private:
     enum class TKind : uint8_t {
@@ -110,6 +115,7 @@ private:
     int FCellParagraphs = 0;     // paragraphs with content in it
     bool FParaContent = false;   // the open paragraph has content
     bool FParaItem = false;      // the open paragraph is a list item
+    bool FLetters = false;       // see Letters()
     size_t FColumns = 0, FRowCells = 0;
     std::vector<rtf::TGridCell> FCells;
     std::vector<size_t> FRowStarts;

@@ -15,53 +15,49 @@ bool Outer(int TableDepth) { return TableDepth == 1; }
 }  // namespace
 
 void TMdWriter::TableStart(int Depth) {
-    switch (FTable) {
-        case TTableMode::Waiting: ++FTableDepth; return FRecorder.TableStart(Depth);
-        case TTableMode::Html: ++FTableDepth; return Html().TableStart(Depth);
-        case TTableMode::Pipe: ++FTableDepth; return;  // a nested table flows into the cell
-        case TTableMode::None: break;
+    if (FListRun) EndListRun();  // a table ends the list run around it
+    FRunOpen = false;
+    switch (FRoute) {
+        case TRoute::Waiting: ++FTableDepth; return FRecorder.TableStart(Depth);
+        case TRoute::Html: ++FTableDepth; return Html().TableStart(Depth);
+        case TRoute::Pipe: ++FTableDepth; return;  // a nested table flows into the cell
+        case TRoute::None: break;
     }
     if (FInNote) return;  // the reader reports no tables in notes; be safe all the same
     if (FInParagraph) ParagraphEnd(FPara);
     CloseLists(FContainers.back());
-    FTable = TTableMode::Waiting;
+    FRoute = TRoute::Waiting;
     FTableDepth = 1;
     FRecorder.TableStart(Depth);
 }
 
 void TMdWriter::TableEnd(int Depth) {
-    switch (FTable) {
-        case TTableMode::None: return;
-        case TTableMode::Waiting:
+    switch (FRoute) {
+        case TRoute::None: return;
+        case TRoute::Waiting:
             FRecorder.TableEnd(Depth);
             if (--FTableDepth == 0) Decide();
             return;
-        case TTableMode::Html:
+        case TRoute::Html:
             Html().TableEnd(Depth);
-            if (--FTableDepth > 0) return;
-            FEmbedded->Finish();
-            FEmbedded.reset();
-            if (FLastHtml != '\n') FOut.Buffer().push_back('\n');
-            FBodyBlocks = true;
-            FTable = TTableMode::None;
-            MaybeFlush();
+            if (--FTableDepth == 0) EndHtml();
             return;
-        case TTableMode::Pipe:
+        case TRoute::Pipe:
             if (--FTableDepth > 0) return;
             if (FInParagraph) ParagraphEnd(FPara);
             EndPipeRow();
-            FTable = TTableMode::None;
+            FRoute = TRoute::None;
             MaybeFlush();
             return;
     }
 }
 
 void TMdWriter::RowStart(const rtf::TTableRow& Row) {
-    switch (FTable) {
-        case TTableMode::Waiting: return FRecorder.RowStart(Row);
-        case TTableMode::Html: return Html().RowStart(Row);
-        case TTableMode::None: return;
-        case TTableMode::Pipe: break;
+    switch (FRoute) {
+        case TRoute::Waiting: return FRecorder.RowStart(Row);
+        case TRoute::Html: return Html().RowStart(Row);
+        case TRoute::None: return;
+        case TRoute::Pipe: break;
     }
     if (!Outer(FTableDepth)) return;
     if (FInParagraph) ParagraphEnd(FPara);
@@ -70,14 +66,14 @@ void TMdWriter::RowStart(const rtf::TTableRow& Row) {
 }
 
 void TMdWriter::RowEnd(const rtf::TTableRow& Row) {
-    switch (FTable) {
-        case TTableMode::Waiting:
+    switch (FRoute) {
+        case TRoute::Waiting:
             FRecorder.RowEnd(Row);
             if (FRecorder.Rows() >= kTableWindowRows || FRecorder.Bytes() >= kTableWindowBytes) Decide();
             return;
-        case TTableMode::Html: return Html().RowEnd(Row);
-        case TTableMode::None: return;
-        case TTableMode::Pipe: break;
+        case TRoute::Html: return Html().RowEnd(Row);
+        case TRoute::None: return;
+        case TRoute::Pipe: break;
     }
     if (!Outer(FTableDepth)) return;
     if (FInParagraph) ParagraphEnd(FPara);
@@ -85,11 +81,11 @@ void TMdWriter::RowEnd(const rtf::TTableRow& Row) {
 }
 
 void TMdWriter::CellStart(const rtf::TTableRow& Row, int Index) {
-    switch (FTable) {
-        case TTableMode::Waiting: return FRecorder.CellStart(Row, Index);
-        case TTableMode::Html: return Html().CellStart(Row, Index);
-        case TTableMode::None: return;
-        case TTableMode::Pipe: break;
+    switch (FRoute) {
+        case TRoute::Waiting: return FRecorder.CellStart(Row, Index);
+        case TRoute::Html: return Html().CellStart(Row, Index);
+        case TRoute::None: return;
+        case TRoute::Pipe: break;
     }
     if (FInParagraph) ParagraphEnd(FPara);
     if (!Outer(FTableDepth)) {
@@ -102,14 +98,14 @@ void TMdWriter::CellStart(const rtf::TTableRow& Row, int Index) {
 }
 
 void TMdWriter::CellEnd(const rtf::TTableRow& Row, int Index) {
-    switch (FTable) {
-        case TTableMode::Waiting:
+    switch (FRoute) {
+        case TRoute::Waiting:
             FRecorder.CellEnd(Row, Index);
             if (FRecorder.Bytes() >= kTableWindowBytes) Decide();
             return;
-        case TTableMode::Html: return Html().CellEnd(Row, Index);
-        case TTableMode::None: return;
-        case TTableMode::Pipe: break;
+        case TRoute::Html: return Html().CellEnd(Row, Index);
+        case TRoute::None: return;
+        case TRoute::Pipe: break;
     }
     if (FInParagraph) ParagraphEnd(FPara);
     if (Outer(FTableDepth)) EndPipeCell();
@@ -158,7 +154,7 @@ void TMdWriter::EndPipeRow() {
 void TMdWriter::Decide() {
     const int depth = FTableDepth;
     if (FRecorder.Plain()) {
-        FTable = TTableMode::Pipe;
+        FRoute = TRoute::Pipe;
         FColumns = std::max<size_t>(1, FRecorder.Columns());
         FPipeRows = 0;
         FRowOpen = FCellOpen = false;
@@ -167,16 +163,29 @@ void TMdWriter::Decide() {
         FRecorder.Replay(*this);
         return;
     }
-    FTable = TTableMode::Html;
-    if (FBodyBlocks) FOut.Buffer().push_back('\n');
-    FLastHtml = '\n';
-    FEmbedded =
-        std::make_unique<html5::TEmbedded>(FRtf, HtmlOptions(), [this](std::string_view Chunk) { HtmlChunk(Chunk); });
+    StartHtml();
     FRecorder.Replay(Html());
     if (depth == 0) {  // the whole table was waiting: it is done
         FTableDepth = 1;
         TableEnd(1);
     }
+}
+
+void TMdWriter::StartHtml() {
+    FRoute = TRoute::Html;
+    if (FBodyBlocks) FOut.Buffer().push_back('\n');
+    FLastHtml = '\n';
+    FEmbedded =
+        std::make_unique<html5::TEmbedded>(FRtf, HtmlOptions(), [this](std::string_view Chunk) { HtmlChunk(Chunk); });
+}
+
+void TMdWriter::EndHtml() {
+    FEmbedded->Finish();
+    FEmbedded.reset();
+    if (FLastHtml != '\n') FOut.Buffer().push_back('\n');
+    FBodyBlocks = true;
+    FRoute = TRoute::None;
+    MaybeFlush();
 }
 
 void TMdWriter::HtmlChunk(std::string_view Chunk) {

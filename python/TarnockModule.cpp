@@ -476,9 +476,10 @@ PYBIND11_MODULE(_tarnock, m) {
     m.def("to_markdown", &ToMarkdown,
           "to_markdown(rtf, *, images=True, keep_hidden=False) -> str\n\n"
           "Converts RTF bytes to Markdown: CommonMark with GitHub's tables and\n"
-          "strikethrough, footnotes as [^1], and the HTML5 converter's HTML for tables a\n"
-          "pipe table cannot hold. Raises TypeError or ValueError for a bad argument and\n"
-          "tarnock.Error when the input is not RTF.");
+          "strikethrough, footnotes as linked superscript numbers with the notes at the\n"
+          "end, and the HTML5 converter's HTML for tables a pipe table cannot hold.\n"
+          "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
+          "input is not RTF.");
     m.attr("HAVE_MARKDOWN") = true;
 #else
     m.attr("HAVE_MARKDOWN") = false;

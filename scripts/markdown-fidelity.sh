@@ -38,8 +38,8 @@ fi
 mkdir -p "$out"
 
 # The commands the scripts run for each document: RTF in, rendered HTML out;
-# once with the extensions named above, once with footnotes too (the
-# references "[^1]" and their definitions are GitHub's footnotes).
+# once with the extensions named above, once with GitHub's footnotes too
+# (the converter's notes are plain links and read the same either way).
 render=$(mktemp -d)
 trap 'rm -rf "$render"' EXIT
 for ext in "" "-e footnotes"; do

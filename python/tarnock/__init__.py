@@ -200,11 +200,11 @@ if HAVE_MARKDOWN:
         """to_markdown(rtf, *, images=True, keep_hidden=False) -> str
 
         Converts a document to Markdown: CommonMark with GitHub's tables and
-        strikethrough, footnotes as [^1] with their definitions at the end,
-        and the HTML5 converter's HTML for tables with merged cells, nested
-        tables or cells of several paragraphs. rtf: bytes, a C-contiguous
-        buffer, or str. Raises tarnock.Error when the input is not RTF,
-        TypeError or ValueError for a wrong argument.
+        strikethrough, footnotes as linked superscript numbers with the notes
+        at the end, and the HTML5 converter's HTML for tables with merged
+        cells, nested tables or cells of several paragraphs. rtf: bytes, a
+        C-contiguous buffer, or str. Raises tarnock.Error when the input is
+        not RTF, TypeError or ValueError for a wrong argument.
         """
         return _tarnock.to_markdown(*_with_document(args, settings), **settings)
 

@@ -43,6 +43,13 @@ const std::string kLists =
     "{\\listlevel\\levelnfc0\\levelstartat999999990{\\leveltext\\'02\\'08.;}}\\listid1}}"
     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
 
+// The same levels numbered in letters: the runs of items go to the HTML5
+// writer's lists.
+std::string InLetters(std::string Lists) {
+    for (size_t at = 0; (at = Lists.find("levelnfc0", at)) != std::string::npos;) Lists[at += 8] = '4';
+    return Lists;
+}
+
 TEST(Markdown, BoundedWhateverTheDocument) {
     const struct {
         const char* Name;
@@ -52,6 +59,8 @@ TEST(Markdown, BoundedWhateverTheDocument) {
         {"formats switched between letters",
          Grow("", [](int i) { return std::string(i % 2 ? "\\b\\i0 " : "\\b0\\i ") + "x"; })},
         {"nine levels of numbered items", Grow(kLists, [](int) { return "\\pard\\ls1\\ilvl8 x\\par"; })},
+        {"items in letters at every level",
+         Grow(InLetters(kLists), [](int i) { return "\\pard\\ls1\\ilvl" + std::to_string(i % 9) + " x\\par"; })},
         {"markup characters", Grow("", [](int) { return "*_[<|"; })},
         {"bookmarks", Grow("", [](int i) { return "{\\*\\bkmkstart b" + std::to_string(i) + "}"; })},
         {"a link over many paragraphs",
