@@ -49,6 +49,12 @@ constexpr long kMaxPixels = 100000;
 
 // ---- the parser's memory -------------------------------------------------------
 
+// Chunks of the parser's memory kept on each thread between parses, at most
+// this many (8 MB: the parse of a message of about a megabyte): the next
+// parse reuses their pages instead of having the system map and clear new
+// ones, which cost a parse about as much as a fifth of its time.
+constexpr size_t kKeptChunks = 32;
+
 // Every allocation of one parse comes from here and is freed together, so a
 // parse that outgrows its budget can be abandoned at any point: the
 // allocator jumps back to Parse, past the parser's own frames (plain C, with
@@ -56,9 +62,10 @@ constexpr long kMaxPixels = 100000;
 // makes and drops many small strings, and nothing is given back before the
 // end anyway.
 struct TArena {
-    // Each chunk starts with the address of the one allocated before it, in
-    // a header as large as the strictest alignment.
+    // Each chunk starts with the address of the one allocated before it and
+    // its size, in a header as large as the strictest alignment.
     static constexpr size_t kAlign = alignof(std::max_align_t);
+    static_assert(kAlign >= 2 * sizeof(void*));
     static constexpr size_t kChunk = 256 * 1024;
     void* Last = nullptr;
     char* Free = nullptr;  // the unused rest of the current chunk
@@ -67,21 +74,46 @@ struct TArena {
     size_t Budget = 0;
     std::jmp_buf Overflow;
 
+    // Whole chunks of kChunk bytes that parses on this thread gave back.
+    struct TKept {
+        std::vector<void*> Chunks;
+        TKept() { Chunks.reserve(kKeptChunks); }  // so giving one back never allocates
+        ~TKept() {
+            for (void* c : Chunks) std::free(c);
+        }
+    };
+    static TKept& Kept() {
+        thread_local TKept kept;
+        return kept;
+    }
+
     // A chunk of Size bytes after its header; null past the budget.
     char* Chunk(size_t Size) {
         Used += Size + kAlign;
         if (Used > Budget) return nullptr;
-        void* block = std::malloc(Size + kAlign);
-        if (!block) return nullptr;
-        *static_cast<void**>(block) = Last;
+        void* block = nullptr;
+        std::vector<void*>& kept = Kept().Chunks;
+        if (Size == kChunk && !kept.empty()) {
+            block = kept.back();
+            kept.pop_back();
+        } else {
+            block = std::malloc(Size + kAlign);
+            if (!block) return nullptr;
+        }
+        static_cast<void**>(block)[0] = Last;
+        static_cast<size_t*>(block)[1] = Size;
         Last = block;
         return static_cast<char*>(block) + kAlign;
     }
 
     ~TArena() {
+        std::vector<void*>& kept = Kept().Chunks;
         while (Last) {
-            void* before = *static_cast<void**>(Last);
-            std::free(Last);
+            void* before = static_cast<void**>(Last)[0];
+            if (static_cast<size_t*>(Last)[1] == kChunk && kept.size() < kKeptChunks)
+                kept.push_back(Last);
+            else
+                std::free(Last);
             Last = before;
         }
     }
@@ -417,21 +449,10 @@ std::string_view DataImage(std::string_view Src) {
     return {};
 }
 
-// Text as it goes into the page: controls other than tab, line feed and
-// carriage return are left out (C0, DEL and C1), the rest escaped.
+// Text as it goes into the page, escaped; the HTML5 writer's escaping also
+// leaves out the controls other than tab and line feed (C0, DEL and C1).
 void AppendText(std::string& Out, std::string_view Utf8, bool InAttribute) {
-    std::string clean;
-    clean.reserve(Utf8.size());
-    for (size_t i = 0; i < Utf8.size(); ++i) {
-        const unsigned char c = Utf8[i];
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) continue;
-        if (c == 0xC2 && i + 1 < Utf8.size() && uint8_t(Utf8[i + 1]) >= 0x80 && uint8_t(Utf8[i + 1]) <= 0x9F) {
-            ++i;
-            continue;
-        }
-        clean.push_back(char(c));
-    }
-    html5::AppendEscaped(Out, clean, InAttribute);
+    html5::AppendEscaped(Out, Utf8, InAttribute);
 }
 
 class TWriter {
