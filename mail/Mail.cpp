@@ -455,14 +455,43 @@ void AppendText(std::string& Out, std::string_view Utf8, bool InAttribute) {
     html5::AppendEscaped(Out, Utf8, InAttribute);
 }
 
+std::string PageStart(const TOptions& Options, std::string_view Title) {
+    if (Options.Fragment) return {};
+    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    AppendText(h, Options.Title.empty() ? Title : std::string_view(Options.Title), false);
+    h += "</title>\n</head>\n<body>\n";
+    return h;
+}
+
+std::string PageEnd(const TOptions& Options) { return Options.Fragment ? "\n" : "\n</body>\n</html>\n"; }
+
 class TWriter {
 public:
     TWriter(const TOptions& Options, std::string Prefix, size_t Budget)
         : FOptions(Options), FPrefix(std::move(Prefix)), FBudget(Budget) {}
 
-    std::string Title;
+    // The page of a parsed message: its start with the message's title (the
+    // head's title element), the body without the blank lines around it, and
+    // its end, written in one string. SizeHint is about how large the body
+    // will be.
+    std::string Page(const GumboNode* Document, size_t SizeHint) {
+        std::string title;
+        if (const GumboNode* head = HeadOf(Document)) TitleOf(head, title);
+        FOut = PageStart(FOptions, title);
+        FBodyStart = FOut.size();
+        FOut.reserve(FBodyStart + SizeHint);
+        Write(Document);
+        while (FOut.size() > FBodyStart && (FOut.back() == '\n' || FOut.back() == '\r' || FOut.back() == ' '))
+            FOut.pop_back();
+        const size_t text = std::min(FOut.size(), FOut.find_first_not_of("\r\n ", FBodyStart));
+        FOut.erase(FBodyStart, text - FBodyStart);
+        FOut += PageEnd(FOptions);
+        return std::move(FOut);
+    }
 
-    std::string Write(const GumboNode* Root) {
+private:
+    void Write(const GumboNode* Root) {
         // Depth-first with an explicit stack: a node, or the end tag to write.
         struct TStep {
             const GumboNode* Node;
@@ -499,12 +528,11 @@ public:
                 continue;
             }
             const GumboElement& e = n->v.element;
-            if (e.tag == GUMBO_TAG_HEAD && Title.empty()) TitleOf(n);
             // Only HTML: SVG and MathML, with whatever they hold, never.
             if (e.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
             const TElementRule& rule = kRules.ByTag[e.tag];
             if (rule.Act == TAct::Drop) continue;
-            if (rule.Act == TAct::Unwrap || FDepth >= kMaxWrittenDepth || FOut.size() > FBudget) {
+            if (rule.Act == TAct::Unwrap || FDepth >= kMaxWrittenDepth || FOut.size() - FBodyStart > FBudget) {
                 pushChildren();
                 continue;
             }
@@ -530,22 +558,29 @@ public:
             todo.push_back({nullptr, Intern(name), table});
             pushChildren();
         }
-        return std::move(FOut);
     }
 
-private:
     static constexpr size_t kMaxTitle = 1024;
 
-    // The text of the head's title element.
-    void TitleOf(const GumboNode* Head) {
-        const GumboVector& c = Head->v.element.children;
+    // The first element of Tag among N's children, or null.
+    static const GumboNode* ChildOf(const GumboNode* N, GumboTag Tag) {
+        const GumboVector& c = N->type == GUMBO_NODE_DOCUMENT ? N->v.document.children : N->v.element.children;
         for (size_t i = 0; i < c.length; ++i) {
             const auto* n = static_cast<const GumboNode*>(c.data[i]);
-            if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_TITLE) {
-                TextOf(n, Title, kMaxTitle);
-                return;
-            }
+            if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == Tag) return n;
         }
+        return nullptr;
+    }
+
+    // The head element: the parser always makes one, inside the html element.
+    static const GumboNode* HeadOf(const GumboNode* Document) {
+        const GumboNode* html = ChildOf(Document, GUMBO_TAG_HTML);
+        return html ? ChildOf(html, GUMBO_TAG_HEAD) : nullptr;
+    }
+
+    // The text of the head's title element.
+    static void TitleOf(const GumboNode* Head, std::string& Title) {
+        if (const GumboNode* title = ChildOf(Head, GUMBO_TAG_TITLE)) TextOf(title, Title, kMaxTitle);
     }
 
     struct TTable {
@@ -770,6 +805,7 @@ private:
     const std::string FPrefix;
     const size_t FBudget;  // past this many bytes, elements give only their text
     std::string FOut;
+    size_t FBodyStart = 0;  // where the body starts in FOut
     std::vector<TTable> FTables;
     std::vector<std::unique_ptr<std::string>> FNames;
     size_t FDepth = 0;
@@ -787,17 +823,6 @@ GumboOutput* Parse(std::string_view Html, TArena& Arena) {
     if (setjmp(Arena.Overflow) != 0) return nullptr;
     return gumbo_parse_with_options(&options, Html.data(), Html.size());
 }
-
-std::string PageStart(const TOptions& Options, std::string_view Title) {
-    if (Options.Fragment) return {};
-    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
-    h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    AppendText(h, Options.Title.empty() ? Title : std::string_view(Options.Title), false);
-    h += "</title>\n</head>\n<body>\n";
-    return h;
-}
-
-std::string PageEnd(const TOptions& Options) { return Options.Fragment ? "\n" : "\n</body>\n</html>\n"; }
 
 // The sender's plain text: paragraphs at blank lines, lines kept.
 std::string TextBody(std::string_view Text) {
@@ -868,10 +893,7 @@ std::optional<std::string> SanitizeHtml(std::string_view Html, const TOptions& O
     if (!parsed) return std::nullopt;
     const size_t budget = html5::kOutputFactor * Source.size() + html5::kOutputSlack / 2;
     TWriter writer(Options, prefix, budget);
-    std::string body = writer.Write(parsed->document);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.pop_back();
-    body.erase(0, std::min(body.size(), body.find_first_not_of("\r\n ")));
-    return PageStart(Options, writer.Title) + body + PageEnd(Options);
+    return writer.Page(parsed->document, std::min(Html.size(), budget));
 }
 
 std::string Convert(std::string_view Bytes, const TOptions& Options) {
