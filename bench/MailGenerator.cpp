@@ -67,8 +67,10 @@ constexpr std::array<std::string_view, 64> kWords = {
     "se\\'f1or",
     "\\'80 120",
     "d\\'e9j\\'e0",
-    "R&amp;D",
-    "a &lt; b",
+    // Entities as Outlook writes them: the reference in a tag group, the
+    // character for the rendering.
+    "R{\\*\\htmltag84 &amp;}\\htmlrtf &\\htmlrtf0 D",
+    "a {\\*\\htmltag84 &lt;}\\htmlrtf <\\htmlrtf0  b",
     "\\u8364?5",
     "\\u8220?ok\\u8221?",
     "team",

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,6 +198,31 @@ size_t NestingOf(std::string_view Html) {
     }
     return most;
 }
+
+// ---- progress ------------------------------------------------------------------
+
+// The shares of a recovered message's work, as Progress reports them: the
+// RTF read up to kReadShare percent, the parse up to kParsedShare (gumbo
+// reports nothing while it parses), the page written up to 100.
+constexpr int kReadShare = 15;
+constexpr int kParsedShare = 80;
+
+// Options.Progress as the HTML5 writer calls it: rising shares, and an Error
+// when the caller says stop.
+struct TProgress {
+    const std::function<bool(int Percent)>& Callback;
+    int Last = -1;
+
+    void Report(int Percent) {
+        if (!Callback || Percent <= Last) return;
+        Last = Percent;
+        if (!Callback(Percent)) throw html5::Error("the conversion was stopped");
+    }
+    // Part Done of Total, as a share between From and To.
+    void Report(int From, int To, uint64_t Done, uint64_t Total) {
+        if (Callback && Total > 0) Report(From + int(std::min(Done, Total) * uint64_t(To - From) / Total));
+    }
+};
 
 // ---- writing -------------------------------------------------------------------
 
@@ -468,8 +494,8 @@ std::string PageEnd(const TOptions& Options) { return Options.Fragment ? "\n" : 
 
 class TWriter {
 public:
-    TWriter(const TOptions& Options, std::string Prefix, size_t Budget)
-        : FOptions(Options), FPrefix(std::move(Prefix)), FBudget(Budget) {}
+    TWriter(const TOptions& Options, std::string Prefix, size_t Budget, TProgress& Progress, size_t HtmlSize)
+        : FOptions(Options), FPrefix(std::move(Prefix)), FBudget(Budget), FProgress(Progress), FHtmlSize(HtmlSize) {}
 
     // The page of a parsed message: its start with the message's title (the
     // head's title element), the body without the blank lines around it, and
@@ -512,6 +538,8 @@ private:
             }
             const GumboNode* n = step.Node;
             if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+                // Where the text was in the message tells how far the page is.
+                FProgress.Report(kParsedShare, 100, n->v.text.start_pos.offset, FHtmlSize);
                 AppendText(FOut, n->v.text.text, false);
                 continue;
             }
@@ -804,6 +832,8 @@ private:
     const TOptions& FOptions;
     const std::string FPrefix;
     const size_t FBudget;  // past this many bytes, elements give only their text
+    TProgress& FProgress;
+    const size_t FHtmlSize;
     std::string FOut;
     size_t FBodyStart = 0;  // where the body starts in FOut
     std::vector<TTable> FTables;
@@ -856,15 +886,51 @@ std::string TextBody(std::string_view Text) {
 
 // The page of a recovered message, or nothing when Rtf wraps none that
 // Options take (or the HTML cannot be parsed within its bounds).
-std::optional<std::string> Recovered(std::string_view Rtf, const TOptions& Options) {
+std::optional<std::string> Sanitize(std::string_view Html, const TOptions& Options, std::string_view Source,
+                                    TProgress& Progress) {
+    const std::string prefix = html5::PrefixOf(Options, Source);
+    if (NestingOf(Html) > kMaxNesting) return std::nullopt;
+    TArena arena;
+    arena.Budget = kParseMemoryBase + kParseMemoryFactor * Html.size();
+    const GumboOutput* parsed = Parse(Html, arena);
+    if (!parsed) return std::nullopt;
+    Progress.Report(kParsedShare);
+    const size_t budget = html5::kOutputFactor * Source.size() + html5::kOutputSlack / 2;
+    TWriter writer(Options, prefix, budget, Progress, Html.size());
+    std::string page = writer.Page(parsed->document, std::min(Html.size(), budget));
+    Progress.Report(100);
+    return page;
+}
+
+// The page of a recovered message, or nothing when Rtf wraps none that
+// Options take (or the HTML cannot be parsed within its bounds).
+std::optional<std::string> Recovered(std::string_view Rtf, const TOptions& Options, TProgress& Progress) {
     if (Options.Encapsulated == html5::TEncapsulated::Rtf) return std::nullopt;
     const rtf::TEncapsulation kind = rtf::EncapsulationOf(Rtf);
     if (kind == rtf::TEncapsulation::None) return std::nullopt;
     if (kind == rtf::TEncapsulation::Text && Options.Encapsulated != html5::TEncapsulated::Auto) return std::nullopt;
-    const std::string content = rtf::Deencapsulate(Rtf);
-    if (kind == rtf::TEncapsulation::Html) return SanitizeHtml(content, Options, Rtf);
+    std::function<void(size_t)> read;
+    if (Options.Progress) read = [&](size_t Read) { Progress.Report(0, kReadShare, Read, Rtf.size()); };
+    const std::string content = rtf::Deencapsulate(Rtf, read);
+    Progress.Report(kReadShare);
+    if (kind == rtf::TEncapsulation::Html) return Sanitize(content, Options, Rtf, Progress);
     html5::PrefixOf(Options, Rtf);  // an invalid prefix is an error here too
-    return PageStart(Options, {}) + TextBody(content) + PageEnd(Options);
+    std::string page = PageStart(Options, {}) + TextBody(content) + PageEnd(Options);
+    Progress.Report(100);
+    return page;
+}
+
+// The options for the RTF side when recovering gave up after reporting
+// progress: the HTML5 writer's reports continue from there instead of
+// starting again at 0.
+TOptions Resumed(const TOptions& Options, TProgress& Progress) {
+    TOptions resumed = Options;
+    resumed.Progress = [&Progress](int Percent) {
+        if (Percent <= Progress.Last) return true;
+        Progress.Last = Percent;
+        return Progress.Callback(Percent);
+    };
+    return resumed;
 }
 
 // The document's RTF: Bytes, or a compressed body's.
@@ -876,51 +942,49 @@ std::string_view RtfOf(std::string_view Bytes, std::string& Holder) {
     }
 }
 
-void Sink(const std::string& Page, const html5::TSink& To) {
+void Sink(std::string_view Page, const html5::TSink& To) {
     // In pieces of the size the HTML5 writer hands over.
     constexpr size_t kChunk = 64 * 1024;
-    for (size_t i = 0; i < Page.size(); i += kChunk) To(std::string_view(Page).substr(i, kChunk));
+    for (size_t i = 0; i < Page.size(); i += kChunk) To(Page.substr(i, kChunk));
 }
 
 }  // namespace
 
 std::optional<std::string> SanitizeHtml(std::string_view Html, const TOptions& Options, std::string_view Source) {
-    const std::string prefix = html5::PrefixOf(Options, Source);
-    if (NestingOf(Html) > kMaxNesting) return std::nullopt;
-    TArena arena;
-    arena.Budget = kParseMemoryBase + kParseMemoryFactor * Html.size();
-    const GumboOutput* parsed = Parse(Html, arena);
-    if (!parsed) return std::nullopt;
-    const size_t budget = html5::kOutputFactor * Source.size() + html5::kOutputSlack / 2;
-    TWriter writer(Options, prefix, budget);
-    return writer.Page(parsed->document, std::min(Html.size(), budget));
+    TProgress progress{Options.Progress};
+    return Sanitize(Html, Options, Source, progress);
 }
 
 std::string Convert(std::string_view Bytes, const TOptions& Options) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) return std::move(*page);
-    return html5::Convert(rtf, Options);
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) return std::move(*page);
+    return progress.Last < 0 ? html5::Convert(rtf, Options) : html5::Convert(rtf, Resumed(Options, progress));
 }
 
 void Convert(std::string_view Bytes, const TOptions& Options, const html5::TSink& To) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) return Sink(*page, To);
-    html5::Convert(rtf, Options, To);
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) return Sink(*page, To);
+    if (progress.Last < 0) return html5::Convert(rtf, Options, To);
+    html5::Convert(rtf, Resumed(Options, progress), To);
 }
 
 std::string ConvertBodyFirst(std::string_view Bytes, const TOptions& Options, const html5::TSink& To) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) {
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) {
         // The head is the page up to <body>, as the HTML5 writer's is.
         const size_t body = Options.Fragment ? 0 : page->find("<body>\n") + 7;
-        Sink(page->substr(body), To);
+        Sink(std::string_view(*page).substr(body), To);
         page->resize(body);
         return std::move(*page);
     }
-    return html5::ConvertBodyFirst(rtf, Options, To);
+    if (progress.Last < 0) return html5::ConvertBodyFirst(rtf, Options, To);
+    return html5::ConvertBodyFirst(rtf, Resumed(Options, progress), To);
 }
 
 }  // namespace tarnock::mail

@@ -26,6 +26,10 @@
 namespace tarnock::mail {
 
 // The forms of html5/Html5.h, with the same options, errors and output.
+// Options.Progress rises from 0 to 100 as there: through reading the RTF,
+// parsing the message (one report when the parse is done: the parser itself
+// reports nothing) and writing the page; a message that renders its RTF
+// instead goes on from the share already reported.
 std::string Convert(std::string_view Bytes, const html5::TOptions& Options = {});
 void Convert(std::string_view Bytes, const html5::TOptions& Options, const html5::TSink& Sink);
 std::string ConvertBodyFirst(std::string_view Bytes, const html5::TOptions& Options, const html5::TSink& Sink);

@@ -132,12 +132,17 @@ constexpr TCharWord kCharWords[] = {
 
 class TPass {
 public:
-    explicit TPass(std::string_view In) : FIn(In) {}
+    TPass(std::string_view In, const std::function<void(size_t Read)>* Progress) : FIn(In), FProgress(Progress) {}
 
     std::string Run() {
         FOut.reserve(FIn.size() / 2);
         size_t pos = 0;
+        size_t report = FProgress ? 0 : FIn.size();  // where Progress is called next
         while (pos < FIn.size()) {
+            if (pos >= report) {
+                (*FProgress)(pos);
+                report = pos + kDeencapsulateProgressBytes;
+            }
             const char c = FIn[pos];
             if (c == '{') {
                 ++pos;
@@ -422,6 +427,7 @@ private:
     }
 
     std::string_view FIn;
+    const std::function<void(size_t Read)>* FProgress;  // null: nobody asks
     std::string FOut;
     TGroupState FState;
     std::vector<TGroupState> FStack;
@@ -476,6 +482,10 @@ TEncapsulation EncapsulationOf(std::string_view Rtf) {
     return TEncapsulation::None;
 }
 
-std::string Deencapsulate(std::string_view Rtf) { return TPass(Rtf).Run(); }
+std::string Deencapsulate(std::string_view Rtf) { return TPass(Rtf, nullptr).Run(); }
+
+std::string Deencapsulate(std::string_view Rtf, const std::function<void(size_t Read)>& Progress) {
+    return TPass(Rtf, Progress ? &Progress : nullptr).Run();
+}
 
 }  // namespace tarnock::rtf

@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,66 @@ TEST(Mail, HtmlBodyKeepsTablesAndLinks) {
         EXPECT_EQ(out.find(gone), std::string::npos) << gone << " in\n" << out;
 }
 
+// The words a reader sees in a fragment: text outside tags, entities decoded,
+// split at white space, each punctuation mark a word of its own. The style
+// sheet is no text, and neither is an image's placeholder (the alt text shown
+// for an image not loaded), which the RTF side has no counterpart of.
+std::vector<std::string> VisibleWords(std::string_view Html) {
+    constexpr std::string_view kStyle = "<style", kImage = "<span class=\"m-image\">";
+    std::string text;
+    for (size_t i = 0; i < Html.size();) {
+        const std::string_view rest = Html.substr(i);
+        if (rest.starts_with(kStyle) || rest.starts_with(kImage)) {
+            const std::string_view end = rest.starts_with(kStyle) ? "</style>" : "</span>";
+            i = std::min(Html.size(), Html.find(end, i) + end.size());
+        } else if (Html[i] == '<') {
+            i = std::min(Html.size(), Html.find('>', i) + 1);
+            text += ' ';
+        } else if (Html[i] == '&') {
+            static const std::pair<std::string_view, const char*> kEntities[] = {
+                {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
+            const auto* e = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [&](const auto& E) { return rest.starts_with(E.first); });
+            text += e != std::end(kEntities) ? e->second : "&";
+            i += e != std::end(kEntities) ? e->first.size() : 1;
+        } else {
+            text += Html[i++];
+        }
+    }
+    std::vector<std::string> words;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
+        const bool nbsp = c == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) == 0xA0;
+        if (c <= ' ' || nbsp) {
+            i += nbsp;
+            inWord = false;
+        } else if (std::isalnum(c) || c >= 0x80) {
+            if (!inWord) words.emplace_back();
+            words.back() += char(c);
+            inWord = true;
+        } else {
+            words.emplace_back(1, char(c));
+            inWord = false;
+        }
+    }
+    return words;
+}
+
+// The sender's message holds the words of Outlook's rendering of it, in order,
+// none lost and none added (outlook.rtf: tarnock_rtfgen --mail 0.008).
+TEST(Mail, WordsMatchTheRtfSide) {
+    TOptions rtfSide;
+    rtfSide.Encapsulated = TEncapsulated::Rtf;
+    for (const char* name : {"newsletter.rtf", "outlook.rtf"}) {
+        const std::string body = ReadCase(name);
+        const std::vector<std::string> recovered = VisibleWords(Fragment(body)),
+                                       rendered = VisibleWords(Fragment(body, rtfSide));
+        EXPECT_GT(rendered.size(), 10u) << name;
+        EXPECT_EQ(recovered, rendered) << name;
+    }
+}
+
 TEST(Mail, PageTakesTheMessageTitle) {
     TOptions options;
     const std::string page = tarnock::mail::Convert(ReadCase("newsletter.rtf"), options);
@@ -255,6 +318,35 @@ TEST(Mail, TooDeepOrTooCostlyMessagesRenderTheirRtf) {
     const std::string out = Fragment(Wrap(costly));
     EXPECT_LE(out.size(), tarnock::html5::kOutputFactor * Wrap(costly).size() + tarnock::html5::kOutputSlack);
     EXPECT_EQ(tarnock::test::UnclosedElements(out), "");
+}
+
+// Progress rises as the HTML5 writer's does, through the recovered path and
+// through the RTF side a message too deep falls back to, and stops it.
+TEST(Mail, ProgressRisesToTheEndAndCanStop) {
+    std::string html, text = "{\\rtf1\\ansi\\fromtext ";
+    for (int i = 0; i < 4000; ++i) {
+        html += "<p>Paragraph <b>" + std::to_string(i) + "</b> of the message.</p>\n";
+        text += "Line " + std::to_string(i) + " of the message.\\par\n";
+    }
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<div>";
+    const std::pair<const char*, std::string> bodies[] = {
+        {"html", Wrap(html)}, {"text", text + "}"}, {"too deep", Wrap(deep + html)}};
+    for (const auto& [what, rtf] : bodies) {
+        std::vector<int> seen;
+        TOptions o;
+        o.Progress = [&](int Percent) {
+            seen.push_back(Percent);
+            return true;
+        };
+        std::string streamed;
+        tarnock::mail::Convert(rtf, o, [&](std::string_view C) { streamed += C; });
+        ASSERT_GE(seen.size(), 3u) << what;
+        for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << what;
+        EXPECT_EQ(seen.back(), 100) << what;
+        o.Progress = [](int Percent) { return Percent < 50; };
+        EXPECT_THROW(tarnock::mail::Convert(rtf, o), tarnock::html5::Error) << what;
+    }
 }
 
 // The tool: a folder of bodies, compressed and not, converts like any other,
