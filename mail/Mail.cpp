@@ -7,6 +7,7 @@
 #include "Css.h"
 #include "Encapsulated.h"
 #include "Safe.h"
+#include "Styles.h"
 #include "Writer.h"  // PrefixOf, AppendEscaped
 
 #include <gumbo.h>
@@ -481,12 +482,16 @@ void AppendText(std::string& Out, std::string_view Utf8, bool InAttribute) {
     html5::AppendEscaped(Out, Utf8, InAttribute);
 }
 
+// What ends the start of a page: the style sheet goes before it.
+constexpr char kHeadEnd[] = "</head>\n<body>\n";
+
 std::string PageStart(const TOptions& Options, std::string_view Title) {
     if (Options.Fragment) return {};
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendText(h, Options.Title.empty() ? Title : std::string_view(Options.Title), false);
-    h += "</title>\n</head>\n<body>\n";
+    h += "</title>\n";
+    h += kHeadEnd;
     return h;
 }
 
@@ -513,6 +518,14 @@ public:
         const size_t text = std::min(FOut.size(), FOut.find_first_not_of("\r\n ", FBodyStart));
         FOut.erase(FBodyStart, text - FBodyStart);
         FOut += PageEnd(FOptions);
+        if (!FStyles.Empty()) {
+            // The sheet goes where the HTML5 writer puts its own: at the end
+            // of the head, or first in a fragment.
+            std::string sheet = "<style>\n";
+            FStyles.WriteSheet(sheet, FPrefix);
+            sheet += "</style>\n";
+            FOut.insert(FOptions.Fragment ? 0 : FBodyStart - std::strlen(kHeadEnd), sheet);
+        }
         return std::move(FOut);
     }
 
@@ -690,9 +703,21 @@ private:
         for (size_t start = 0; start < cls.size();) {
             size_t end = cls.find_first_of(" \t\n\r\f", start);
             if (end == std::string_view::npos) end = cls.size();
-            const std::string c = Id(cls.substr(start, end - start));
-            if (!c.empty()) classes += (classes.empty() ? "" : " ") + c;
+            const std::string_view name = cls.substr(start, end - start);
             start = end + 1;
+            // A class named as the style sheet's are (s1, s2, ...) would take
+            // their rules; the message's own rules are gone anyway.
+            if (name.size() > 1 && name[0] == 's' && name.find_first_not_of("0123456789", 1) == std::string_view::npos)
+                continue;
+            const std::string c = Id(name);
+            if (!c.empty()) classes += (classes.empty() ? "" : " ") + c;
+        }
+        std::string css;
+        if (FOptions.Styles != html5::TStyles::None) {
+            if (Rule.Style) css = Rule.Style;
+            Presentational(E, css);
+            AppendCheckedStyle(AttributeOf(E, "style"), css);
+            StyleClasses(css, classes);
         }
         if (!classes.empty()) Attribute(Attrs, "class", classes);
         for (const char* span : {"colspan", "rowspan"}) {
@@ -708,12 +733,24 @@ private:
             const long n = Pixels(AttributeOf(E, "start"));
             if (n >= 0) Attribute(Attrs, "start", std::to_string(n));
         }
-        if (FOptions.Styles == html5::TStyles::None) return;
-        std::string css;
-        if (Rule.Style) css = Rule.Style;
-        Presentational(E, css);
-        AppendCheckedStyle(AttributeOf(E, "style"), css);
-        if (!css.empty()) Attribute(Attrs, "style", css);
+        if (FOptions.Styles == html5::TStyles::Inline && !css.empty()) Attribute(Attrs, "style", css);
+    }
+
+    // With a style sheet (as the HTML5 writer makes by default), a class of
+    // the sheet for each declaration of Css, after the element's own
+    // classes; inline styles stay for the style attribute.
+    void StyleClasses(std::string_view Css, std::string& Classes) {
+        if (FOptions.Styles != html5::TStyles::Classes) return;
+        for (size_t start = 0; start < Css.size();) {
+            size_t end = Css.find(';', start);
+            if (end == std::string_view::npos) end = Css.size();
+            if (end > start) {
+                if (!Classes.empty()) Classes += ' ';
+                Classes += FPrefix;
+                Classes += FStyles.ClassOf(std::string(Css.substr(start, end - start)));
+            }
+            start = end + 1;
+        }
     }
 
     // Tables' and fonts' presentational attributes as the same checked CSS.
@@ -822,9 +859,11 @@ private:
             if (n >= 0) Attribute(attrs, dim, std::to_string(n));
         }
         if (FOptions.Styles != html5::TStyles::None) {
-            std::string css;
+            std::string css, classes;
             AppendCheckedStyle(AttributeOf(E, "style"), css);
-            if (!css.empty()) Attribute(attrs, "style", css);
+            StyleClasses(css, classes);
+            if (!classes.empty()) Attribute(attrs, "class", classes);
+            if (FOptions.Styles == html5::TStyles::Inline && !css.empty()) Attribute(attrs, "style", css);
         }
         FOut += "<img" + attrs + ">";
     }
@@ -835,7 +874,8 @@ private:
     TProgress& FProgress;
     const size_t FHtmlSize;
     std::string FOut;
-    size_t FBodyStart = 0;  // where the body starts in FOut
+    size_t FBodyStart = 0;          // where the body starts in FOut
+    html5::TStyleRegistry FStyles;  // the classes of the style sheet
     std::vector<TTable> FTables;
     std::vector<std::unique_ptr<std::string>> FNames;
     size_t FDepth = 0;

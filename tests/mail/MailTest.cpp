@@ -138,7 +138,9 @@ TEST(Encapsulated, EitherOrderOfTheTwoFormsKeepsTheRewrittenOne) {
 }
 
 TEST(Mail, HtmlBodyKeepsTablesAndLinks) {
-    const std::string out = Fragment(ReadCase("newsletter.rtf"));
+    TOptions inlineStyles;
+    inlineStyles.Styles = tarnock::html5::TStyles::Inline;
+    const std::string out = Fragment(ReadCase("newsletter.rtf"), inlineStyles);
     EXPECT_EQ(tarnock::test::UnclosedElements(out), "");
     for (const char* part :
          {"<table style=\"width:600px;background-color:#eeeeee;border:1px solid\">",
@@ -209,6 +211,31 @@ TEST(Mail, WordsMatchTheRtfSide) {
                                        rendered = VisibleWords(Fragment(body, rtfSide));
         EXPECT_GT(rendered.size(), 10u) << name;
         EXPECT_EQ(recovered, rendered) << name;
+    }
+}
+
+// The message's styles come as the HTML5 writer's own do: a style sheet in
+// the head with a class per declaration (the default), style attributes, or
+// none at all.
+TEST(Mail, StylesFollowTheOptions) {
+    using tarnock::html5::TStyles;
+    const std::string body = ReadCase("newsletter.rtf");
+    for (const TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
+        TOptions options;
+        options.Styles = styles;
+        const std::string page = tarnock::mail::Convert(body, options);
+        const size_t sheet = page.find("<style>\n"), head = page.find("</head>");
+        EXPECT_EQ(sheet != std::string::npos, styles == TStyles::Classes) << page;
+        EXPECT_EQ(page.find(" style=\"") != std::string::npos, styles == TStyles::Inline) << page;
+        EXPECT_EQ(page.find("width:600px") != std::string::npos, styles != TStyles::None) << page;
+        if (styles != TStyles::Classes) continue;
+        EXPECT_LT(sheet, head);
+        // Each declaration once in the sheet, named by the elements.
+        const size_t rule = page.find("{width:600px}");
+        ASSERT_LT(rule, head);
+        const std::string name = page.substr(page.rfind('.', rule) + 1, rule - page.rfind('.', rule) - 1);
+        EXPECT_NE(page.find("<table class=\"" + name + " "), std::string::npos) << page;
+        EXPECT_EQ(tarnock::test::UnclosedElements(page), "");
     }
 }
 
@@ -292,18 +319,24 @@ TEST(Mail, HostileBodiesAreNeutralised) {
         {"<p>t<svg><script>alert(1)</script><a xlink:href=\"javascript:x\">s</a></svg></p>", "svg", "t"},
         {"<p>t<math><mi xlink:href=\"javascript:x\">m</mi></math></p>", "math", "t"},
         {"<object data=\"x.swf\"></object><embed src=\"x.swf\"><p>t</p>", "swf", "t"},
-        {"<p onclick=\"x()\" id=\"a\" class=\"b c\">t</p>", "onclick", "<p id=\"m-a\" class=\"m-b m-c\">t</p>"},
+        {"<p onclick=\"x()\" id=\"a\" class=\"b s1 c\">t</p>", "onclick", "<p id=\"m-a\" class=\"m-b m-c\">t</p>"},
         {"<p><a href=\"http://ok.example/\" target=\"_top\" ping=\"http://e/\">t</a></p>", "target", "ok.example"},
         {"<p><font face=\"x';}</style><script>\" color=\"red\">t</font></p>", "</style", "color:red"},
         {"<p title=\"&quot;><script>x</script>\">t</p>", "<script", "t"},
     };
-    for (const auto& c : cases) {
-        const std::string out = Fragment(Wrap(c.Html));
-        EXPECT_EQ(out.find(c.Gone), std::string::npos) << c.Html << "\n-> " << out;
-        EXPECT_NE(out.find(c.Kept), std::string::npos) << c.Html << "\n-> " << out;
-        EXPECT_EQ(tarnock::test::UnclosedElements(out), "") << c.Html;
-        EXPECT_EQ(out.find("RTF side"), std::string::npos) << c.Html;
-    }
+    for (const auto styles : {tarnock::html5::TStyles::Classes, tarnock::html5::TStyles::Inline})
+        for (const auto& c : cases) {
+            TOptions options;
+            options.Styles = styles;
+            const std::string out = Fragment(Wrap(c.Html), options);
+            // The style sheet's own end tag aside, which the message cannot make.
+            std::string shown = out;
+            if (shown.starts_with("<style>\n")) shown.erase(shown.find("</style>\n"), 9);
+            EXPECT_EQ(shown.find(c.Gone), std::string::npos) << c.Html << "\n-> " << out;
+            EXPECT_NE(out.find(c.Kept), std::string::npos) << c.Html << "\n-> " << out;
+            EXPECT_EQ(tarnock::test::UnclosedElements(out), "") << c.Html;
+            EXPECT_EQ(out.find("RTF side"), std::string::npos) << c.Html;
+        }
 }
 
 // Messages past the parser's bounds render their RTF, whole.
