@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnock::mail {
@@ -582,7 +583,8 @@ private:
                 continue;
             }
             std::string name = rule.As ? rule.As : gumbo_normalized_tagname(e.tag);
-            std::string attrs;
+            std::string& attrs = FAttrs;  // kept between elements, so its room is reused
+            attrs.clear();
             if (e.tag == GUMBO_TAG_A && !Link(e, attrs)) {
                 pushChildren();  // a link to nowhere safe: its text
                 continue;
@@ -591,7 +593,10 @@ private:
             // browser: written as a division.
             if (name == "p" && HoldsBlock(n)) name = "div";
             Attributes(e, rule, attrs);
-            FOut += "<" + name + attrs + ">";
+            FOut += '<';
+            FOut += name;
+            FOut += attrs;
+            FOut += '>';
             if (e.tag == GUMBO_TAG_BR || e.tag == GUMBO_TAG_COL) continue;
             const bool table = e.tag == GUMBO_TAG_TABLE;
             if (table) FTables.push_back(TableState(e));
@@ -739,18 +744,26 @@ private:
     // With a style sheet (as the HTML5 writer makes by default), a class of
     // the sheet for each declaration of Css, after the element's own
     // classes; inline styles stay for the style attribute.
-    void StyleClasses(std::string_view Css, std::string& Classes) {
-        if (FOptions.Styles != html5::TStyles::Classes) return;
-        for (size_t start = 0; start < Css.size();) {
-            size_t end = Css.find(';', start);
-            if (end == std::string_view::npos) end = Css.size();
-            if (end > start) {
-                if (!Classes.empty()) Classes += ' ';
-                Classes += FPrefix;
-                Classes += FStyles.ClassOf(std::string(Css.substr(start, end - start)));
+    void StyleClasses(const std::string& Css, std::string& Classes) {
+        if (FOptions.Styles != html5::TStyles::Classes || Css.empty()) return;
+        // A message repeats a few styles on every run: each list of
+        // declarations is split into its classes once.
+        auto [known, fresh] = FClassLists.try_emplace(Css);
+        if (fresh) {
+            for (size_t start = 0; start < Css.size();) {
+                size_t end = Css.find(';', start);
+                if (end == std::string::npos) end = Css.size();
+                if (end > start) {
+                    if (!known->second.empty()) known->second += ' ';
+                    known->second += FPrefix;
+                    known->second += FStyles.ClassOf(Css.substr(start, end - start));
+                }
+                start = end + 1;
             }
-            start = end + 1;
         }
+        if (known->second.empty()) return;
+        if (!Classes.empty()) Classes += ' ';
+        Classes += known->second;
     }
 
     // Tables' and fonts' presentational attributes as the same checked CSS.
@@ -874,8 +887,10 @@ private:
     TProgress& FProgress;
     const size_t FHtmlSize;
     std::string FOut;
-    size_t FBodyStart = 0;          // where the body starts in FOut
-    html5::TStyleRegistry FStyles;  // the classes of the style sheet
+    size_t FBodyStart = 0;                                     // where the body starts in FOut
+    html5::TStyleRegistry FStyles;                             // the classes of the style sheet
+    std::unordered_map<std::string, std::string> FClassLists;  // declarations to their classes
+    std::string FAttrs;                                        // the attributes of the element being written
     std::vector<TTable> FTables;
     std::vector<std::unique_ptr<std::string>> FNames;
     size_t FDepth = 0;
