@@ -5,6 +5,7 @@
 #include "Mail.h"
 #include "Output.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,11 +52,13 @@ void CheckSafe(std::string_view Html) {
             const std::string_view value = tag.substr(eq + 2, close - eq - 2);
             if (name == "src" && value.substr(0, 11) != "data:image/") Broken("remote load", std::string(value));
             if (name == "style" && value.find("url(") != std::string_view::npos) Broken("style", std::string(value));
-            // A scheme ends at the first ":" before any "/", "?" or "#"; else the link is relative.
-            if (name == "href" &&
-                !(value.substr(0, 5) == "http:" || value.substr(0, 6) == "https:" || value.substr(0, 7) == "mailto:" ||
-                  value.substr(0, 4) == "ftp:" || value.substr(0, 4) == "tel:" ||
-                  value.find(':') == std::string_view::npos || value.find(':') > value.find_first_of("/?#")))
+            // A scheme ends at the first ":" before any "/", "?" or "#"; else
+            // the link is relative. Schemes are read without case ("httpS:").
+            std::string scheme(value.substr(0, value.find(':') + 1));
+            for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "href" && !(scheme == "http:" || scheme == "https:" || scheme == "mailto:" ||
+                                    scheme == "ftp:" || scheme == "tel:" || value.find(':') == std::string_view::npos ||
+                                    value.find(':') > value.find_first_of("/?#")))
                 Broken("link", std::string(value));
             p = tag.find(' ', close);
         }

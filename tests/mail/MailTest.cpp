@@ -2,6 +2,7 @@
 // sanitizer that stands between a message and the page.
 #include "Compressed.h"
 #include "Encapsulated.h"
+#include "FuzzMail.h"
 #include "Html5Check.h"
 #include "Mail.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -380,6 +382,25 @@ TEST(Mail, ProgressRisesToTheEndAndCanStop) {
         o.Progress = [](int Percent) { return Percent < 50; };
         EXPECT_THROW(tarnock::mail::Convert(rtf, o), tarnock::html5::Error) << what;
     }
+}
+
+// The fuzz target's checks on the case files, under an option byte of each
+// kind, and on its recorded findings (tests/data/fuzz-regressions/mail-*). A
+// broken rule aborts with its name on standard error.
+TEST(MailFuzzReplay, CasesAndRegressions) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> inputs;
+    for (const auto& e : fs::directory_iterator(TARNOCK_MAIL_CASES))
+        for (const char* options : {"", "\x03", "\x42", "\xA5"})
+            inputs.push_back(options + ReadCase(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(std::string(TARNOCK_TEST_DATA) + "/fuzz-regressions")) {
+        if (e.path().filename().string().rfind("mail-", 0) != 0) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(inputs.size(), 12u);
+    for (const std::string& input : inputs)
+        tarnock::fuzz::MailEntry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
 // The tool: a folder of bodies, compressed and not, converts like any other,
