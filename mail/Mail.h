@@ -14,7 +14,8 @@
 // through, and nothing loads from elsewhere unless AllowRemoteImages says so.
 // The same bounds hold as for html5::Convert (output at most kOutputFactor
 // times the input plus kOutputSlack); a message too deeply nested or too
-// large to parse within them renders its RTF instead.
+// large to parse within them renders its RTF instead. Each thread that parsed
+// a message keeps up to 8 MB of the parser's memory for its next one.
 #pragma once
 
 #include "Html5.h"
