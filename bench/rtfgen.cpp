@@ -6,6 +6,9 @@
 // tarnock_rtfgen --pictures SIZE_MB OUTPUT: a document of about SIZE_MB
 // megabytes that is mostly Windows metafile pictures (shapes, text and a
 // bitmap each, as hex), for the picture converter's speed on large documents.
+// tarnock_rtfgen --mail SIZE_MB OUTPUT: an e-mail body of about SIZE_MB
+// megabytes as Outlook stores it (the sender's HTML wrapped in RTF).
+#include "MailGenerator.h"
 #include "RtfGenerator.h"
 
 #include <cstdio>
@@ -123,6 +126,22 @@ std::string Metafile(uint64_t& Seed, int Points) {
     return header + body;
 }
 
+int WriteMail(int argc, char** argv) {
+    const double megabytes = argc == 4 ? std::strtod(argv[2], nullptr) : 0;
+    if (!(megabytes > 0) || megabytes > 4096) {
+        std::cerr << "usage: tarnock_rtfgen --mail SIZE_MB OUTPUT\n";
+        return 2;
+    }
+    const std::string rtf = tarnock::bench::GenerateOutlookMail(size_t(megabytes * 1e6));
+    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    out.write(rtf.data(), std::streamsize(rtf.size()));
+    if (!out.flush()) {
+        std::cerr << "tarnock_rtfgen: cannot write \"" << argv[3] << "\"\n";
+        return 1;
+    }
+    return 0;
+}
+
 int WritePictures(int argc, char** argv) {
     const double megabytes = argc == 4 ? std::strtod(argv[2], nullptr) : 0;
     if (!(megabytes > 0) || megabytes > 4096) {
@@ -159,9 +178,10 @@ int WritePictures(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--set") return WriteSet(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "--pictures") return WritePictures(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--mail") return WriteMail(argc, argv);
     if (argc != 3) {
         std::cerr << "usage: tarnock_rtfgen SIZE_MB OUTPUT\n       tarnock_rtfgen --set COUNT MIN_KB MAX_KB FOLDER\n"
-                     "       tarnock_rtfgen --pictures SIZE_MB OUTPUT\n";
+                     "       tarnock_rtfgen --pictures SIZE_MB OUTPUT\n       tarnock_rtfgen --mail SIZE_MB OUTPUT\n";
         return 2;
     }
     char* end = nullptr;

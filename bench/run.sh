@@ -212,6 +212,30 @@ else
   echo "Markdown converter: not built (needs markdown/), no figures"
 fi
 
+# E-mail bodies: a generated Outlook body (the sender's HTML wrapped in RTF),
+# the recovered message beside the RTF side of the same bytes, and the
+# callgrind count of each.
+echo
+if cmake --build "$build" --target tarnock_bench_mail -j "$jobs" >/dev/null 2>&1; then
+  echo "E-mail bodies (tarnock --html5 --encapsulated html against --encapsulated rtf)"
+  mail=$data/mail-2mb.rtf
+  "$build/bench/tarnock_rtfgen" --mail 2 "$mail"
+  "$build/bench/tarnock_bench_mail" --runs "$runs" "$mail"
+  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
+    bytes=$(stat -c %s "$mail")
+    for series in rtf html; do
+      ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='tarnock::mail::Convert*' \
+             "$build/bench/tarnock_bench_mail" --only "$series" --runs 1 "$mail" 2>&1 >/dev/null |
+           sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+      [ -n "$ir" ] || continue
+      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
+      printf '  %-52s %7s\n' "mail::Convert, $series side, instructions/byte" "$per_byte"
+    done
+  fi
+else
+  echo "E-mail bodies: not built (needs mail/ and gumbo), no figures"
+fi
+
 # The WebAssembly module under Node against the native tool.
 echo
 bash bench/web.sh "$build" "$runs"

@@ -88,6 +88,9 @@ endif()
 if(TARGET tarnock_html5)
   tarnock_install_library(tarnock_html5 NAME html5 HEADERS Html5.h)
 endif()
+if(TARGET tarnock_mail)
+  tarnock_install_library(tarnock_mail NAME mail HEADERS Mail.h)
+endif()
 if(TARGET tarnock_text)
   tarnock_install_library(tarnock_text NAME text HEADERS Text.h)
 endif()
@@ -148,7 +151,8 @@ install(FILES ${PROJECT_BINARY_DIR}/TarnockConfig.cmake ${PROJECT_BINARY_DIR}/Ta
 
 # ---- pkg-config ---------------------------------------------------------------------
 # One file per standard C++ library (tarnock-platform, tarnock-converter,
-# tarnock-rtf, tarnock-html5, tarnock-markdown, each requiring what it links), and tarnock.pc
+# tarnock-rtf, tarnock-html5, tarnock-mail, tarnock-markdown, each requiring
+# what it links), and tarnock.pc
 # requiring them all. The prefix is found from where the .pc file lies
 # (${pcfiledir}), so an install under any --prefix or DESTDIR works without
 # --define-variable; the other directories are relative to it.
@@ -187,6 +191,8 @@ tarnock_pkg_config(tarnock_converter converter "tarnock-platform" "Tarnock's TTa
 tarnock_pkg_config(tarnock_rtf rtf "" "Tarnock's RTF reader: whole documents as events, UTF-8")
 tarnock_pkg_config(tarnock_pictures pictures "tarnock-rtf zlib" "Tarnock's pictures: Windows bitmaps and metafiles to PNG and SVG")
 tarnock_pkg_config(tarnock_html5 html5 "tarnock-rtf tarnock-pictures" "Tarnock's HTML5 converter: RTF to safe, semantic HTML5")
+tarnock_pkg_config(tarnock_mail mail "tarnock-html5 tarnock-rtf gumbo"
+                   "Tarnock's e-mail bodies: Outlook's encapsulated HTML and text recovered and sanitized")
 tarnock_pkg_config(tarnock_text text "tarnock-rtf" "Tarnock's plain-text converter: RTF to the visible text, UTF-8")
 tarnock_pkg_config(tarnock_markdown markdown "tarnock-html5 tarnock-rtf"
                    "Tarnock's Markdown converter: RTF to CommonMark with GitHub's tables")

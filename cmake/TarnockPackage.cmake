@@ -1,6 +1,6 @@
 # Debian packages by CPack, one for each install component (TarnockInstall.cmake):
 #
-#   tarnock            the tool and its man page (needs only the C++ runtime)
+#   tarnock            the tool and its man page (needs the C++ runtime and gumbo)
 #   libtarnock-dev     static libraries, headers, CMake and pkg-config files
 #   libtarnock-qt-dev  the Qt controls and context menu (when Qt is built)
 #   tarnock-demo       the demo program (pulls in Qt; kept out of the tool's package)
@@ -40,15 +40,18 @@ HTML 4 with font tags or CSS from the RTF of Windows' rich edit control.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtarnock-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# The static pictures library links zlib: its headers and library come with it.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS zlib1g-dev)
+# The static pictures library links zlib, the e-mail library gumbo: their
+# headers and libraries come with it.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "zlib1g-dev, libgumbo-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "RTF to HTML converter library - development files
 The libraries of the tarnock tool as static C++20 libraries with their
 headers: the HTML5 converter (safe, semantic HTML5 from whole RTF documents)
 on the RTF reader, which reports a document as events, and the converter
-component TTarnock. With a CMake package (find_package(Tarnock), targets
-Tarnock::html5, Tarnock::pictures, Tarnock::rtf, Tarnock::converter) and
-pkg-config files (tarnock, tarnock-html5, tarnock-pictures, tarnock-rtf,
+component TTarnock, and the e-mail library (Outlook's encapsulated HTML and
+text bodies recovered and sanitized). With a CMake package
+(find_package(Tarnock), targets Tarnock::html5, Tarnock::mail,
+Tarnock::pictures, Tarnock::rtf, Tarnock::converter) and pkg-config files
+(tarnock, tarnock-html5, tarnock-mail, tarnock-pictures, tarnock-rtf,
 tarnock-converter).")
 
 if(TARGET tarnock_qtplatform)

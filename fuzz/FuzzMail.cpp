@@ -5,6 +5,7 @@
 #include "Mail.h"
 #include "Output.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,30 +52,57 @@ void CheckSafe(std::string_view Html) {
             const std::string_view value = tag.substr(eq + 2, close - eq - 2);
             if (name == "src" && value.substr(0, 11) != "data:image/") Broken("remote load", std::string(value));
             if (name == "style" && value.find("url(") != std::string_view::npos) Broken("style", std::string(value));
-            // A scheme ends at the first ":" before any "/", "?" or "#"; else the link is relative.
-            if (name == "href" &&
-                !(value.substr(0, 5) == "http:" || value.substr(0, 6) == "https:" || value.substr(0, 7) == "mailto:" ||
-                  value.substr(0, 4) == "ftp:" || value.substr(0, 4) == "tel:" ||
-                  value.find(':') == std::string_view::npos || value.find(':') > value.find_first_of("/?#")))
+            // A scheme ends at the first ":" before any "/", "?" or "#"; else
+            // the link is relative. Schemes are read without case ("httpS:").
+            std::string scheme(value.substr(0, value.find(':') + 1));
+            for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "href" && !(scheme == "http:" || scheme == "https:" || scheme == "mailto:" ||
+                                    scheme == "ftp:" || scheme == "tel:" || value.find(':') == std::string_view::npos ||
+                                    value.find(':') > value.find_first_of("/?#")))
                 Broken("link", std::string(value));
             p = tag.find(' ', close);
         }
     }
 }
 
-void Check(std::string_view Input, const html5::TOptions& Options) {
+// The style sheet holds checked declarations only: nothing that loads,
+// escapes a rule or ends the element.
+void CheckSheet(std::string_view Html) {
+    for (size_t at = Html.find("<style>"); at != std::string_view::npos; at = Html.find("<style>", at + 1)) {
+        const size_t end = Html.find("</style>", at);
+        if (end == std::string_view::npos) Broken("style sheet", "unterminated");
+        const std::string_view sheet = Html.substr(at + 7, end - at - 7);
+        for (std::string_view bad : {"url(", "@", "\\", "<", "expression"})
+            if (sheet.find(bad) != std::string_view::npos) Broken("style sheet", std::string(sheet));
+    }
+}
+
+// Wrapped: Input is the bytes wrapped as a message's HTML, so whatever style
+// sheet the page has is the recovered message's (the RTF side is empty).
+void Check(std::string_view Input, const html5::TOptions& Options, bool Wrapped) {
+    // Each conversion reports rising shares up to 100 at most.
+    int last = -1;
+    html5::TOptions options = Options;
+    options.Progress = [&last](int Percent) {
+        if (Percent <= last || Percent > 100)
+            Broken("progress", std::to_string(last) + " then " + std::to_string(Percent));
+        last = Percent;
+        return true;
+    };
     std::string whole;
     try {
-        whole = mail::Convert(Input, Options);
+        whole = mail::Convert(Input, options);
     } catch (const html5::Error&) {
         return;
     }
     std::string chunked;
-    mail::Convert(Input, Options, [&](std::string_view Chunk) { chunked.append(Chunk); });
+    last = -1;
+    mail::Convert(Input, options, [&](std::string_view Chunk) { chunked.append(Chunk); });
     if (chunked != whole) Broken("sink form", "other bytes than the string form");
     std::string body;
+    last = -1;
     const std::string head =
-        mail::ConvertBodyFirst(Input, Options, [&](std::string_view Chunk) { body.append(Chunk); });
+        mail::ConvertBodyFirst(Input, options, [&](std::string_view Chunk) { body.append(Chunk); });
     if (head + body != whole) Broken("body-first form", "other bytes than the string form");
     if (whole.size() > html5::kOutputFactor * Input.size() + html5::kOutputSlack)
         Broken("output bound", std::to_string(whole.size()) + " bytes from " + std::to_string(Input.size()));
@@ -82,6 +110,7 @@ void Check(std::string_view Input, const html5::TOptions& Options) {
     const std::string unclosed = test::UnclosedElements(whole);
     if (!unclosed.empty()) Broken("elements", unclosed);
     CheckSafe(whole);
+    if (Wrapped) CheckSheet(whole);
 }
 
 }  // namespace
@@ -100,7 +129,7 @@ void MailEntry(const uint8_t* Data, size_t Size) {
         options.Encapsulated = (bits & 0x40) ? html5::TEncapsulated::Html : html5::TEncapsulated::Auto;
         if (bits & 0x80) options.ContentImages["a"] = std::string("\x89PNG\r\n\x1a\n", 8);
     }
-    Check(input, options);
+    Check(input, options, false);
     // The same bytes as the HTML of a message.
     std::string wrapped = "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag0 ";
     for (char c : input) {
@@ -108,7 +137,7 @@ void MailEntry(const uint8_t* Data, size_t Size) {
         wrapped.push_back(c);
     }
     wrapped += "}}";
-    Check(wrapped, options);
+    Check(wrapped, options, true);
 }
 
 void LzfuEntry(const uint8_t* Data, size_t Size) {

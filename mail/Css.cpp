@@ -10,6 +10,8 @@ namespace {
 
 // A value longer than this is no colour, length or list of fonts.
 constexpr size_t kMaxValueLength = 256;
+// The longest property name kept ("border-bottom-color"), with room to spare.
+constexpr size_t kMaxNameLength = 32;
 // A style attribute is read up to this many declarations.
 constexpr size_t kMaxDeclarations = 64;
 
@@ -82,11 +84,13 @@ std::string_view Trim(std::string_view S) {
     return S;
 }
 
-std::string Lower(std::string_view S) {
-    std::string l(S);
-    for (char& c : l)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return l;
+char ToLower(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
+
+bool EqualsNoCase(std::string_view S, std::string_view Lower) {
+    if (S.size() != Lower.size()) return false;
+    for (size_t i = 0; i < S.size(); ++i)
+        if (ToLower(S[i]) != Lower[i]) return false;
+    return true;
 }
 
 // A value of words, numbers, lengths, percentages and colours: letters,
@@ -95,19 +99,20 @@ std::string Lower(std::string_view S) {
 // anything that could end the declaration.
 bool PlainValue(std::string_view Value) {
     if (Value.empty() || Value.size() > kMaxValueLength) return false;
-    const std::string v = Lower(Value);
     int depth = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const char c = v[i];
+    for (size_t i = 0; i < Value.size(); ++i) {
+        const char c = ToLower(Value[i]);
         const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '#' || c == '.' ||
                         c == ',' || c == '%' || c == '-';
         if (ok) continue;
         if (c == '(') {
             // Only rgb(), rgba(), hsl() and hsla(), never nested.
             size_t start = i;
-            while (start > 0 && v[start - 1] >= 'a' && v[start - 1] <= 'z') --start;
-            const std::string_view fn = std::string_view(v).substr(start, i - start);
-            if (depth > 0 || (fn != "rgb" && fn != "rgba" && fn != "hsl" && fn != "hsla")) return false;
+            while (start > 0 && ToLower(Value[start - 1]) >= 'a' && ToLower(Value[start - 1]) <= 'z') --start;
+            const std::string_view fn = Value.substr(start, i - start);
+            if (depth > 0 || !(EqualsNoCase(fn, "rgb") || EqualsNoCase(fn, "rgba") || EqualsNoCase(fn, "hsl") ||
+                               EqualsNoCase(fn, "hsla")))
+                return false;
             ++depth;
             continue;
         }
@@ -143,26 +148,36 @@ std::string FontFamilies(std::string_view Value) {
 }  // namespace
 
 bool AppendCheckedDeclaration(std::string_view Name, std::string_view Value, std::string& Out) {
-    const std::string name = Lower(Trim(Name));
+    // The name in lower case, in place: no property known is longer.
+    Name = Trim(Name);
+    char lowered[kMaxNameLength];
+    if (Name.size() > kMaxNameLength) return false;
+    for (size_t i = 0; i < Name.size(); ++i) lowered[i] = ToLower(Name[i]);
+    const std::string_view name(lowered, Name.size());
+    if (!Known(name)) return false;
     std::string_view value = Trim(Value);
     // "!important" says nothing once the page's own rules are gone.
     const size_t bang = value.find('!');
-    if (bang != std::string_view::npos && Lower(Trim(value.substr(bang + 1))) == "important")
+    if (bang != std::string_view::npos && EqualsNoCase(Trim(value.substr(bang + 1)), "important"))
         value = Trim(value.substr(0, bang));
-    if (!Known(name) || value.size() > kMaxValueLength) return false;
-    std::string checked;
-    if (name == "font-family") {
-        checked = FontFamilies(value);
-        if (checked.empty()) return false;
-    } else if (PlainValue(value)) {
-        checked = Lower(value);
-    } else {
-        return false;
-    }
+    if (value.size() > kMaxValueLength) return false;
+    const size_t mark = Out.size();
     if (!Out.empty()) Out.push_back(';');
     Out += name;
     Out.push_back(':');
-    Out += checked;
+    if (name == "font-family") {
+        const std::string families = FontFamilies(value);
+        if (families.empty()) {
+            Out.resize(mark);
+            return false;
+        }
+        Out += families;
+    } else if (PlainValue(value)) {
+        for (char c : value) Out.push_back(ToLower(c));
+    } else {
+        Out.resize(mark);
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Css.h"
 #include "Encapsulated.h"
 #include "Safe.h"
+#include "Styles.h"
 #include "Writer.h"  // PrefixOf, AppendEscaped
 
 #include <gumbo.h>
@@ -16,7 +17,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnock::mail {
@@ -49,6 +52,12 @@ constexpr long kMaxPixels = 100000;
 
 // ---- the parser's memory -------------------------------------------------------
 
+// Chunks of the parser's memory kept on each thread between parses, at most
+// this many (8 MB: the parse of a message of about a megabyte): the next
+// parse reuses their pages instead of having the system map and clear new
+// ones, which cost a parse about as much as a fifth of its time.
+constexpr size_t kKeptChunks = 32;
+
 // Every allocation of one parse comes from here and is freed together, so a
 // parse that outgrows its budget can be abandoned at any point: the
 // allocator jumps back to Parse, past the parser's own frames (plain C, with
@@ -56,9 +65,10 @@ constexpr long kMaxPixels = 100000;
 // makes and drops many small strings, and nothing is given back before the
 // end anyway.
 struct TArena {
-    // Each chunk starts with the address of the one allocated before it, in
-    // a header as large as the strictest alignment.
+    // Each chunk starts with the address of the one allocated before it and
+    // its size, in a header as large as the strictest alignment.
     static constexpr size_t kAlign = alignof(std::max_align_t);
+    static_assert(kAlign >= 2 * sizeof(void*));
     static constexpr size_t kChunk = 256 * 1024;
     void* Last = nullptr;
     char* Free = nullptr;  // the unused rest of the current chunk
@@ -67,21 +77,46 @@ struct TArena {
     size_t Budget = 0;
     std::jmp_buf Overflow;
 
+    // Whole chunks of kChunk bytes that parses on this thread gave back.
+    struct TKept {
+        std::vector<void*> Chunks;
+        TKept() { Chunks.reserve(kKeptChunks); }  // so giving one back never allocates
+        ~TKept() {
+            for (void* c : Chunks) std::free(c);
+        }
+    };
+    static TKept& Kept() {
+        thread_local TKept kept;
+        return kept;
+    }
+
     // A chunk of Size bytes after its header; null past the budget.
     char* Chunk(size_t Size) {
         Used += Size + kAlign;
         if (Used > Budget) return nullptr;
-        void* block = std::malloc(Size + kAlign);
-        if (!block) return nullptr;
-        *static_cast<void**>(block) = Last;
+        void* block = nullptr;
+        std::vector<void*>& kept = Kept().Chunks;
+        if (Size == kChunk && !kept.empty()) {
+            block = kept.back();
+            kept.pop_back();
+        } else {
+            block = std::malloc(Size + kAlign);
+            if (!block) return nullptr;
+        }
+        static_cast<void**>(block)[0] = Last;
+        static_cast<size_t*>(block)[1] = Size;
         Last = block;
         return static_cast<char*>(block) + kAlign;
     }
 
     ~TArena() {
+        std::vector<void*>& kept = Kept().Chunks;
         while (Last) {
-            void* before = *static_cast<void**>(Last);
-            std::free(Last);
+            void* before = static_cast<void**>(Last)[0];
+            if (static_cast<size_t*>(Last)[1] == kChunk && kept.size() < kKeptChunks)
+                kept.push_back(Last);
+            else
+                std::free(Last);
             Last = before;
         }
     }
@@ -165,6 +200,31 @@ size_t NestingOf(std::string_view Html) {
     }
     return most;
 }
+
+// ---- progress ------------------------------------------------------------------
+
+// The shares of a recovered message's work, as Progress reports them: the
+// RTF read up to kReadShare percent, the parse up to kParsedShare (gumbo
+// reports nothing while it parses), the page written up to 100.
+constexpr int kReadShare = 15;
+constexpr int kParsedShare = 80;
+
+// Options.Progress as the HTML5 writer calls it: rising shares, and an Error
+// when the caller says stop.
+struct TProgress {
+    const std::function<bool(int Percent)>& Callback;
+    int Last = -1;
+
+    void Report(int Percent) {
+        if (!Callback || Percent <= Last) return;
+        Last = Percent;
+        if (!Callback(Percent)) throw html5::Error("the conversion was stopped");
+    }
+    // Part Done of Total, as a share between From and To.
+    void Report(int From, int To, uint64_t Done, uint64_t Total) {
+        if (Callback && Total > 0) Report(From + int(std::min(Done, Total) * uint64_t(To - From) / Total));
+    }
+};
 
 // ---- writing -------------------------------------------------------------------
 
@@ -417,31 +477,61 @@ std::string_view DataImage(std::string_view Src) {
     return {};
 }
 
-// Text as it goes into the page: controls other than tab, line feed and
-// carriage return are left out (C0, DEL and C1), the rest escaped.
+// Text as it goes into the page, escaped; the HTML5 writer's escaping also
+// leaves out the controls other than tab and line feed (C0, DEL and C1).
 void AppendText(std::string& Out, std::string_view Utf8, bool InAttribute) {
-    std::string clean;
-    clean.reserve(Utf8.size());
-    for (size_t i = 0; i < Utf8.size(); ++i) {
-        const unsigned char c = Utf8[i];
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) continue;
-        if (c == 0xC2 && i + 1 < Utf8.size() && uint8_t(Utf8[i + 1]) >= 0x80 && uint8_t(Utf8[i + 1]) <= 0x9F) {
-            ++i;
-            continue;
-        }
-        clean.push_back(char(c));
-    }
-    html5::AppendEscaped(Out, clean, InAttribute);
+    html5::AppendEscaped(Out, Utf8, InAttribute);
 }
+
+// What ends the start of a page: the style sheet goes before it.
+constexpr char kHeadEnd[] = "</head>\n<body>\n";
+
+std::string PageStart(const TOptions& Options, std::string_view Title) {
+    if (Options.Fragment) return {};
+    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    AppendText(h, Options.Title.empty() ? Title : std::string_view(Options.Title), false);
+    h += "</title>\n";
+    h += kHeadEnd;
+    return h;
+}
+
+std::string PageEnd(const TOptions& Options) { return Options.Fragment ? "\n" : "\n</body>\n</html>\n"; }
 
 class TWriter {
 public:
-    TWriter(const TOptions& Options, std::string Prefix, size_t Budget)
-        : FOptions(Options), FPrefix(std::move(Prefix)), FBudget(Budget) {}
+    TWriter(const TOptions& Options, std::string Prefix, size_t Budget, TProgress& Progress, size_t HtmlSize)
+        : FOptions(Options), FPrefix(std::move(Prefix)), FBudget(Budget), FProgress(Progress), FHtmlSize(HtmlSize) {}
 
-    std::string Title;
+    // The page of a parsed message: its start with the message's title (the
+    // head's title element), the body without the blank lines around it, and
+    // its end, written in one string. SizeHint is about how large the body
+    // will be.
+    std::string Page(const GumboNode* Document, size_t SizeHint) {
+        std::string title;
+        if (const GumboNode* head = HeadOf(Document)) TitleOf(head, title);
+        FOut = PageStart(FOptions, title);
+        FBodyStart = FOut.size();
+        FOut.reserve(FBodyStart + SizeHint);
+        Write(Document);
+        while (FOut.size() > FBodyStart && (FOut.back() == '\n' || FOut.back() == '\r' || FOut.back() == ' '))
+            FOut.pop_back();
+        const size_t text = std::min(FOut.size(), FOut.find_first_not_of("\r\n ", FBodyStart));
+        FOut.erase(FBodyStart, text - FBodyStart);
+        FOut += PageEnd(FOptions);
+        if (!FStyles.Empty()) {
+            // The sheet goes where the HTML5 writer puts its own: at the end
+            // of the head, or first in a fragment.
+            std::string sheet = "<style>\n";
+            FStyles.WriteSheet(sheet, FPrefix);
+            sheet += "</style>\n";
+            FOut.insert(FOptions.Fragment ? 0 : FBodyStart - std::strlen(kHeadEnd), sheet);
+        }
+        return std::move(FOut);
+    }
 
-    std::string Write(const GumboNode* Root) {
+private:
+    void Write(const GumboNode* Root) {
         // Depth-first with an explicit stack: a node, or the end tag to write.
         struct TStep {
             const GumboNode* Node;
@@ -462,6 +552,8 @@ public:
             }
             const GumboNode* n = step.Node;
             if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+                // Where the text was in the message tells how far the page is.
+                FProgress.Report(kParsedShare, 100, n->v.text.start_pos.offset, FHtmlSize);
                 AppendText(FOut, n->v.text.text, false);
                 continue;
             }
@@ -478,12 +570,11 @@ public:
                 continue;
             }
             const GumboElement& e = n->v.element;
-            if (e.tag == GUMBO_TAG_HEAD && Title.empty()) TitleOf(n);
             // Only HTML: SVG and MathML, with whatever they hold, never.
             if (e.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
             const TElementRule& rule = kRules.ByTag[e.tag];
             if (rule.Act == TAct::Drop) continue;
-            if (rule.Act == TAct::Unwrap || FDepth >= kMaxWrittenDepth || FOut.size() > FBudget) {
+            if (rule.Act == TAct::Unwrap || FDepth >= kMaxWrittenDepth || FOut.size() - FBodyStart > FBudget) {
                 pushChildren();
                 continue;
             }
@@ -492,7 +583,8 @@ public:
                 continue;
             }
             std::string name = rule.As ? rule.As : gumbo_normalized_tagname(e.tag);
-            std::string attrs;
+            std::string& attrs = FAttrs;  // kept between elements, so its room is reused
+            attrs.clear();
             if (e.tag == GUMBO_TAG_A && !Link(e, attrs)) {
                 pushChildren();  // a link to nowhere safe: its text
                 continue;
@@ -501,7 +593,10 @@ public:
             // browser: written as a division.
             if (name == "p" && HoldsBlock(n)) name = "div";
             Attributes(e, rule, attrs);
-            FOut += "<" + name + attrs + ">";
+            FOut += '<';
+            FOut += name;
+            FOut += attrs;
+            FOut += '>';
             if (e.tag == GUMBO_TAG_BR || e.tag == GUMBO_TAG_COL) continue;
             const bool table = e.tag == GUMBO_TAG_TABLE;
             if (table) FTables.push_back(TableState(e));
@@ -509,22 +604,29 @@ public:
             todo.push_back({nullptr, Intern(name), table});
             pushChildren();
         }
-        return std::move(FOut);
     }
 
-private:
     static constexpr size_t kMaxTitle = 1024;
 
-    // The text of the head's title element.
-    void TitleOf(const GumboNode* Head) {
-        const GumboVector& c = Head->v.element.children;
+    // The first element of Tag among N's children, or null.
+    static const GumboNode* ChildOf(const GumboNode* N, GumboTag Tag) {
+        const GumboVector& c = N->type == GUMBO_NODE_DOCUMENT ? N->v.document.children : N->v.element.children;
         for (size_t i = 0; i < c.length; ++i) {
             const auto* n = static_cast<const GumboNode*>(c.data[i]);
-            if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_TITLE) {
-                TextOf(n, Title, kMaxTitle);
-                return;
-            }
+            if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == Tag) return n;
         }
+        return nullptr;
+    }
+
+    // The head element: the parser always makes one, inside the html element.
+    static const GumboNode* HeadOf(const GumboNode* Document) {
+        const GumboNode* html = ChildOf(Document, GUMBO_TAG_HTML);
+        return html ? ChildOf(html, GUMBO_TAG_HEAD) : nullptr;
+    }
+
+    // The text of the head's title element.
+    static void TitleOf(const GumboNode* Head, std::string& Title) {
+        if (const GumboNode* title = ChildOf(Head, GUMBO_TAG_TITLE)) TextOf(title, Title, kMaxTitle);
     }
 
     struct TTable {
@@ -606,9 +708,21 @@ private:
         for (size_t start = 0; start < cls.size();) {
             size_t end = cls.find_first_of(" \t\n\r\f", start);
             if (end == std::string_view::npos) end = cls.size();
-            const std::string c = Id(cls.substr(start, end - start));
-            if (!c.empty()) classes += (classes.empty() ? "" : " ") + c;
+            const std::string_view name = cls.substr(start, end - start);
             start = end + 1;
+            // A class named as the style sheet's are (s1, s2, ...) would take
+            // their rules; the message's own rules are gone anyway.
+            if (name.size() > 1 && name[0] == 's' && name.find_first_not_of("0123456789", 1) == std::string_view::npos)
+                continue;
+            const std::string c = Id(name);
+            if (!c.empty()) classes += (classes.empty() ? "" : " ") + c;
+        }
+        std::string css;
+        if (FOptions.Styles != html5::TStyles::None) {
+            if (Rule.Style) css = Rule.Style;
+            Presentational(E, css);
+            AppendCheckedStyle(AttributeOf(E, "style"), css);
+            StyleClasses(css, classes);
         }
         if (!classes.empty()) Attribute(Attrs, "class", classes);
         for (const char* span : {"colspan", "rowspan"}) {
@@ -624,12 +738,32 @@ private:
             const long n = Pixels(AttributeOf(E, "start"));
             if (n >= 0) Attribute(Attrs, "start", std::to_string(n));
         }
-        if (FOptions.Styles == html5::TStyles::None) return;
-        std::string css;
-        if (Rule.Style) css = Rule.Style;
-        Presentational(E, css);
-        AppendCheckedStyle(AttributeOf(E, "style"), css);
-        if (!css.empty()) Attribute(Attrs, "style", css);
+        if (FOptions.Styles == html5::TStyles::Inline && !css.empty()) Attribute(Attrs, "style", css);
+    }
+
+    // With a style sheet (as the HTML5 writer makes by default), a class of
+    // the sheet for each declaration of Css, after the element's own
+    // classes; inline styles stay for the style attribute.
+    void StyleClasses(const std::string& Css, std::string& Classes) {
+        if (FOptions.Styles != html5::TStyles::Classes || Css.empty()) return;
+        // A message repeats a few styles on every run: each list of
+        // declarations is split into its classes once.
+        auto [known, fresh] = FClassLists.try_emplace(Css);
+        if (fresh) {
+            for (size_t start = 0; start < Css.size();) {
+                size_t end = Css.find(';', start);
+                if (end == std::string::npos) end = Css.size();
+                if (end > start) {
+                    if (!known->second.empty()) known->second += ' ';
+                    known->second += FPrefix;
+                    known->second += FStyles.ClassOf(Css.substr(start, end - start));
+                }
+                start = end + 1;
+            }
+        }
+        if (known->second.empty()) return;
+        if (!Classes.empty()) Classes += ' ';
+        Classes += known->second;
     }
 
     // Tables' and fonts' presentational attributes as the same checked CSS.
@@ -738,9 +872,11 @@ private:
             if (n >= 0) Attribute(attrs, dim, std::to_string(n));
         }
         if (FOptions.Styles != html5::TStyles::None) {
-            std::string css;
+            std::string css, classes;
             AppendCheckedStyle(AttributeOf(E, "style"), css);
-            if (!css.empty()) Attribute(attrs, "style", css);
+            StyleClasses(css, classes);
+            if (!classes.empty()) Attribute(attrs, "class", classes);
+            if (FOptions.Styles == html5::TStyles::Inline && !css.empty()) Attribute(attrs, "style", css);
         }
         FOut += "<img" + attrs + ">";
     }
@@ -748,7 +884,13 @@ private:
     const TOptions& FOptions;
     const std::string FPrefix;
     const size_t FBudget;  // past this many bytes, elements give only their text
+    TProgress& FProgress;
+    const size_t FHtmlSize;
     std::string FOut;
+    size_t FBodyStart = 0;                                     // where the body starts in FOut
+    html5::TStyleRegistry FStyles;                             // the classes of the style sheet
+    std::unordered_map<std::string, std::string> FClassLists;  // declarations to their classes
+    std::string FAttrs;                                        // the attributes of the element being written
     std::vector<TTable> FTables;
     std::vector<std::unique_ptr<std::string>> FNames;
     size_t FDepth = 0;
@@ -766,17 +908,6 @@ GumboOutput* Parse(std::string_view Html, TArena& Arena) {
     if (setjmp(Arena.Overflow) != 0) return nullptr;
     return gumbo_parse_with_options(&options, Html.data(), Html.size());
 }
-
-std::string PageStart(const TOptions& Options, std::string_view Title) {
-    if (Options.Fragment) return {};
-    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
-    h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    AppendText(h, Options.Title.empty() ? Title : std::string_view(Options.Title), false);
-    h += "</title>\n</head>\n<body>\n";
-    return h;
-}
-
-std::string PageEnd(const TOptions& Options) { return Options.Fragment ? "\n" : "\n</body>\n</html>\n"; }
 
 // The sender's plain text: paragraphs at blank lines, lines kept.
 std::string TextBody(std::string_view Text) {
@@ -810,15 +941,51 @@ std::string TextBody(std::string_view Text) {
 
 // The page of a recovered message, or nothing when Rtf wraps none that
 // Options take (or the HTML cannot be parsed within its bounds).
-std::optional<std::string> Recovered(std::string_view Rtf, const TOptions& Options) {
+std::optional<std::string> Sanitize(std::string_view Html, const TOptions& Options, std::string_view Source,
+                                    TProgress& Progress) {
+    const std::string prefix = html5::PrefixOf(Options, Source);
+    if (NestingOf(Html) > kMaxNesting) return std::nullopt;
+    TArena arena;
+    arena.Budget = kParseMemoryBase + kParseMemoryFactor * Html.size();
+    const GumboOutput* parsed = Parse(Html, arena);
+    if (!parsed) return std::nullopt;
+    Progress.Report(kParsedShare);
+    const size_t budget = html5::kOutputFactor * Source.size() + html5::kOutputSlack / 2;
+    TWriter writer(Options, prefix, budget, Progress, Html.size());
+    std::string page = writer.Page(parsed->document, std::min(Html.size(), budget));
+    Progress.Report(100);
+    return page;
+}
+
+// The page of a recovered message, or nothing when Rtf wraps none that
+// Options take (or the HTML cannot be parsed within its bounds).
+std::optional<std::string> Recovered(std::string_view Rtf, const TOptions& Options, TProgress& Progress) {
     if (Options.Encapsulated == html5::TEncapsulated::Rtf) return std::nullopt;
     const rtf::TEncapsulation kind = rtf::EncapsulationOf(Rtf);
     if (kind == rtf::TEncapsulation::None) return std::nullopt;
     if (kind == rtf::TEncapsulation::Text && Options.Encapsulated != html5::TEncapsulated::Auto) return std::nullopt;
-    const std::string content = rtf::Deencapsulate(Rtf);
-    if (kind == rtf::TEncapsulation::Html) return SanitizeHtml(content, Options, Rtf);
+    std::function<void(size_t)> read;
+    if (Options.Progress) read = [&](size_t Read) { Progress.Report(0, kReadShare, Read, Rtf.size()); };
+    const std::string content = rtf::Deencapsulate(Rtf, read);
+    Progress.Report(kReadShare);
+    if (kind == rtf::TEncapsulation::Html) return Sanitize(content, Options, Rtf, Progress);
     html5::PrefixOf(Options, Rtf);  // an invalid prefix is an error here too
-    return PageStart(Options, {}) + TextBody(content) + PageEnd(Options);
+    std::string page = PageStart(Options, {}) + TextBody(content) + PageEnd(Options);
+    Progress.Report(100);
+    return page;
+}
+
+// The options for the RTF side when recovering gave up after reporting
+// progress: the HTML5 writer's reports continue from there instead of
+// starting again at 0.
+TOptions Resumed(const TOptions& Options, TProgress& Progress) {
+    TOptions resumed = Options;
+    resumed.Progress = [&Progress](int Percent) {
+        if (Percent <= Progress.Last) return true;
+        Progress.Last = Percent;
+        return Progress.Callback(Percent);
+    };
+    return resumed;
 }
 
 // The document's RTF: Bytes, or a compressed body's.
@@ -830,54 +997,49 @@ std::string_view RtfOf(std::string_view Bytes, std::string& Holder) {
     }
 }
 
-void Sink(const std::string& Page, const html5::TSink& To) {
+void Sink(std::string_view Page, const html5::TSink& To) {
     // In pieces of the size the HTML5 writer hands over.
     constexpr size_t kChunk = 64 * 1024;
-    for (size_t i = 0; i < Page.size(); i += kChunk) To(std::string_view(Page).substr(i, kChunk));
+    for (size_t i = 0; i < Page.size(); i += kChunk) To(Page.substr(i, kChunk));
 }
 
 }  // namespace
 
 std::optional<std::string> SanitizeHtml(std::string_view Html, const TOptions& Options, std::string_view Source) {
-    const std::string prefix = html5::PrefixOf(Options, Source);
-    if (NestingOf(Html) > kMaxNesting) return std::nullopt;
-    TArena arena;
-    arena.Budget = kParseMemoryBase + kParseMemoryFactor * Html.size();
-    const GumboOutput* parsed = Parse(Html, arena);
-    if (!parsed) return std::nullopt;
-    const size_t budget = html5::kOutputFactor * Source.size() + html5::kOutputSlack / 2;
-    TWriter writer(Options, prefix, budget);
-    std::string body = writer.Write(parsed->document);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ')) body.pop_back();
-    body.erase(0, std::min(body.size(), body.find_first_not_of("\r\n ")));
-    return PageStart(Options, writer.Title) + body + PageEnd(Options);
+    TProgress progress{Options.Progress};
+    return Sanitize(Html, Options, Source, progress);
 }
 
 std::string Convert(std::string_view Bytes, const TOptions& Options) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) return std::move(*page);
-    return html5::Convert(rtf, Options);
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) return std::move(*page);
+    return progress.Last < 0 ? html5::Convert(rtf, Options) : html5::Convert(rtf, Resumed(Options, progress));
 }
 
 void Convert(std::string_view Bytes, const TOptions& Options, const html5::TSink& To) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) return Sink(*page, To);
-    html5::Convert(rtf, Options, To);
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) return Sink(*page, To);
+    if (progress.Last < 0) return html5::Convert(rtf, Options, To);
+    html5::Convert(rtf, Resumed(Options, progress), To);
 }
 
 std::string ConvertBodyFirst(std::string_view Bytes, const TOptions& Options, const html5::TSink& To) {
     std::string holder;
     const std::string_view rtf = RtfOf(Bytes, holder);
-    if (auto page = Recovered(rtf, Options)) {
+    TProgress progress{Options.Progress};
+    if (auto page = Recovered(rtf, Options, progress)) {
         // The head is the page up to <body>, as the HTML5 writer's is.
         const size_t body = Options.Fragment ? 0 : page->find("<body>\n") + 7;
-        Sink(page->substr(body), To);
+        Sink(std::string_view(*page).substr(body), To);
         page->resize(body);
         return std::move(*page);
     }
-    return html5::ConvertBodyFirst(rtf, Options, To);
+    if (progress.Last < 0) return html5::ConvertBodyFirst(rtf, Options, To);
+    return html5::ConvertBodyFirst(rtf, Resumed(Options, progress), To);
 }
 
 }  // namespace tarnock::mail

@@ -14,7 +14,8 @@
 // through, and nothing loads from elsewhere unless AllowRemoteImages says so.
 // The same bounds hold as for html5::Convert (output at most kOutputFactor
 // times the input plus kOutputSlack); a message too deeply nested or too
-// large to parse within them renders its RTF instead.
+// large to parse within them renders its RTF instead. Each thread that parsed
+// a message keeps up to 8 MB of the parser's memory for its next one.
 #pragma once
 
 #include "Html5.h"
@@ -26,6 +27,10 @@
 namespace tarnock::mail {
 
 // The forms of html5/Html5.h, with the same options, errors and output.
+// Options.Progress rises from 0 to 100 as there: through reading the RTF,
+// parsing the message (one report when the parse is done: the parser itself
+// reports nothing) and writing the page; a message that renders its RTF
+// instead goes on from the share already reported.
 std::string Convert(std::string_view Bytes, const html5::TOptions& Options = {});
 void Convert(std::string_view Bytes, const html5::TOptions& Options, const html5::TSink& Sink);
 std::string ConvertBodyFirst(std::string_view Bytes, const html5::TOptions& Options, const html5::TSink& Sink);

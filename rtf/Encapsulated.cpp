@@ -7,6 +7,8 @@
 #include "RtfReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +33,30 @@ int HexValue(char C) {
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
+}
+
+// The bytes that end a run of text: braces, the backslash and line ends.
+constexpr auto kEndsText = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'{', '}', '\\', '\r', '\n'}) t[c] = true;
+    return t;
+}();
+
+// Bytes of a code page as UTF-8, as codepage::DecodeToUtf8 gives them; the
+// single-byte pages through their ready-made table, a byte at a time without
+// a call per character.
+void AppendDecoded(int CodePage, std::string_view Bytes, std::string& Out) {
+    const codepage::TByteTable* table = codepage::ByteTable(CodePage);
+    if (!table) return codepage::DecodeToUtf8(CodePage, Bytes, Out);
+    // Each entry is copied whole (four bytes) and the end moved by its length.
+    const size_t at = Out.size();
+    Out.resize(at + Bytes.size() * 4);
+    char* p = Out.data() + at;
+    for (unsigned char b : Bytes) {
+        std::memcpy(p, table->Bytes[b].data(), 4);
+        p += table->Length[b];
+    }
+    Out.resize(size_t(p - Out.data()));
 }
 
 struct TWord {
@@ -106,12 +132,17 @@ constexpr TCharWord kCharWords[] = {
 
 class TPass {
 public:
-    explicit TPass(std::string_view In) : FIn(In) {}
+    TPass(std::string_view In, const std::function<void(size_t Read)>* Progress) : FIn(In), FProgress(Progress) {}
 
     std::string Run() {
         FOut.reserve(FIn.size() / 2);
         size_t pos = 0;
+        size_t report = FProgress ? 0 : FIn.size();  // where Progress is called next
         while (pos < FIn.size()) {
+            if (pos >= report) {
+                (*FProgress)(pos);
+                report = pos + kDeencapsulateProgressBytes;
+            }
             const char c = FIn[pos];
             if (c == '{') {
                 ++pos;
@@ -137,9 +168,13 @@ public:
                     continue;
                 }
                 Word(w);
+            } else if (c == '\r' || c == '\n') {
+                ++pos;  // line ends in RTF are no text
             } else {
-                ++pos;
-                if (c != '\r' && c != '\n') Byte(c);
+                // Text up to the next brace, backslash or line end, as one run.
+                const size_t start = pos;
+                while (pos < FIn.size() && !kEndsText[uint8_t(FIn[pos])]) ++pos;
+                Text(FIn.substr(start, pos - start));
             }
         }
         Flush();
@@ -166,13 +201,20 @@ private:
         return true;
     }
 
-    void Byte(char C) {
+    void Byte(char C) { Text(std::string_view(&C, 1)); }
+
+    // Bytes of text in the current font: those after a \u skipped as its
+    // fallback, the rest kept to be decoded with others of their code page.
+    void Text(std::string_view Run) {
         FGroupStart = FOptional = false;
-        if (SkippedAfterUnicode() || !Emitting()) return;
+        const size_t skipped = std::min(size_t(FSkip), Run.size());
+        FSkip -= int(skipped);
+        Run.remove_prefix(skipped);
+        if (Run.empty() || !Emitting()) return;
         const int cp = CodePage();
         if (!FPending.empty() && cp != FPendingPage) Flush();
         FPendingPage = cp;
-        FPending.push_back(C);
+        FPending.append(Run);
     }
 
     void Flush() {
@@ -181,7 +223,7 @@ private:
             FHighSurrogate = 0;
             FOut.append(kReplacementCharacter);
         }
-        codepage::DecodeToUtf8(FPendingPage, FPending, FOut);
+        AppendDecoded(FPendingPage, FPending, FOut);
         FPending.clear();
     }
 
@@ -385,6 +427,7 @@ private:
     }
 
     std::string_view FIn;
+    const std::function<void(size_t Read)>* FProgress;  // null: nobody asks
     std::string FOut;
     TGroupState FState;
     std::vector<TGroupState> FStack;
@@ -439,6 +482,10 @@ TEncapsulation EncapsulationOf(std::string_view Rtf) {
     return TEncapsulation::None;
 }
 
-std::string Deencapsulate(std::string_view Rtf) { return TPass(Rtf).Run(); }
+std::string Deencapsulate(std::string_view Rtf) { return TPass(Rtf, nullptr).Run(); }
+
+std::string Deencapsulate(std::string_view Rtf, const std::function<void(size_t Read)>& Progress) {
+    return TPass(Rtf, Progress ? &Progress : nullptr).Run();
+}
 
 }  // namespace tarnock::rtf

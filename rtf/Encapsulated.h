@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ TEncapsulation EncapsulationOf(std::string_view Rtf);
 // result is at most 3 times the size of Rtf and always valid UTF-8; damaged
 // input is read as far as it makes sense and never throws.
 std::string Deencapsulate(std::string_view Rtf);
+
+// The same, calling Progress with how many bytes of Rtf have been read every
+// kDeencapsulateProgressBytes or so; what Progress throws leaves Deencapsulate.
+constexpr size_t kDeencapsulateProgressBytes = 64 * 1024;
+std::string Deencapsulate(std::string_view Rtf, const std::function<void(size_t Read)>& Progress);
 
 }  // namespace tarnock::rtf

@@ -57,16 +57,18 @@ done
 lib=/usr/lib/$multiarch
 has tarnock /usr/bin/tarnock /usr/share/man/man1/tarnock.1.gz
 [ "$(contents tarnock | grep -cE '^/usr/(include|lib)/.+[^/]$' || true)" = 0 ] || fail "tarnock holds library files"
-depends_on tarnock 'libc6 ' 'libstdc\+\+6 '
+depends_on tarnock 'libc6 ' 'libstdc\+\+6 ' 'libgumbo1 '
 ! grep -qi qt <<<"$(field tarnock Depends)" || fail "tarnock depends on Qt: $(field tarnock Depends)"
 
 has libtarnock-dev /usr/include/tarnock/cTarnock.h /usr/include/tarnock/Classes.h \
   /usr/include/tarnock/SysUtils.h /usr/include/tarnock/RichEditIntf.h \
   "$lib/libtarnock_converter.a" "$lib/libtarnock_platform.a" \
+  /usr/include/tarnock/Mail.h "$lib/libtarnock_mail.a" "$lib/pkgconfig/tarnock-mail.pc" \
   "$lib/cmake/Tarnock/TarnockConfig.cmake" "$lib/cmake/Tarnock/TarnockConfigVersion.cmake" \
   "$lib/cmake/Tarnock/TarnockTargets.cmake" "$lib/cmake/Tarnock/TarnockTargets-release.cmake" \
   "$lib/pkgconfig/tarnock.pc"
 ! contents libtarnock-dev | grep -qE 'Scanner\.h|/usr/bin/.' || fail "libtarnock-dev holds an internal header or a program"
+depends_on libtarnock-dev 'zlib1g-dev' 'libgumbo-dev'
 
 if [[ " ${packages[*]} " == *" tarnock-demo "* ]]; then
   has libtarnock-qt-dev /usr/include/tarnock/RichEdit.h /usr/include/tarnock/RichPopup.h \

@@ -2,8 +2,8 @@
 # Installs the Release build into a temporary prefix (DESTDIR) and uses it from
 # outside the tree, as a dependency: a CMake project with find_package(Tarnock
 # CONFIG REQUIRED), compiler calls with pkg-config alone (the component, and
-# the HTML5 converter with only its own .pc file), and with Qt a program on
-# the rich edit control and context menu. Each converts a document. Then no
+# the HTML5 converter and the e-mail library each with only its own .pc file),
+# and with Qt a program on the rich edit control and context menu. Each converts a document. Then no
 # installed file may hold a path of the source or build tree.
 #
 #   install_test.sh RELEASE_BUILD_DIR SOURCE_DIR VERSION
@@ -73,6 +73,17 @@ cmake -S "$tmp/consumer" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DW
 cmake --build "$tmp/cmake-build" -j 2 >/dev/null || fail "the CMake consumer does not build"
 "$tmp/cmake-build/consumer" "$doc" "$tmp/cmake.html"
 check_html "$tmp/cmake.html" "find_package consumer"
+# An e-mail body through the mail library: the page is the tool's, with the
+# sender's table and without the remote style sheet.
+mail_doc=$src/tests/mail/cases/newsletter.rtf
+"$prefix/bin/tarnock" --html5 --title Consumer "$mail_doc" -o "$tmp/mail-expected.html"
+check_mail() {
+  cmp "$tmp/mail-expected.html" "$1" || fail "$2: page differs from the tool's"
+  grep -qF '<table' "$1" || fail "$2: no table in the page"
+  ! grep -qF 'tracker.example' "$1" || fail "$2: a remote address in the page"
+}
+"$tmp/cmake-build/mail_consumer" "$mail_doc" > "$tmp/cmake-mail.html"
+check_mail "$tmp/cmake-mail.html" "find_package mail consumer"
 if [ $with_qt = ON ]; then
   QT_QPA_PLATFORM=offscreen "$tmp/cmake-build/qt_consumer" "$doc" > "$tmp/qt.html"
   grep -q '<B>bold</B>' "$tmp/qt.html" || fail "Qt consumer: no bold text in the HTML"
@@ -80,7 +91,7 @@ fi
 
 # pkg-config finds the prefix from where its files lie: no --define-variable.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-for p in tarnock tarnock-platform tarnock-converter tarnock-rtf tarnock-pictures tarnock-html5 tarnock-text tarnock-markdown; do
+for p in tarnock tarnock-platform tarnock-converter tarnock-rtf tarnock-pictures tarnock-html5 tarnock-mail tarnock-text tarnock-markdown; do
   [ "$(pkg-config --modversion $p)" = "$3" ] || fail "pkg-config $p: version $(pkg-config --modversion $p), not $3"
 done
 # shellcheck disable=SC2046
@@ -98,6 +109,13 @@ cmp "$tmp/html5-expected.html" "$tmp/html5.html" || fail "pkg-config HTML5 consu
 for piece in '<title>Consumer</title>' '<strong>bold</strong>' '&lt;tag&gt;'; do
   grep -qF "$piece" "$tmp/html5.html" || fail "pkg-config HTML5 consumer: no $piece in the page"
 done
+
+# The e-mail library with only its own .pc file.
+# shellcheck disable=SC2046
+g++ -o "$tmp/mail-consumer" "$tmp/consumer/mail_consumer.cpp" $(pkg-config --cflags --libs tarnock-mail) \
+  || fail "the pkg-config mail consumer does not build"
+"$tmp/mail-consumer" "$mail_doc" > "$tmp/pc-mail.html"
+check_mail "$tmp/pc-mail.html" "pkg-config mail consumer"
 
 # No path of the trees in any installed file, text or binary.
 for tree in "$src" "$build"; do

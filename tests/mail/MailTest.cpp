@@ -2,6 +2,7 @@
 // sanitizer that stands between a message and the page.
 #include "Compressed.h"
 #include "Encapsulated.h"
+#include "FuzzMail.h"
 #include "Html5Check.h"
 #include "Mail.h"
 
@@ -10,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,7 +140,9 @@ TEST(Encapsulated, EitherOrderOfTheTwoFormsKeepsTheRewrittenOne) {
 }
 
 TEST(Mail, HtmlBodyKeepsTablesAndLinks) {
-    const std::string out = Fragment(ReadCase("newsletter.rtf"));
+    TOptions inlineStyles;
+    inlineStyles.Styles = tarnock::html5::TStyles::Inline;
+    const std::string out = Fragment(ReadCase("newsletter.rtf"), inlineStyles);
     EXPECT_EQ(tarnock::test::UnclosedElements(out), "");
     for (const char* part :
          {"<table style=\"width:600px;background-color:#eeeeee;border:1px solid\">",
@@ -147,6 +154,91 @@ TEST(Mail, HtmlBodyKeepsTablesAndLinks) {
     // leaves no placeholder, and the RTF side is not there.
     for (const char* gone : {"<style", "url(", "tracker.example", "HYPERLINK"})
         EXPECT_EQ(out.find(gone), std::string::npos) << gone << " in\n" << out;
+}
+
+// The words a reader sees in a fragment: text outside tags, entities decoded,
+// split at white space, each punctuation mark a word of its own. The style
+// sheet is no text, and neither is an image's placeholder (the alt text shown
+// for an image not loaded), which the RTF side has no counterpart of.
+std::vector<std::string> VisibleWords(std::string_view Html) {
+    constexpr std::string_view kStyle = "<style", kImage = "<span class=\"m-image\">";
+    std::string text;
+    for (size_t i = 0; i < Html.size();) {
+        const std::string_view rest = Html.substr(i);
+        if (rest.starts_with(kStyle) || rest.starts_with(kImage)) {
+            const std::string_view end = rest.starts_with(kStyle) ? "</style>" : "</span>";
+            i = std::min(Html.size(), Html.find(end, i) + end.size());
+        } else if (Html[i] == '<') {
+            i = std::min(Html.size(), Html.find('>', i) + 1);
+            text += ' ';
+        } else if (Html[i] == '&') {
+            static const std::pair<std::string_view, const char*> kEntities[] = {
+                {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
+            const auto* e = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [&](const auto& E) { return rest.starts_with(E.first); });
+            text += e != std::end(kEntities) ? e->second : "&";
+            i += e != std::end(kEntities) ? e->first.size() : 1;
+        } else {
+            text += Html[i++];
+        }
+    }
+    std::vector<std::string> words;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
+        const bool nbsp = c == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) == 0xA0;
+        if (c <= ' ' || nbsp) {
+            i += nbsp;
+            inWord = false;
+        } else if (std::isalnum(c) || c >= 0x80) {
+            if (!inWord) words.emplace_back();
+            words.back() += char(c);
+            inWord = true;
+        } else {
+            words.emplace_back(1, char(c));
+            inWord = false;
+        }
+    }
+    return words;
+}
+
+// The sender's message holds the words of Outlook's rendering of it, in order,
+// none lost and none added (outlook.rtf: tarnock_rtfgen --mail 0.008).
+TEST(Mail, WordsMatchTheRtfSide) {
+    TOptions rtfSide;
+    rtfSide.Encapsulated = TEncapsulated::Rtf;
+    for (const char* name : {"newsletter.rtf", "outlook.rtf"}) {
+        const std::string body = ReadCase(name);
+        const std::vector<std::string> recovered = VisibleWords(Fragment(body)),
+                                       rendered = VisibleWords(Fragment(body, rtfSide));
+        EXPECT_GT(rendered.size(), 10u) << name;
+        EXPECT_EQ(recovered, rendered) << name;
+    }
+}
+
+// The message's styles come as the HTML5 writer's own do: a style sheet in
+// the head with a class per declaration (the default), style attributes, or
+// none at all.
+TEST(Mail, StylesFollowTheOptions) {
+    using tarnock::html5::TStyles;
+    const std::string body = ReadCase("newsletter.rtf");
+    for (const TStyles styles : {TStyles::Classes, TStyles::Inline, TStyles::None}) {
+        TOptions options;
+        options.Styles = styles;
+        const std::string page = tarnock::mail::Convert(body, options);
+        const size_t sheet = page.find("<style>\n"), head = page.find("</head>");
+        EXPECT_EQ(sheet != std::string::npos, styles == TStyles::Classes) << page;
+        EXPECT_EQ(page.find(" style=\"") != std::string::npos, styles == TStyles::Inline) << page;
+        EXPECT_EQ(page.find("width:600px") != std::string::npos, styles != TStyles::None) << page;
+        if (styles != TStyles::Classes) continue;
+        EXPECT_LT(sheet, head);
+        // Each declaration once in the sheet, named by the elements.
+        const size_t rule = page.find("{width:600px}");
+        ASSERT_LT(rule, head);
+        const std::string name = page.substr(page.rfind('.', rule) + 1, rule - page.rfind('.', rule) - 1);
+        EXPECT_NE(page.find("<table class=\"" + name + " "), std::string::npos) << page;
+        EXPECT_EQ(tarnock::test::UnclosedElements(page), "");
+    }
 }
 
 TEST(Mail, PageTakesTheMessageTitle) {
@@ -229,18 +321,24 @@ TEST(Mail, HostileBodiesAreNeutralised) {
         {"<p>t<svg><script>alert(1)</script><a xlink:href=\"javascript:x\">s</a></svg></p>", "svg", "t"},
         {"<p>t<math><mi xlink:href=\"javascript:x\">m</mi></math></p>", "math", "t"},
         {"<object data=\"x.swf\"></object><embed src=\"x.swf\"><p>t</p>", "swf", "t"},
-        {"<p onclick=\"x()\" id=\"a\" class=\"b c\">t</p>", "onclick", "<p id=\"m-a\" class=\"m-b m-c\">t</p>"},
+        {"<p onclick=\"x()\" id=\"a\" class=\"b s1 c\">t</p>", "onclick", "<p id=\"m-a\" class=\"m-b m-c\">t</p>"},
         {"<p><a href=\"http://ok.example/\" target=\"_top\" ping=\"http://e/\">t</a></p>", "target", "ok.example"},
         {"<p><font face=\"x';}</style><script>\" color=\"red\">t</font></p>", "</style", "color:red"},
         {"<p title=\"&quot;><script>x</script>\">t</p>", "<script", "t"},
     };
-    for (const auto& c : cases) {
-        const std::string out = Fragment(Wrap(c.Html));
-        EXPECT_EQ(out.find(c.Gone), std::string::npos) << c.Html << "\n-> " << out;
-        EXPECT_NE(out.find(c.Kept), std::string::npos) << c.Html << "\n-> " << out;
-        EXPECT_EQ(tarnock::test::UnclosedElements(out), "") << c.Html;
-        EXPECT_EQ(out.find("RTF side"), std::string::npos) << c.Html;
-    }
+    for (const auto styles : {tarnock::html5::TStyles::Classes, tarnock::html5::TStyles::Inline})
+        for (const auto& c : cases) {
+            TOptions options;
+            options.Styles = styles;
+            const std::string out = Fragment(Wrap(c.Html), options);
+            // The style sheet's own end tag aside, which the message cannot make.
+            std::string shown = out;
+            if (shown.starts_with("<style>\n")) shown.erase(shown.find("</style>\n"), 9);
+            EXPECT_EQ(shown.find(c.Gone), std::string::npos) << c.Html << "\n-> " << out;
+            EXPECT_NE(out.find(c.Kept), std::string::npos) << c.Html << "\n-> " << out;
+            EXPECT_EQ(tarnock::test::UnclosedElements(out), "") << c.Html;
+            EXPECT_EQ(out.find("RTF side"), std::string::npos) << c.Html;
+        }
 }
 
 // Messages past the parser's bounds render their RTF, whole.
@@ -255,6 +353,54 @@ TEST(Mail, TooDeepOrTooCostlyMessagesRenderTheirRtf) {
     const std::string out = Fragment(Wrap(costly));
     EXPECT_LE(out.size(), tarnock::html5::kOutputFactor * Wrap(costly).size() + tarnock::html5::kOutputSlack);
     EXPECT_EQ(tarnock::test::UnclosedElements(out), "");
+}
+
+// Progress rises as the HTML5 writer's does, through the recovered path and
+// through the RTF side a message too deep falls back to, and stops it.
+TEST(Mail, ProgressRisesToTheEndAndCanStop) {
+    std::string html, text = "{\\rtf1\\ansi\\fromtext ";
+    for (int i = 0; i < 4000; ++i) {
+        html += "<p>Paragraph <b>" + std::to_string(i) + "</b> of the message.</p>\n";
+        text += "Line " + std::to_string(i) + " of the message.\\par\n";
+    }
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<div>";
+    const std::pair<const char*, std::string> bodies[] = {
+        {"html", Wrap(html)}, {"text", text + "}"}, {"too deep", Wrap(deep + html)}};
+    for (const auto& [what, rtf] : bodies) {
+        std::vector<int> seen;
+        TOptions o;
+        o.Progress = [&](int Percent) {
+            seen.push_back(Percent);
+            return true;
+        };
+        std::string streamed;
+        tarnock::mail::Convert(rtf, o, [&](std::string_view C) { streamed += C; });
+        ASSERT_GE(seen.size(), 3u) << what;
+        for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << what;
+        EXPECT_EQ(seen.back(), 100) << what;
+        o.Progress = [](int Percent) { return Percent < 50; };
+        EXPECT_THROW(tarnock::mail::Convert(rtf, o), tarnock::html5::Error) << what;
+    }
+}
+
+// The fuzz target's checks on the case files, under an option byte of each
+// kind, and on its recorded findings (tests/data/fuzz-regressions/mail-*). A
+// broken rule aborts with its name on standard error.
+TEST(MailFuzzReplay, CasesAndRegressions) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> inputs;
+    for (const auto& e : fs::directory_iterator(TARNOCK_MAIL_CASES))
+        for (const char* options : {"", "\x03", "\x42", "\xA5"})
+            inputs.push_back(options + ReadCase(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(std::string(TARNOCK_TEST_DATA) + "/fuzz-regressions")) {
+        if (e.path().filename().string().rfind("mail-", 0) != 0) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(inputs.size(), 12u);
+    for (const std::string& input : inputs)
+        tarnock::fuzz::MailEntry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
 // The tool: a folder of bodies, compressed and not, converts like any other,
