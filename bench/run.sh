@@ -137,11 +137,11 @@ if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
 fi
 
 # Instructions per input byte that callgrind counts in function FN of
-# BENCH run with --only SERIES on the first file (the bench runs it twice:
+# BENCH run with --only SERIES on FILE, or the first file (the bench runs it twice:
 # a warm-up and the measured run); nothing when valgrind is missing or
 # BENCH_CALLGRIND=0.
 per_byte() {
-  local bench=$1 series=$2 fn=$3 f=${files[0]} ir
+  local bench=$1 series=$2 fn=$3 f=${4:-${files[0]}} ir
   command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ] || return 0
   ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$fn" \
          "$build/bench/$bench" --only "$series" --runs 1 "$f" 2>&1 >/dev/null |
@@ -221,17 +221,10 @@ if cmake --build "$build" --target tarnock_bench_mail -j "$jobs" >/dev/null 2>&1
   mail=$data/mail-2mb.rtf
   "$build/bench/tarnock_rtfgen" --mail 2 "$mail"
   "$build/bench/tarnock_bench_mail" --runs "$runs" "$mail"
-  if command -v valgrind >/dev/null && [ "${BENCH_CALLGRIND:-1}" != 0 ]; then
-    bytes=$(stat -c %s "$mail")
-    for series in rtf html; do
-      ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='tarnock::mail::Convert*' \
-             "$build/bench/tarnock_bench_mail" --only "$series" --runs 1 "$mail" 2>&1 >/dev/null |
-           sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-      [ -n "$ir" ] || continue
-      per_byte=$(awk -v ir="$ir" -v b="$bytes" 'BEGIN { printf "%.1f", ir / 2 / b }')
-      printf '  %-52s %7s\n' "mail::Convert, $series side, instructions/byte" "$per_byte"
-    done
-  fi
+  for series in rtf html; do
+    figure=$(per_byte tarnock_bench_mail "$series" 'tarnock::mail::Convert*' "$mail")
+    [ -z "$figure" ] || printf '  %-52s %7s\n' "mail::Convert, $series side, instructions/byte" "$figure"
+  done
 else
   echo "E-mail bodies: not built (needs mail/ and gumbo), no figures"
 fi
