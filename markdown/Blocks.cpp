@@ -161,7 +161,8 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
         return;
     }
     FNote = N;
-    FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    // Comments are left out: this writer has no option to keep them.
+    FNoteHidden = (N.MarkFormat.Hidden && !FOptions.KeepHidden) || N.Kind == rtf::TNoteKind::Comment;
     if (FInParagraph && !FNoteHidden) {
         CheckClosed('[');
         BeforeContent(true);
