@@ -51,7 +51,7 @@ uintptr_t InputBuffer(size_t Size) {
 }
 
 TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, bool ShowRevisions,
-                const std::string& Title, const std::string& Prefix) {
+                bool KeepComments, const std::string& Title, const std::string& Prefix) {
     TResult Result;
     try {
         tarnock::html5::TOptions Options;
@@ -61,6 +61,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
         Options.Headers = Headers;
         Options.KeepHidden = KeepHidden;
         Options.ShowRevisions = ShowRevisions;
+        Options.KeepComments = KeepComments;
         Options.Title = Title;
         Options.Prefix = Prefix;
         Run.Html = tarnock::html5::Convert(Run.Input, Options);
@@ -79,7 +80,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
 constexpr std::array<tarnock::text::TParagraphs, 2> ParagraphsByIndex = {tarnock::text::TParagraphs::Blank,
                                                                          tarnock::text::TParagraphs::Line};
 
-TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden) {
+TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden, bool KeepComments) {
     TResult Result;
     try {
         tarnock::text::TOptions Options;
@@ -87,6 +88,7 @@ TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHid
         Options.Links = Links;
         Options.Pictures = Pictures;
         Options.KeepHidden = KeepHidden;
+        Options.KeepComments = KeepComments;
         Run.Html = tarnock::text::Convert(Run.Input, Options);
         Result.Ok = true;
         Result.Html = reinterpret_cast<uintptr_t>(Run.Html.data());
