@@ -93,9 +93,11 @@ constexpr size_t kMaxFieldInstruction = 64 * 1024;
 // titles, not content, and the reader keeps them while it reads.
 constexpr size_t kMaxNameLength = 1024;
 constexpr size_t kMaxInfoText = 64 * 1024;
-// A comment's initials (\atnid) are cut after this many bytes: consumers
-// repeat them in each mark of the comment, and Word keeps nine characters.
-constexpr size_t kMaxInitials = 32;
+// A comment's initials (\atnid) are cut after this many bytes (at a
+// character boundary): consumers repeat them in each mark of the comment,
+// escaped, so they count several times in an output's bound; Word keeps
+// nine characters.
+constexpr size_t kMaxInitials = 16;
 // A picture's bytes are held until its event is handed over; a picture larger
 // than this is reported with its kind and size but no bytes (TPicture::Dropped),
 // so a hostile document cannot make the reader hold more than this per picture
