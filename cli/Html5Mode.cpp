@@ -1,10 +1,10 @@
 // tarnock [--fragment] [--inline-styles | --no-styles] [--no-images]
-//         [--no-headers] [--keep-hidden] [--show-revisions] [--title TEXT] [--prefix P]
+//         [--no-headers] [--keep-hidden] [--show-revisions] [--keep-comments] [--title TEXT] [--prefix P]
 //         [--encapsulated auto|html|rtf] [--allow-remote-images] [--no-overwrite] [--progress]
 //         [INPUT] [-o OUTPUT]
 // tarnock [OPTION]... -d OUTDIR [-r] [-j N] INPUT...   (batch mode, Batch.h)
 // tarnock --to text [--text-paragraphs=blank|line] [--text-links]
-//         [--text-pictures] [--keep-hidden] ... [INPUT] [-o OUTPUT]
+//         [--text-pictures] [--keep-hidden] [--keep-comments] ... [INPUT] [-o OUTPUT]
 //
 // The tool's default mode (Formats.h says when the component's is chosen),
 // which writes plain text instead of the page with --to text.
@@ -81,6 +81,9 @@ constexpr const char* kHelp =
     "      --keep-hidden    write hidden text too\n"
     "      --show-revisions show deleted text as <del> and inserted text as <ins>\n"
     "                       (default: deleted text left out, inserted text plain)\n"
+    "      --keep-comments  write the document's comments in a section after the\n"
+    "                       body, each linked from a mark in the text like a note\n"
+    "                       (default: comments left out)\n"
     "      --text-paragraphs=blank|line  with --to text: paragraphs apart by a blank\n"
     "                       line (the default) or by one line break\n"
     "      --text-links     with --to text: a link's target after its text, <URL>\n"

@@ -50,6 +50,8 @@ bool TPageFlags::Read(const std::string& Name, bool Attached, const std::functio
         FOptions.KeepHidden = true;
     else if (Name == "show-revisions")
         FOptions.ShowRevisions = true;
+    else if (Name == "keep-comments")
+        FOptions.KeepComments = true;
     else if (Name == "allow-remote-images")
         FOptions.AllowRemoteImages = true;
     else

@@ -1,6 +1,6 @@
 // The flags of tarnock --html5 that shape the page (--fragment,
 // --inline-styles, --no-styles, --no-images, --no-headers, --keep-hidden,
-// --show-revisions, --title, --prefix, --encapsulated, --allow-remote-images), read
+// --show-revisions, --keep-comments, --title, --prefix, --encapsulated, --allow-remote-images), read
 // the same way by the tool's command line and by the HTML5 case tests.
 #pragma once
 

@@ -31,6 +31,8 @@ bool ReadTextFlag(text::TOptions& Options, const std::string& Name, bool Attache
         Options.Pictures = true;
     else if (Name == "keep-hidden")
         Options.KeepHidden = true;
+    else if (Name == "keep-comments")
+        Options.KeepComments = true;
     else
         return false;
     if (Attached) throw UsageError{"option '--" + Name + "' takes no argument"};

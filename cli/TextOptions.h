@@ -1,5 +1,5 @@
 // The flags of tarnock --to text that shape the text (--text-paragraphs,
-// --text-links, --text-pictures, --keep-hidden), read the same way by the
+// --text-links, --text-pictures, --keep-hidden, --keep-comments), read the same way by the
 // tool's command line and by the text case tests.
 #pragma once
 

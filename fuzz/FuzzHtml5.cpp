@@ -32,6 +32,7 @@ void Html5Entry(const uint8_t* Data, size_t Size) {
                                                 : html5::TStyles::None;
         options.Images = !(bits & 0x20);
         options.KeepHidden = bits & 0x40;
+        options.KeepComments = bits & 0x40;  // no bit is free: what hides text is kept together
         options.ShowRevisions = bits & 0x10;
         if (bits & 0x80) options.Title = "T\xC3\xADtulo <&>";
     }

@@ -29,6 +29,7 @@ void TextEntry(const uint8_t* Data, size_t Size) {
         options.Links = bits & 2;
         options.Pictures = bits & 4;
         options.KeepHidden = bits & 8;
+        options.KeepComments = bits & 0x10;
     }
     std::string whole;
     try {

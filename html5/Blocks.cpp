@@ -149,11 +149,8 @@ void THtml5Writer::ParagraphStart(const TParaFormat& F) {
     }
     if (FNoteFirstParagraph) {
         FNoteFirstParagraph = false;
-        d.append("<a href=\"#");
-        d.append(NoteId(true));
-        d.append("\">");
-        d.append(std::to_string(FNote.Number));
-        d.append("</a> ");
+        AppendNoteLead(d);
+        d.append(" ");
         FParaHasContent = true;
     }
 }

@@ -61,6 +61,11 @@ struct TOptions {
     // inserted text (\revised) as <ins>; false: deleted text is left out and
     // inserted text is ordinary text.
     bool ShowRevisions = false;
+    // true: comments (\annotation) are written as notes are, a mark in the
+    // text ("[JD1]": the writer's initials and a number) linking to a
+    // comments section after the body, each comment with its author and a
+    // link back; false: they are left out.
+    bool KeepComments = false;
     // <title>; empty: the document's own title (\title), else the text of
     // its first heading, else FallbackTitle.
     std::string Title;

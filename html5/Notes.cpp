@@ -1,6 +1,7 @@
-// The HTML5 writer's footnotes and endnotes: the numbered reference in the
-// text, the note's own blocks in a buffer of their own, and the sections
-// after the body that hold them, each note linking back to its reference.
+// The HTML5 writer's footnotes, endnotes and comments: the numbered
+// reference in the text, the note's own blocks in a buffer of their own, and
+// the sections after the body that hold them, each note linking back to its
+// reference. Comments are written only with TOptions::KeepComments.
 #include "Writer.h"
 
 #include <string>
@@ -14,7 +15,7 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
     }
     FNote = N;
     FInNote = true;
-    FNoteHidden = !Shown(N.MarkFormat);
+    FNoteHidden = !Shown(N.MarkFormat) || (N.Kind == rtf::TNoteKind::Comment && !FOptions.KeepComments);
     const std::string ref = NoteId(true), note = NoteId(false);
     TBuffer& d = *FDest;
     if (FInParagraph && !FNoteHidden) {
@@ -26,7 +27,7 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
             d.append(note);
             d.append("\">");
         }
-        d.append(std::to_string(N.Number));
+        AppendNoteMark(d);
         if (!FLinkOpen) d.append("</a>");
         d.append("</sup>");
         FParaHasContent = true;
@@ -41,10 +42,13 @@ void THtml5Writer::NoteStart(const rtf::TNote& N) {
     FLinkPending = false;
     FLinkDepth = 0;
     FFieldDepth = 0;
-    TBuffer& notes = FNoteHidden ? FDropped : N.Kind == rtf::TNoteKind::Endnote ? FEndnotes : FFootnotes;
+    TBuffer& notes = FNoteHidden                         ? FDropped
+                     : N.Kind == rtf::TNoteKind::Endnote ? FEndnotes
+                     : N.Kind == rtf::TNoteKind::Comment ? FComments
+                                                         : FFootnotes;
     notes.append("<div class=\"");
     notes.append(FPrefix);
-    notes.append("note\" id=\"");
+    notes.append(N.Kind == rtf::TNoteKind::Comment ? "comment\" id=\"" : "note\" id=\"");
     notes.append(note);
     notes.append("\">\n");
     FDest = &notes;
@@ -63,11 +67,9 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
     if (FContainers.size() > 1) FContainers.pop_back();
     if (FNoteFirstParagraph) {  // a note without paragraphs still links back
         FNoteFirstParagraph = false;
-        FDest->append("<p><a href=\"#");
-        FDest->append(NoteId(true));
-        FDest->append("\">");
-        FDest->append(std::to_string(FNote.Number));
-        FDest->append("</a></p>\n");
+        FDest->append("<p>");
+        AppendNoteLead(*FDest);
+        FDest->append("</p>\n");
     }
     FDest->append("</div>\n");
     if (FCollecting || FNoteHidden) FDest->clear();
@@ -88,9 +90,32 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
 }
 
 std::string THtml5Writer::NoteId(bool Reference) const {
-    const bool end = FNote.Kind == rtf::TNoteKind::Endnote;
-    return FPrefix + std::string(end ? (Reference ? "enref:" : "en:") : (Reference ? "fnref:" : "fn:")) +
-           std::to_string(FNote.Number);
+    static constexpr const char* kIds[][2] = {{"fn:", "fnref:"}, {"en:", "enref:"}, {"cm:", "cmref:"}};
+    return FPrefix + kIds[size_t(FNote.Kind)][Reference ? 1 : 0] + std::to_string(FNote.Number);
+}
+
+void THtml5Writer::AppendNoteMark(TBuffer& D) const {
+    if (FNote.Kind != rtf::TNoteKind::Comment) {
+        D.append(std::to_string(FNote.Number));
+        return;
+    }
+    D.append("[");
+    AppendEscaped(D, FNote.Initials, false);
+    D.append(std::to_string(FNote.Number));
+    D.append("]");
+}
+
+void THtml5Writer::AppendNoteLead(TBuffer& D) const {
+    D.append("<a href=\"#");
+    D.append(NoteId(true));
+    D.append("\">");
+    AppendNoteMark(D);
+    D.append("</a>");
+    if (FNote.Kind == rtf::TNoteKind::Comment && !FNote.Author.empty()) {
+        D.append(" <strong>");
+        AppendEscaped(D, FNote.Author, false);
+        D.append(":</strong>");
+    }
 }
 
 void THtml5Writer::WriteNotes() {
@@ -107,6 +132,13 @@ void THtml5Writer::WriteNotes() {
         d.append(FPrefix);
         d.append("endnotes\">\n<hr>\n");
         d.append(FEndnotes);
+        d.append("</section>\n");
+    }
+    if (!FComments.empty()) {
+        d.append("<section class=\"");
+        d.append(FPrefix);
+        d.append("comments\">\n<hr>\n");
+        d.append(FComments);
         d.append("</section>\n");
     }
 }

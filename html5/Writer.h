@@ -438,7 +438,8 @@ private:
     // the same place (the style sheet grows with the distinct declarations,
     // a few times the bytes that set them, and is left out).
     bool Lean() {
-        if (!FLean && FOut.Written() - FHeadBytes + FFootnotes.size() + FEndnotes.size() > FLeanAt) GoLean();
+        if (!FLean && FOut.Written() - FHeadBytes + FFootnotes.size() + FEndnotes.size() + FComments.size() > FLeanAt)
+            GoLean();
         return FLean;
     }
     void GoLean();
@@ -483,9 +484,15 @@ private:
         int LinkDepth = 0, FieldDepth = 0;
         TInlineList Inlines;
     };
-    // "fn:N", "fnref:N", "en:N", "enref:N" for the current note.
+    // "fn:N", "fnref:N", "en:N", "enref:N", "cm:N", "cmref:N" for the current note.
     std::string NoteId(bool Reference) const;
-    // The notes' sections after the body, footnotes first.
+    // The current note's mark, as the text and the note show it: its number,
+    // or a comment's writer's initials and number in brackets ("[JD1]").
+    void AppendNoteMark(TBuffer& D) const;
+    // The link back to the mark that starts a note's first paragraph, and a
+    // comment's author after it.
+    void AppendNoteLead(TBuffer& D) const;
+    // The notes' sections after the body: footnotes, endnotes, comments.
     void WriteNotes();
 
     // ---- page headers and footers (Headers.cpp) ----------------------------------
@@ -657,12 +664,13 @@ private:
 
     // Notes.
     bool FInNote = false;
-    bool FNoteHidden = false;  // the note's mark is hidden: the note is left out
+    bool FNoteHidden = false;  // the note's mark is hidden, or it is a comment not kept: the note is left out
     int FNoteDepth = 0;
     bool FNoteFirstParagraph = false;
     rtf::TNote FNote;
     TParaState FSaved;
-    TBuffer FFootnotes, FEndnotes, FDropped;  // FDropped: a hidden note's or a header's blocks, thrown away
+    TBuffer FFootnotes, FEndnotes, FComments;
+    TBuffer FDropped;  // a hidden note's or a header's blocks, thrown away
 
     // Page headers and footers: what is done with the one being read.
     enum class THeaderMode : uint8_t {

@@ -218,7 +218,8 @@ void TMdWriter::NoteStart(const rtf::TNote& N) {
         return;
     }
     FNote = N;
-    FNoteHidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    // Comments are left out: this writer has no option to keep them.
+    FNoteHidden = (N.MarkFormat.Hidden && !FOptions.KeepHidden) || N.Kind == rtf::TNoteKind::Comment;
     const std::string number = std::to_string(N.Number);
     // The reference as the HTML5 converter writes it, a superscript number
     // linking to the note, which links back to it; every renderer shows it

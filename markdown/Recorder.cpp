@@ -138,7 +138,7 @@ void TRecorder::Picture(const rtf::TPicture& P) {
 }
 
 void TRecorder::NoteStart(const rtf::TNote& N) {
-    Content(!N.MarkFormat.Hidden || FKeepHidden);
+    Content((!N.MarkFormat.Hidden || FKeepHidden) && N.Kind != rtf::TNoteKind::Comment);
     ++FNote;
     FNotes.push_back(N);
     Add(TKind::NoteStart, uint32_t(FNotes.size() - 1));

@@ -285,6 +285,7 @@ const TKeyword<html5::TOptions> kHtml5Keywords[] = {
     {"headers", [](html5::TOptions& O, py::handle V) { O.Headers = BoolArgument("headers", V); }},
     {"keep_hidden", [](html5::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
     {"show_revisions", [](html5::TOptions& O, py::handle V) { O.ShowRevisions = BoolArgument("show_revisions", V); }},
+    {"keep_comments", [](html5::TOptions& O, py::handle V) { O.KeepComments = BoolArgument("keep_comments", V); }},
     {"title", [](html5::TOptions& O, py::handle V) { O.Title = TextArgument("title", V); }},
     {"fallback_title", [](html5::TOptions& O, py::handle V) { O.FallbackTitle = TextArgument("fallback_title", V); }},
     {"prefix", [](html5::TOptions& O, py::handle V) { O.Prefix = TextArgument("prefix", V); }},
@@ -334,6 +335,7 @@ const TKeyword<text::TOptions> kTextKeywords[] = {
     {"links", [](text::TOptions& O, py::handle V) { O.Links = BoolArgument("links", V); }},
     {"pictures", [](text::TOptions& O, py::handle V) { O.Pictures = BoolArgument("pictures", V); }},
     {"keep_hidden", [](text::TOptions& O, py::handle V) { O.KeepHidden = BoolArgument("keep_hidden", V); }},
+    {"keep_comments", [](text::TOptions& O, py::handle V) { O.KeepComments = BoolArgument("keep_comments", V); }},
 };
 
 py::str ToText(const py::args& Args, const py::kwargs& Kwargs) {
@@ -441,11 +443,12 @@ PYBIND11_MODULE(_tarnock, m) {
 #ifdef TARNOCK_HAVE_HTML5
     m.def("to_html5", &ToHtml5,
           "to_html5(rtf, *, fragment=False, styles='classes', images=True, headers=True, keep_hidden=False,\n"
-          "         show_revisions=False, title='', fallback_title='', prefix='', encapsulated='auto',\n"
-          "         allow_remote_images=False, content_images={}) -> str\n\n"
+          "         show_revisions=False, keep_comments=False, title='', fallback_title='', prefix='',\n"
+          "         encapsulated='auto', allow_remote_images=False, content_images={}) -> str\n\n"
           "Converts RTF bytes with the HTML5 converter: a whole page, or with fragment=True\n"
           "the content of its body. styles: 'classes' (a style sheet), 'inline' or 'none'.\n"
-          "headers=False leaves the page header and footer out.\n"
+          "headers=False leaves the page header and footer out. keep_comments=True writes\n"
+          "the document's comments in a section after the body, linked like notes.\n"
           "prefix goes in front of every id and class (default: 't-' for a page, for a\n"
           "fragment 't', a hash of the document and '-').\n"
           "An e-mail body (Outlook's \\fromhtml1 or \\fromtext RTF, compressed or not) gives the\n"
@@ -461,10 +464,12 @@ PYBIND11_MODULE(_tarnock, m) {
 
 #ifdef TARNOCK_HAVE_TEXT
     m.def("to_text", &ToText,
-          "to_text(rtf, *, paragraphs='blank', links=False, pictures=False, keep_hidden=False) -> str\n\n"
+          "to_text(rtf, *, paragraphs='blank', links=False, pictures=False, keep_hidden=False,\n"
+          "        keep_comments=False) -> str\n\n"
           "Converts RTF bytes to the text a reader sees, as tarnock --to text writes it.\n"
           "paragraphs: 'blank' (a blank line between paragraphs) or 'line' (one line break);\n"
-          "links: a link's target after its text; pictures: '[picture]' where each is.\n"
+          "links: a link's target after its text; pictures: '[picture]' where each is;\n"
+          "keep_comments: the document's comments listed after the notes.\n"
           "Raises TypeError or ValueError for a bad argument and tarnock.Error when the\n"
           "input is not RTF.");
     m.attr("HAVE_TEXT") = true;

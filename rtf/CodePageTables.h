@@ -13,8 +13,13 @@ namespace tarnock::codepage::tables {
 // any other code page.
 const char16_t* MacHighHalf(int CodePage);
 
+// The character of a single byte of Mac Japanese (10001) that Shift-JIS
+// lacks, or 0 for any other byte.
+char16_t MacJapaneseSingle(unsigned char Byte);
+
 // The character a byte stands for in a font that draws symbols (CodePage
-// kSymbolFont or kWingdingsFont); control bytes stay as they are.
+// kSymbolFont, kWingdingsFont or kWebdingsFont); control bytes stay as they
+// are.
 char32_t SymbolFontChar(int CodePage, unsigned char Byte);
 
 }  // namespace tarnock::codepage::tables

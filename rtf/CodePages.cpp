@@ -92,7 +92,8 @@ int32_t TableChar(int CodePage, unsigned char B) {
         case 1252:
         case 0: return FromWindows1252(B);
         case kSymbolFont:
-        case kWingdingsFont: return int32_t(tables::SymbolFontChar(CodePage, B));
+        case kWingdingsFont:
+        case kWebdingsFont: return int32_t(tables::SymbolFontChar(CodePage, B));
         default:
             if (const char16_t* high = tables::MacHighHalf(CodePage)) return high[B - 0x80];
             return -1;
@@ -194,6 +195,27 @@ bool DecodeIconv(int CodePage, std::string_view Bytes, std::u16string& Out) {
     return true;
 }
 
+// Mac Japanese: Shift-JIS (932), with the Mac's own single bytes taken out
+// of the runs handed to iconv.
+void DecodeMacJapanese(std::string_view Bytes, std::u16string& Out) {
+    size_t run = 0;  // start of the bytes not yet decoded
+    auto flush = [&](size_t End) {
+        if (End > run && !DecodeIconv(932, Bytes.substr(run, End - run), Out))
+            Decode1252(Bytes.substr(run, End - run), Out);
+    };
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(Bytes[i]);
+        if (IsLeadByte(932, b)) {
+            ++i;  // its trail byte, whatever it is
+        } else if (const char16_t c = tables::MacJapaneseSingle(b)) {
+            flush(i);
+            Out.push_back(c);
+            run = i + 1;
+        }
+    }
+    flush(Bytes.size());
+}
+
 }  // namespace
 
 int FromCharset(int Charset) {
@@ -278,6 +300,10 @@ void Decode(int CodePage, std::string_view Bytes, std::u16string& Out) {
                         Out.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
                     }
                 }
+                return;
+            }
+            if (CodePage == 10001) {
+                DecodeMacJapanese(Bytes, Out);
                 return;
             }
             if (!DecodeIconv(Counterpart(CodePage), Bytes, Out)) Decode1252(Bytes, Out);

@@ -21,16 +21,19 @@ constexpr int kDefault = 1252;
 // "a" is U+03B1). Negative, so that they never meet a real code page.
 constexpr int kSymbolFont = -42;
 constexpr int kWingdingsFont = -43;
+constexpr int kWebdingsFont = -44;
 
 // The code page of an RTF font character set (\fcharset), or 0 when the
 // character set gives none (default, Symbol): the document's code page
 // applies then. ANSI (0) is Windows-1252.
 int FromCharset(int Charset);
 
-// kSymbolFont or kWingdingsFont for a font of that name (in any letter
-// case), else 0.
+// kSymbolFont, kWingdingsFont or kWebdingsFont for a font of that name (in
+// any letter case), else 0.
 int SymbolFontCodePage(std::string_view FontName);
-inline bool IsSymbolFont(int CodePage) { return CodePage == kSymbolFont || CodePage == kWingdingsFont; }
+inline bool IsSymbolFont(int CodePage) {
+    return CodePage == kSymbolFont || CodePage == kWingdingsFont || CodePage == kWebdingsFont;
+}
 // Whether the code page is one of the Mac's (10000 and up).
 inline bool IsMac(int CodePage) { return CodePage >= 10000 && CodePage < 10100; }
 

@@ -167,12 +167,16 @@ constexpr TWordEntry kWords[] = {
     {"wbmbitspixel", wWbmbitspixel, Picture}, {"wbmwidthbytes", wWbmwidthbytes, Picture},
     // notes
     {"footnote", wFootnote, Note, Optional}, {"ftnalt", wFtnalt, Note}, {"chftn", wChftn, Note},
+    // comments: {\*\atnid ID}{\*\atnauthor NAME}\chatn{\*\annotation ...}
+    {"annotation", wAnnotation, Note, Optional}, {"chatn", wChatn, Note},
+    {"atnid", wAtnName, Note, Optional, 0}, {"atnauthor", wAtnName, Note, Optional, 1},
     // Unicode and binary
     {"u", wU, Unicode}, {"uc", wUc, Unicode}, {"upr", wUpr, Unicode, Destination},
     {"ud", wUd, Unicode, Optional}, {"bin", wBin, Unicode},
     // Destinations whose content is not text of the document.
     Dropped("revtbl"), Dropped("rsidtbl"), Dropped("themedata"), Dropped("colorschememapping"),
-    Dropped("datastore"), Dropped("latentstyles"), Dropped("annotation"), Dropped("atnid"), Dropped("atnauthor"), Dropped("xe"), Dropped("tc"),
+    Dropped("datastore"), Dropped("latentstyles"), Dropped("atnref"), Dropped("atndate"), Dropped("atntime"),
+    Dropped("atnicn"), Dropped("atnparent"), Dropped("atrfstart"), Dropped("atrfend"), Dropped("xe"), Dropped("tc"),
     Dropped("generator"), Dropped("filetbl"), Dropped("template"), Dropped("pgdsctbl"), Dropped("xmlnstbl"),
     Dropped("mmathPr"), Dropped("userprops"), Dropped("docvar"), Dropped("wgrffmtfilter"), Dropped("pntxta"),
     Dropped("pntxtb"), Dropped("protusertbl"), Dropped("fchars"), Dropped("lchars"), Dropped("objdata"),

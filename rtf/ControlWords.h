@@ -22,7 +22,7 @@ enum class TFamily : uint8_t {
     Field,       // fields and bookmarks
     Picture,     // pictures and their properties
     Shape,       // drawing objects
-    Note,        // footnotes and endnotes
+    Note,        // footnotes, endnotes and comments
     PageHeader,  // page headers and footers
     Info,        // the document's information
     Special,     // a word that stands for one character (TWordInfo::Char)
@@ -77,6 +77,8 @@ enum TWord : uint8_t {
     wPiccropl, wPiccropr, wPiccropt, wPiccropb, wWbmbitspixel, wWbmwidthbytes,
     // notes
     wFootnote, wFtnalt, wChftn,
+    // comments (Arg of \atnid and \atnauthor: which name)
+    wAnnotation, wChatn, wAtnName,
     // Unicode and binary
     wU, wUc, wUpr, wUd, wBin,
     // destinations not read

@@ -57,7 +57,7 @@ void TFlattener::RowEnd(const TTableRow&) {
 }
 
 void TFlattener::NoteStart(const TNote& Note) {
-    if (!FInNote) FlatText(std::to_string(Note.Number), Note.MarkFormat);
+    if (!FInNote && Note.Kind != TNoteKind::Comment) FlatText(std::to_string(Note.Number), Note.MarkFormat);
     ++FInNote;
 }
 

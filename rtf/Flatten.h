@@ -9,7 +9,7 @@
 //     the cell goes on with another paragraph.
 //   - notes as numbers: a footnote or endnote leaves its number in the text,
 //     in the format of its reference mark; nothing inside it reaches the
-//     writer.
+//     writer. A comment leaves nothing at all.
 //   - line breaks as U+2028 inside the text, as a Qt document holds them.
 //
 // Paragraph is called for every paragraph that ends with its mark; the text

@@ -74,9 +74,13 @@ void TReader::HeaderWord(TState& S, TWordInfo Info, int Param) {
                     f->Charset = Param;
                     // A Western font's bytes are Windows-1252 whatever the
                     // document's code page, but in a Mac document, whose
-                    // writers give ANSI to fonts of the Mac's own set.
-                    if (!f->CodePage && !(Param == 0 && codepage::IsMac(FDocCp)))
-                        f->CodePage = codepage::FromCharset(Param);
+                    // writers give ANSI to fonts of the Mac's own set, and
+                    // the Japanese set for Mac Japanese.
+                    const bool mac = codepage::IsMac(FDocCp);
+                    if (!f->CodePage && !(Param == 0 && mac)) {
+                        const int cp = codepage::FromCharset(Param);
+                        f->CodePage = cp == 932 && mac ? 10001 : cp;
+                    }
                     TablesChanged();
                 }
             break;

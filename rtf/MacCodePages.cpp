@@ -283,6 +283,22 @@ constexpr TMacPage kMacPages[] = {
 
 }  // namespace
 
+// 10001: Mac Japanese is Shift-JIS but for single bytes that Shift-JIS
+// leaves undefined and the Mac draws: 0x80 the backslash (its 0x5C, like
+// Shift-JIS's, is drawn as a yen sign by Japanese fonts and kept as ASCII),
+// 0xA0 a no-break space, 0xFD..0xFF the copyright and trademark signs and
+// the ellipsis. None of them is a lead byte.
+char16_t MacJapaneseSingle(unsigned char Byte) {
+    switch (Byte) {
+        case 0x80: return u'\\';
+        case 0xA0: return 0x00A0;
+        case 0xFD: return 0x00A9;
+        case 0xFE: return 0x2122;
+        case 0xFF: return 0x2026;
+        default: return 0;
+    }
+}
+
 const char16_t* MacHighHalf(int CodePage) {
     for (const TMacPage& p : kMacPages)
         if (p.CodePage == CodePage) return p.High;

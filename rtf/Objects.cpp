@@ -1,6 +1,6 @@
 // Objects inside the text: pictures (their bytes in hex or binary, their
-// kind and size), drawing objects (shapes), and footnotes and endnotes, with
-// their control words (PictureWord, ShapeWord, NoteWord).
+// kind and size), drawing objects (shapes), and footnotes, endnotes and
+// comments, with their control words (PictureWord, ShapeWord, NoteWord).
 #include "ReaderState.h"
 
 namespace tarnock::rtf::detail {
@@ -87,7 +87,7 @@ void TReader::NoteWord(TState& S, TWordInfo Info) {
             if (FHeaderGroupDepth)
                 S.Dest = TDest::Skip;  // no page header has notes; a consumer may leave the header out
             else if (S.Dest == TDest::Normal && !FNote)
-                StartNote();
+                StartNote(TNoteKind::Footnote);
             break;
         case wFtnalt:
             if (FNote && FNoteIndex < FNotes.size() && FNotes[FNoteIndex].Kind == TNoteKind::Footnote) {
@@ -99,6 +99,28 @@ void TReader::NoteWord(TState& S, TWordInfo Info) {
             // The reference mark: NoteStart stands for it. Its format is kept
             // for the note that follows.
             if (S.Dest == TDest::Normal && !FNote) FMarkFormat = Resolve(S.Char);
+            break;
+        case wChatn:  // a comment's mark, as \chftn is a note's
+            if (S.Dest == TDest::Normal && !FNote) FMarkFormat = Resolve(S.Char);
+            break;
+        case wAtnName:
+            // Who wrote the comment that follows. Names met where no comment
+            // can start (in a note, a page header) are dropped with it.
+            if (S.Dest == TDest::Normal && !FNote && !FHeaderGroupDepth) {
+                S.Dest = TDest::CommentName;
+                S.Arg = Info.Arg;
+                (Info.Arg == 0 ? FCommentId : FCommentAuthor).clear();
+            } else {
+                S.Dest = TDest::Skip;
+            }
+            break;
+        case wAnnotation:
+            // A comment is reported as a note of its own kind; one inside a
+            // note or a page header is dropped, as no note nests.
+            if (S.Dest == TDest::Normal && !FNote && !FHeaderGroupDepth)
+                StartNote(TNoteKind::Comment);
+            else
+                S.Dest = TDest::Skip;
             break;
         default: break;
     }
@@ -127,15 +149,23 @@ void TReader::PictureHex() {
     FPos = i;
 }
 
-void TReader::StartNote() {
+void TReader::StartNote(TNoteKind Kind) {
     FlushBytes();
     FlushSurrogate();
     OpenParagraph();
     TNote note;
-    note.Kind = TNoteKind::Footnote;
-    note.Number = FFootnotes + 1;
+    note.Kind = Kind;
     note.MarkFormat = FMarkFormat ? *FMarkFormat : Resolve(Top().Char);
     FMarkFormat.reset();
+    if (Kind == TNoteKind::Comment) {
+        note.Number = FComments + 1;
+        note.Initials = std::move(FCommentId);
+        note.Author = FCommentAuthor.empty() ? note.Initials : std::move(FCommentAuthor);
+        FCommentId.clear();
+        FCommentAuthor.clear();
+    } else {
+        note.Number = FFootnotes + 1;
+    }
     FNotes.push_back(std::move(note));
     FNoteIndex = uint32_t(FNotes.size() - 1);
     FNote = true;
@@ -151,10 +181,11 @@ void TReader::EndNote() {
     EndFieldsFrom(FNoteGroupDepth);
     if (FNoteParagraph.Open) CloseParagraph();
     TNote& note = FNotes[FNoteIndex];
-    if (note.Kind == TNoteKind::Endnote)
-        ++FEndnotes;
-    else
-        ++FFootnotes;
+    switch (note.Kind) {
+        case TNoteKind::Footnote: ++FFootnotes; break;
+        case TNoteKind::Endnote: ++FEndnotes; break;
+        case TNoteKind::Comment: ++FComments; break;
+    }
     FNote = false;
     FNoteParagraph = TParaContext{};
     Hold(TRec::NoteEnd, FNoteIndex);

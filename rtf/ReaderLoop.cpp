@@ -176,6 +176,7 @@ void TReader::SymbolText(size_t Begin, size_t End) {
             break;
         case TDest::InfoText:
         case TDest::ShapeName:
+        case TDest::CommentName:
         case TDest::FieldInst: FlushCollect(); break;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: EndBookmark(closing.Dest, parent.Dest); break;
@@ -243,6 +244,7 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
         case TDest::ShapeName:
+        case TDest::CommentName:
             if (C >= 0x20 || C == '\t') CollectByte(C);
             break;
         case TDest::LevelText: LevelTextByte(C); break;
@@ -409,7 +411,8 @@ void TReader::Binary(size_t Count) {
         case TDest::InfoText:
         case TDest::FieldInst:
         case TDest::BookmarkStart:
-        case TDest::BookmarkEnd: CollectByte(b); break;
+        case TDest::BookmarkEnd:
+        case TDest::CommentName: CollectByte(b); break;
         case TDest::LevelText: LevelTextByte(b); break;
         default: break;
     }
@@ -661,6 +664,10 @@ std::string* TReader::CollectTarget(size_t& Limit) {
         case TDest::Marker: return &FMarker;
         case TDest::LevelText: return &FLevelText;
         case TDest::ShapeName: return &FShapeName;
+        case TDest::CommentName:
+            if (s.Arg != 0) return &FCommentAuthor;
+            Limit = kMaxInitials;
+            return &FCommentId;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: return &FBookmark;
         case TDest::FieldInst:

@@ -52,6 +52,7 @@ enum class TDest : uint8_t {
     LevelText,          // \leveltext: a list level's marker, its numbers as bytes 0..8
     Shape,              // \shp: a drawing object; only the picture of its "pib" property is read
     ShapeName,          // \sn: the name of a shape property
+    CommentName,        // \atnid, \atnauthor: who wrote the comment that follows
 };
 
 // How many ASCII letters start the eight bytes W (read little-endian, so that
@@ -236,7 +237,7 @@ struct TState {
     TParaState Para;
     int TwinBytes = 1;  // \uc: bytes that follow a \u as its ANSI twin
     TDest Dest = TDest::Normal;
-    uint8_t Arg = 0;         // InfoText: the TInfoField; InfoTime: 0 created, 1 revised
+    uint8_t Arg = 0;         // InfoText: the TInfoField; InfoTime: 0 created, 1 revised; CommentName: 0 id, 1 author
     bool NestProps = false;  // inside {\*\nesttableprops}: the row words define nested rows
     bool Shppict = false;    // inside {\*\shppict}
     uint32_t Format = 0;     // Char resolved, an index into FFormats ...
@@ -528,7 +529,7 @@ private:
     // ---- objects: pictures, shapes, notes (Objects.cpp) -----------------------
     void PictureHex();
     void EndPicture();
-    void StartNote();
+    void StartNote(TNoteKind Kind);
     void EndNote();
 
     // ---- handing events over (Events.cpp) -------------------------------------
@@ -704,8 +705,10 @@ private:
     bool FNote = false;
     size_t FNoteGroupDepth = 0;  // FStack size of the note's group
     uint32_t FNoteIndex = 0;     // into FNotes
-    int FFootnotes = 0, FEndnotes = 0;
-    std::optional<TCharFormat> FMarkFormat;  // of the \chftn before a note
+    int FFootnotes = 0, FEndnotes = 0, FComments = 0;
+    std::optional<TCharFormat> FMarkFormat;  // of the \chftn or \chatn before a note
+    // The names (\atnid, \atnauthor) given for the next comment.
+    std::string FCommentId, FCommentAuthor;
 
     // The picture being read.
     bool FInPicture = false;

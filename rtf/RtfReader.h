@@ -22,7 +22,8 @@
 //   Paragraph := ParagraphStart Inline* ParagraphEnd
 //   Inline    := Text | LineBreak | Picture | BookmarkStart | BookmarkEnd
 //              | FieldStart | FieldEnd | Note
-//   Note      := NoteStart Block* NoteEnd          (inside the paragraph that refers to it)
+//   Note      := NoteStart Block* NoteEnd          (inside the paragraph that refers to it;
+//                                                  a footnote, an endnote or a comment)
 //   Table     := TableStart Row+ TableEnd
 //   Row       := RowStart Cell+ RowEnd
 //   Cell      := CellStart Block* CellEnd          (a Block may be a nested Table)
@@ -92,6 +93,11 @@ constexpr size_t kMaxFieldInstruction = 64 * 1024;
 // titles, not content, and the reader keeps them while it reads.
 constexpr size_t kMaxNameLength = 1024;
 constexpr size_t kMaxInfoText = 64 * 1024;
+// A comment's initials (\atnid) are cut after this many bytes (at a
+// character boundary): consumers repeat them in each mark of the comment,
+// escaped, so they count several times in an output's bound; Word keeps
+// nine characters.
+constexpr size_t kMaxInitials = 16;
 // A picture's bytes are held until its event is handed over; a picture larger
 // than this is reported with its kind and size but no bytes (TPicture::Dropped),
 // so a hostile document cannot make the reader hold more than this per picture
@@ -401,16 +407,24 @@ struct THeader {
     int Section = 0;  // 0 for the document's first section, one more after each \sect
 };
 
-enum class TNoteKind : uint8_t { Footnote, Endnote };
+// Comment: a reviewer's comment (\annotation), which is no text of the
+// document: each consumer chooses whether to show it.
+enum class TNoteKind : uint8_t { Footnote, Endnote, Comment };
 
-// A footnote or endnote (\footnote, with \ftnalt for an endnote).
+// A footnote or endnote (\footnote, with \ftnalt for an endnote), or a
+// comment ({\*\atnid ID}{\*\atnauthor NAME}\chatn{\*\annotation ...}).
 struct TNote {
     TNoteKind Kind = TNoteKind::Footnote;
-    int Number = 1;  // 1, 2, ... counted apart for footnotes and endnotes, in document order
-    // The format of the reference mark in the text (that of the \chftn before
-    // the note, else the one in force where the note starts), for consumers
-    // that show the number in the text.
+    int Number = 1;  // 1, 2, ... counted apart for each kind, in document order
+    // The format of the reference mark in the text (that of the \chftn or
+    // \chatn before the note, else the one in force where the note starts),
+    // for consumers that show the number in the text.
     TCharFormat MarkFormat;
+    // A comment's writer: Author is \atnauthor, else \atnid; Initials is
+    // \atnid (Word writes the initials there). UTF-8, at most kMaxNameLength
+    // and kMaxInitials bytes; empty for notes, and when the document names
+    // no one.
+    std::string Author, Initials;
 };
 
 // A date and time of \info (\creatim, \revtim). Year 0: not given.
@@ -518,11 +532,15 @@ public:
     // its anchor; nothing else of a shape is, its text boxes' text included.
     virtual void Picture(const TPicture& /*Picture*/) {}
 
-    // A footnote or endnote, at the place of its reference mark inside the
-    // paragraph that refers to it; the note's own paragraphs follow, then
-    // NoteEnd, then the rest of the referring paragraph. The mark itself
-    // (\chftn, in the text and at the note's start) is not text: Note.Number
-    // stands for it.
+    // A footnote, endnote or comment, at the place of its reference mark
+    // inside the paragraph that refers to it; the note's own paragraphs
+    // follow, then NoteEnd, then the rest of the referring paragraph. The
+    // mark itself (\chftn, \chatn, in the text and at the note's start) is
+    // not text: Note.Number stands for it. A comment's anchor range
+    // (\atrfstart, \atrfend) and its date are not reported; a comment
+    // inside a note or a page header is dropped. Consumers that do not show
+    // comments leave out everything between NoteStart and NoteEnd of a
+    // TNoteKind::Comment.
     virtual void NoteStart(const TNote& /*Note*/) {}
     virtual void NoteEnd(const TNote& /*Note*/) {}
 

@@ -19,6 +19,9 @@
 //     cell flow into it, their cells separated by spaces;
 //   - footnotes and endnotes as "[1]" in the text, listed at the end (the
 //     footnotes first), each as "[1] " and its text;
+//   - comments left out, or with TOptions::KeepComments as "[JD1]" (the
+//     writer's initials and a number) in the text, listed after the notes,
+//     each as "[JD1] " with its author, ": " and its text;
 //   - a link's text, followed by " <target>" with TOptions::Links when the
 //     target is a web or mail address that passes rtf::SafeUrl;
 //   - hidden text (\v) left out unless TOptions::KeepHidden; a note whose
@@ -61,9 +64,10 @@ enum class TParagraphs : uint8_t {
 
 struct TOptions {
     TParagraphs Paragraphs = TParagraphs::Blank;
-    bool Links = false;       // true: a link's target after its text, " <https://...>"
-    bool Pictures = false;    // true: "[picture]" where a picture is; false: nothing
-    bool KeepHidden = false;  // true: hidden text (\v) is written too
+    bool Links = false;         // true: a link's target after its text, " <https://...>"
+    bool Pictures = false;      // true: "[picture]" where a picture is; false: nothing
+    bool KeepHidden = false;    // true: hidden text (\v) is written too
+    bool KeepComments = false;  // true: comments (\annotation) are listed after the notes
     // Called as the input is read with the share done (0 to 100); returning
     // false stops the conversion with an Error.
     std::function<bool(int Percent)> Progress;

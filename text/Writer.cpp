@@ -283,20 +283,25 @@ void TTextWriter::Picture(const rtf::TPicture&) {
 
 void TTextWriter::NoteStart(const rtf::TNote& N) {
     if (FNoteDepth++ > 0) return;  // the reader never nests notes; be safe all the same
-    // Endnotes are numbered i, ii, iii, as Word numbers them, so that they
-    // never share a mark with a footnote.
-    const bool endnote = N.Kind == rtf::TNoteKind::Endnote;
-    const std::string mark =
-        "[" + (endnote ? rtf::ItemNumber(rtf::TListKind::LowerRoman, N.Number) : std::to_string(N.Number)) + "]";
-    const bool hidden = N.MarkFormat.Hidden && !FOptions.KeepHidden;
+    // Endnotes are numbered i, ii, iii, as Word numbers them, and comments
+    // carry their writer's initials ("[JD1]"), so that no two kinds share a
+    // mark.
+    const bool endnote = N.Kind == rtf::TNoteKind::Endnote, comment = N.Kind == rtf::TNoteKind::Comment;
+    const std::string mark = "[" +
+                             (endnote   ? rtf::ItemNumber(rtf::TListKind::LowerRoman, N.Number)
+                              : comment ? N.Initials + std::to_string(N.Number)
+                                        : std::to_string(N.Number)) +
+                             "]";
+    const bool hidden = (N.MarkFormat.Hidden && !FOptions.KeepHidden) || (comment && !FOptions.KeepComments);
     if (FTargetOwed) WriteTarget();
     if (!hidden) Write(mark);
     FSaved =
         TSaved{FFlow, std::move(FOwed), FParaAny, FRowAny, FCellAny, FTableDepth, FFieldDepth, FLinkDepth, FLinkStart};
-    FFlow = hidden ? &FDropped : endnote ? &FEndnotes : &FFootnotes;
+    FFlow = hidden ? &FDropped : endnote ? &FEndnotes : comment ? &FComments : &FFootnotes;
     FOwed = TOwed{};
     FOwed.Gap = ParagraphGap();
     FNoteLead = mark + " ";
+    if (comment && !N.Author.empty()) FNoteLead += N.Author + ": ";
     FParaAny = false;
     FTableDepth = FFieldDepth = FLinkDepth = 0;
     FFlow->Lists.Clear();
@@ -344,7 +349,7 @@ std::string TTextWriter::Finish() {
     FFlow = &FBody;
     bool any = FBody.Any;
     if (any) FBody.Out.push_back('\n');
-    for (TFlow* notes : {&FFootnotes, &FEndnotes}) {
+    for (TFlow* notes : {&FFootnotes, &FEndnotes, &FComments}) {
         if (!notes->Any) continue;
         if (any && FOptions.Paragraphs == TParagraphs::Blank) FBody.Out.push_back('\n');
         if (FSink) {

@@ -42,8 +42,8 @@ constexpr std::string_view kListIndent = "  ";
 // costs more than their bytes).
 using TBuffer = rtf::TOutBuffer;
 
-// Where blocks go: the body, the footnotes or endnotes listed after it, or
-// nowhere (a note whose mark is hidden).
+// Where blocks go: the body, the footnotes, endnotes or comments listed
+// after it, or nowhere (a note whose mark is hidden, a comment not kept).
 struct TFlow {
     TBuffer Out;
     bool Any = false;  // something is written: a separator goes before what follows
@@ -151,7 +151,7 @@ private:
     int FLastPercent = -1;
     size_t FFlushed = 0;  // bytes of the body handed to the sink
 
-    TFlow FBody, FFootnotes, FEndnotes, FDropped;
+    TFlow FBody, FFootnotes, FEndnotes, FComments, FDropped;
     TFlow* FFlow = &FBody;
     TOwed FOwed;
     bool FOwing = true;  // Pay runs before the next text (and always in tables, or with progress)
@@ -177,7 +177,7 @@ private:
 
     // Notes.
     int FNoteDepth = 0;
-    std::string FNoteLead;   // "[1] " of the note, until its first text
+    std::string FNoteLead;   // "[1] " of the note ("[JD1] Name: " of a comment), until its first text
     bool FTrimNote = false;  // the note's "[1] " is written, its text not yet
     struct TSaved {
         TFlow* Flow;

@@ -70,7 +70,7 @@ TResult Produce(TConverter&& Converter) {
 }
 
 TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool KeepHidden, bool ShowRevisions,
-                const std::string& Title, const std::string& Prefix) {
+                bool KeepComments, const std::string& Title, const std::string& Prefix) {
     tarnock::html5::TOptions Options;
     Options.Fragment = Fragment;
     Options.Styles = StylesByIndex.at(Styles);
@@ -78,6 +78,7 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
     Options.Headers = Headers;
     Options.KeepHidden = KeepHidden;
     Options.ShowRevisions = ShowRevisions;
+    Options.KeepComments = KeepComments;
     Options.Title = Title;
     Options.Prefix = Prefix;
     return Produce([&](std::string_view Rtf) { return tarnock::html5::Convert(Rtf, Options); });
@@ -87,12 +88,13 @@ TResult Convert(bool Fragment, unsigned Styles, bool Images, bool Headers, bool 
 constexpr std::array<tarnock::text::TParagraphs, 2> ParagraphsByIndex = {tarnock::text::TParagraphs::Blank,
                                                                          tarnock::text::TParagraphs::Line};
 
-TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden) {
+TResult ConvertText(unsigned Paragraphs, bool Links, bool Pictures, bool KeepHidden, bool KeepComments) {
     tarnock::text::TOptions Options;
     Options.Paragraphs = ParagraphsByIndex.at(Paragraphs);
     Options.Links = Links;
     Options.Pictures = Pictures;
     Options.KeepHidden = KeepHidden;
+    Options.KeepComments = KeepComments;
     return Produce([&](std::string_view Rtf) { return tarnock::text::Convert(Rtf, Options); });
 }
 

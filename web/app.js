@@ -10,6 +10,7 @@ const ui = {
   images: document.getElementById('images'),
   headers: document.getElementById('headers'),
   keepHidden: document.getElementById('keepHidden'),
+  keepComments: document.getElementById('keepComments'),
   save: document.getElementById('save'),
   status: document.getElementById('status'),
   drop: document.getElementById('drop'),
@@ -32,9 +33,9 @@ const formats = {
 };
 
 function options() {
-  if (ui.format.value === 'text') return { keepHidden: ui.keepHidden.checked };
+  if (ui.format.value === 'text') return { keepHidden: ui.keepHidden.checked, keepComments: ui.keepComments.checked };
   return { styles: ui.styles.value, images: ui.images.checked, headers: ui.headers.checked,
-           keepHidden: ui.keepHidden.checked };
+           keepHidden: ui.keepHidden.checked, keepComments: ui.keepComments.checked };
 }
 
 // Text is shown as text: escaped, in a pre of its own.
@@ -138,7 +139,7 @@ function save() {
 }
 
 ui.file.addEventListener('change', () => open(ui.file.files[0]));
-for (const control of [ui.format, ui.styles, ui.images, ui.headers, ui.keepHidden]) {
+for (const control of [ui.format, ui.styles, ui.images, ui.headers, ui.keepHidden, ui.keepComments]) {
   control.addEventListener('change', convert);
 }
 ui.save.addEventListener('click', save);

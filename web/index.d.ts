@@ -13,6 +13,8 @@ export interface Html5Options {
   keepHidden?: boolean;
   /** true: deleted text as <del> and inserted text as <ins> (--show-revisions); false: deleted text left out. */
   showRevisions?: boolean;
+  /** true: the document's comments in a section after the body, each linked from a mark in the text like a note (--keep-comments); false: left out. */
+  keepComments?: boolean;
   /** The page's <title>; empty: the document's own title, if any (--title). */
   title?: string;
   /**
@@ -50,6 +52,8 @@ export interface TextOptions {
   pictures?: boolean;
   /** true: hidden text is written too (--keep-hidden). Default false. */
   keepHidden?: boolean;
+  /** true: the document's comments as "[JD1]" in the text, listed after the notes (--keep-comments). Default false. */
+  keepComments?: boolean;
 }
 
 export interface MarkdownOptions {

@@ -128,8 +128,9 @@ if HAVE_HTML5:
 
     def to_html5(*args, **settings):
         """to_html5(rtf, *, fragment=False, styles='classes', images=True,
-        headers=True, keep_hidden=False, show_revisions=False, title='', fallback_title='',
-        prefix='', encapsulated='auto', allow_remote_images=False, content_images={}) -> str
+        headers=True, keep_hidden=False, show_revisions=False, keep_comments=False, title='',
+        fallback_title='', prefix='', encapsulated='auto', allow_remote_images=False,
+        content_images={}) -> str
 
         Converts a document with the HTML5 converter: a whole page, or with
         fragment=True the content of its body. The page's title is title, else
@@ -137,6 +138,8 @@ if HAVE_HTML5:
         styles: 'classes' (a style sheet), 'inline' or 'none'. headers=False
         leaves the page header and footer out. show_revisions: deleted text
         as <del> and inserted text as <ins> (else deleted text is left out).
+        keep_comments: the document's comments in a section after the body,
+        each linked from a mark in the text like a note (else left out).
         prefix goes in front of every id and class the page holds (default:
         't-' for a page; for a fragment 't', a hash of the document and '-',
         so two documents on one page never share one). rtf: bytes, a
@@ -170,13 +173,14 @@ if HAVE_TEXT:
 
     def to_text(*args, **settings):
         """to_text(rtf, *, paragraphs='blank', links=False, pictures=False,
-        keep_hidden=False) -> str
+        keep_hidden=False, keep_comments=False) -> str
 
         The text a reader sees, as tarnock --to text writes it: paragraphs
         apart by a blank line ('blank') or one line break ('line'), list
         markers, table rows as tab-separated lines, notes as [1] listed at the
         end. links: a link's target after its text; pictures: '[picture]'
-        where each is. rtf: bytes, a C-contiguous buffer, or str.
+        where each is; keep_comments: the document's comments as [JD1] in
+        the text, listed after the notes. rtf: bytes, a C-contiguous buffer, or str.
         Raises tarnock.Error when the input is not RTF, TypeError or
         ValueError for a wrong argument.
         """

@@ -42,6 +42,7 @@ def to_html5(
     headers: bool = ...,
     keep_hidden: bool = ...,
     show_revisions: bool = ...,
+    keep_comments: bool = ...,
     title: str = ...,
     fallback_title: str = ...,
     prefix: str = ...,
@@ -54,6 +55,7 @@ def to_text(
     links: bool = ...,
     pictures: bool = ...,
     keep_hidden: bool = ...,
+    keep_comments: bool = ...,
 ) -> str: ...
 def to_text_file(path: StrPath, output: Optional[StrPath] = ..., **settings: object) -> str: ...
 def to_markdown(rtf: Document, *, images: bool = ..., keep_hidden: bool = ...) -> str: ...

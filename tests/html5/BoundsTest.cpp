@@ -63,6 +63,11 @@ std::vector<THostile> Hostile() {
                                           std::to_string(i % 9000) + " x\\par x" + std::string(40, '}');
                                })},
         {"notes in notes", Grow("", [](int) { return "x{\\footnote{\\footnote{\\footnote y}}}"; })},
+        // Each comment's initials, escaped, are in its mark, its link back and
+        // its signature; the shortest comment costs the most per byte.
+        {"comments signed with escaped initials",
+         Grow("", [](int) { return "{\\*\\atnid " + std::string(40, '&') + "}\\chatn{\\*\\annotation}"; })},
+        {"empty comments", Grow("", [](int) { return "{\\annotation}"; })},
         {"indents each paragraph", Grow("",
                                         [](int i) {
                                             return "\\qc\\li" + std::to_string(i % 30000) + "\\ri" +
@@ -109,6 +114,7 @@ TEST(Html5Bounds, HostileDocumentsStayWithinTheOutputBound) {
                 TOptions o;
                 o.Styles = styles;
                 o.Fragment = fragment;
+                o.KeepComments = true;  // comments write more than notes
                 const std::string whole = Convert(h.Rtf, o);
                 EXPECT_LE(whole.size(), kOutputFactor * h.Rtf.size() + kOutputSlack)
                     << h.Name << ", styles " << int(styles) << ", fragment " << fragment;

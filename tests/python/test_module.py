@@ -247,6 +247,11 @@ class ToHtml5(unittest.TestCase):
             "<p>a<del>b</del><ins>c</ins></p>\n",
         )
 
+    def test_keep_comments(self):
+        rtf = b"{\\rtf1\\ansi a{\\*\\atnid JD}\\chatn{\\*\\annotation Why?}\\par}"
+        self.assertEqual(tarnock.to_html5(rtf, fragment=True, styles="none"), "<p>a</p>\n")
+        self.assertIn("Why?", tarnock.to_html5(rtf, fragment=True, styles="none", keep_comments=True))
+
     def test_headers(self):
         rtf = b"{\\rtf1\\ansi{\\header Head\\par}Body\\par}"
         self.assertIn("<header>\n<p>Head</p>", tarnock.to_html5(rtf, styles="none"))
@@ -362,14 +367,19 @@ class ToText(unittest.TestCase):
     def test_same_text_as_the_tool(self):
         # The module and tarnock --to text give the same text, options included.
         for kwargs, flags in [({}, []),
-                              ({"paragraphs": "line", "links": True, "pictures": True, "keep_hidden": True},
-                               ["--text-paragraphs=line", "--text-links", "--text-pictures", "--keep-hidden"])]:
+                              ({"paragraphs": "line", "links": True, "pictures": True, "keep_hidden": True,
+                                "keep_comments": True},
+                               ["--text-paragraphs=line", "--text-links", "--text-pictures", "--keep-hidden",
+                                "--keep-comments"])]:
             with self.subTest(kwargs=kwargs):
                 tool = subprocess.run([os.environ["TARNOCK_CLI"], "--to", "text", *flags, HELLO],
                                       capture_output=True, check=True).stdout.decode("utf-8")
                 self.assertEqual(tool, tarnock.to_text(read(HELLO), **kwargs))
         rtf = "{\\rtf1\\ansi caf\u00e9\\par {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt x}}\\par}"
         self.assertEqual("café\nx <https://x.org/>\n", tarnock.to_text(rtf, paragraphs="line", links=True))
+        rtf = b"{\\rtf1\\ansi a{\\*\\atnid JD}\\chatn{\\*\\annotation Why?}\\par}"
+        self.assertEqual("a\n", tarnock.to_text(rtf))
+        self.assertEqual("a[JD1]\n\n[JD1] JD: Why?\n", tarnock.to_text(rtf, keep_comments=True))
 
     def test_errors(self):
         with self.assertRaises(tarnock.Error):

@@ -226,8 +226,10 @@ struct TEventDump : rtf::THandler {
                std::to_string(P.BitsPerPixel) + " row=" + std::to_string(P.RowBytes);
     }
     void NoteStart(const rtf::TNote& N) override {
-        Line(std::string("[note ") + (N.Kind == rtf::TNoteKind::Endnote ? "endnote " : "footnote ") +
-             std::to_string(N.Number) + "]");
+        static constexpr const char* kKinds[] = {"footnote ", "endnote ", "comment "};
+        std::string who;
+        if (N.Kind == rtf::TNoteKind::Comment) who = " by \"" + N.Author + "\" \"" + N.Initials + "\"";
+        Line(std::string("[note ") + kKinds[size_t(N.Kind)] + std::to_string(N.Number) + who + "]");
     }
     void NoteEnd(const rtf::TNote&) override { Line("[/note]"); }
 
@@ -238,11 +240,12 @@ private:
 
 // The visible text of a document as a browser would show the reader's
 // events: a line per paragraph, cell and line break, list markers written
-// out, hidden text left out, and each note's text after the body behind its
-// number, as a page with a notes section shows it.
+// out, hidden text and comments left out, and each note's text after the
+// body behind its number, as a page with a notes section shows it.
 struct TVisibleText : rtf::THandler {
     std::string Out;
     int Note = 0;
+    bool InComment = false;                       // the reader nests no notes: a comment holds none
     std::map<std::pair<int, int>, int> Counters;  // (list, level) -> next number
     // Each note's text, after its number, as a page with a notes section
     // shows it below the body; added to Out at the document's end.
@@ -251,6 +254,7 @@ struct TVisibleText : rtf::THandler {
     std::string& Target() { return Note ? Notes : Out; }
 
     void ParagraphStart(const rtf::TParaFormat& F) override {
+        if (InComment) return;
         if (Note) {
             Notes += " ";
             return;
@@ -267,18 +271,31 @@ struct TVisibleText : rtf::THandler {
         Out += std::to_string(it->second++) + ". ";
     }
     void Text(std::string_view T, const rtf::TCharFormat& F) override {
-        if (!F.Hidden) Target() += T;
+        if (!F.Hidden && !InComment) Target() += T;
     }
-    void LineBreak(const rtf::TCharFormat&) override { Target() += Note ? " " : "\n"; }
+    void LineBreak(const rtf::TCharFormat&) override {
+        if (!InComment) Target() += Note ? " " : "\n";
+    }
     void NoteStart(const rtf::TNote& N) override {
+        if (N.Kind == rtf::TNoteKind::Comment) {
+            InComment = true;
+            return;
+        }
         if (!Note) {
             Out += std::to_string(N.Number);
             Notes += "\n" + std::to_string(N.Number);
         }
         ++Note;
     }
-    void NoteEnd(const rtf::TNote&) override { --Note; }
-    void CellStart(const rtf::TTableRow&, int) override { Target() += Note ? " " : "\n"; }
+    void NoteEnd(const rtf::TNote& N) override {
+        if (N.Kind == rtf::TNoteKind::Comment)
+            InComment = false;
+        else
+            --Note;
+    }
+    void CellStart(const rtf::TTableRow&, int) override {
+        if (!InComment) Target() += Note ? " " : "\n";
+    }
     void DocumentEnd(const rtf::TParaFormat&) override { Out += Notes; }
 };
 

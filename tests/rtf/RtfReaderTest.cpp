@@ -532,6 +532,11 @@ const TCodePageCase kCodePages[] = {
     {"{\\fonttbl{\\f0\\fcharset88 M;}}\\f0 \\'88", "ą"},        // 10029 Central European
     {"{\\fonttbl{\\f0\\fcharset89 M;}}\\f0 \\'80", "А"},        // 10007 Cyrillic
     {"\\mac\\ansicpg10007 \\'e0", "а"},                         // \ansicpg of a Mac page
+    // Mac Japanese: Shift-JIS but for the single bytes the Mac adds (in a
+    // Mac document a Japanese font's set is the Mac's).
+    {"\\mac\\ansicpg10001 \\'82\\'a0\\'fd\\'fe\\'ff\\'80\\'a0\\'b1", "あ©™…\\\u00A0ｱ"},
+    {"\\mac{\\fonttbl{\\f0\\fcharset128 Osaka;}}\\f0 \\'fd\\'81\\'80", "©÷"},
+    {"{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'fd\\'82\\'a0", "\uFFFDあ"},  // Windows: no such byte
     // A font's character set wins over the document's code page: a Western
     // font in a Big5 document is Windows-1252; a font that names none, or
     // an ANSI one in a Mac document, follows the document.
@@ -544,6 +549,11 @@ const TCodePageCase kCodePages[] = {
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a+b\\'b9", "α+β≠"},
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\uc1 \\u-3999?\\u-3998?", "αβ"},
     {"{\\fonttbl{\\f0\\fcharset2 WINGDINGS;}}\\f0 J\\'fc\\'fe", "☺✓☑"},
+    // Dingbats that Unicode took from Wingdings and Webdings: their own
+    // characters, not U+FFFD or a letter.
+    {"{\\fonttbl{\\f0\\fcharset2 Wingdings;}}\\f0 '+\\'96jk\\'f5\\'f6", "🕯🖃🙢🙰🙵⬁⬀"},
+    {"{\\fonttbl{\\f0\\fcharset2 Webdings;}}\\f0 !a\\'80\\'ff", "🕷✔🚹🕊"},
+    {"{\\fonttbl{\\f0\\fcharset2 Webdings;}}\\f0\\uc1 \\u-3999?", "✔"},
     {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}a", "α"},  // the default font
     {"{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f0 a{\\f1 a}", "aα"},
     {"{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}}\\f1 a\\u-3999?", "a\xEF\x81\xA1"},  // not in Symbol

@@ -42,18 +42,21 @@ TEST(TextBounds, HostileDocumentsStayWithinTheBound) {
         "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + longUrl + "\"}{\\fldrslt " + Repeat("x\\par ", 50000) + "}}" +
         Repeat("{\\field{\\*\\fldinst HYPERLINK \"" + longUrl.substr(0, 200) + "\"}{\\fldrslt y}}", 2000) + "}";
     const std::string notes = "{\\rtf1 " + Repeat("{\\footnote}{\\footnote\\ftnalt}", 50000) + "}";
+    const std::string comments =
+        "{\\rtf1 " + Repeat("{\\*\\atnid " + std::string(40, 'J') + "}\\chatn{\\annotation}", 50000) + "}";
     const std::string undecodable = "{\\rtf1\\ansi\\ansicpg65001 " + std::string(100000, '\x80') + "}";
     const std::string pictures = "{\\rtf1 " + Repeat("{\\pict}", 100000) + "}";
     struct Case {
         const char* Name;
         const std::string& Rtf;
     };
-    for (const Case& c : {Case{"deep list", deepList}, Case{"link over paragraphs", linkOverParagraphs},
-                          Case{"notes", notes}, Case{"undecodable bytes", undecodable}, Case{"pictures", pictures}}) {
+    for (const Case& c :
+         {Case{"deep list", deepList}, Case{"link over paragraphs", linkOverParagraphs}, Case{"notes", notes},
+          Case{"comments", comments}, Case{"undecodable bytes", undecodable}, Case{"pictures", pictures}}) {
         for (const bool all : {false, true}) {
             SCOPED_TRACE(std::string(c.Name) + (all ? ", every option" : ""));
             text::TOptions options;
-            options.Links = options.Pictures = options.KeepHidden = all;
+            options.Links = options.Pictures = options.KeepHidden = options.KeepComments = all;
             const std::string out = text::Convert(c.Rtf, options);
             if (all) {
                 EXPECT_GT(out.size(), 0u);

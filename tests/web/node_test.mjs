@@ -35,7 +35,8 @@ const optionSets = [
   { flags: [], options: {} },
   { flags: ['--fragment', '--inline-styles', '--no-images', '--no-headers'],
     options: { fragment: true, styles: 'inline', images: false, headers: false } },
-  { flags: ['--prefix', 'doc_1-', '--show-revisions'], options: { prefix: 'doc_1-', showRevisions: true } },
+  { flags: ['--prefix', 'doc_1-', '--show-revisions', '--keep-comments'],
+    options: { prefix: 'doc_1-', showRevisions: true, keepComments: true } },
   { flags: ['--no-styles', '--keep-hidden', '--title', 'Ünïcode <title> & "quotes"'],
     options: { styles: 'none', keepHidden: true, title: 'Ünïcode <title> & "quotes"' } },
 ];
@@ -43,8 +44,9 @@ const optionSets = [
 // The same for the text converter: the tool's flags begin with --to text.
 const textOptionSets = [
   { flags: ['--to', 'text'], options: {}, text: true },
-  { flags: ['--to', 'text', '--text-paragraphs=line', '--text-links', '--text-pictures', '--keep-hidden'],
-    options: { paragraphs: 'line', links: true, pictures: true, keepHidden: true }, text: true },
+  { flags: ['--to', 'text', '--text-paragraphs=line', '--text-links', '--text-pictures', '--keep-hidden',
+             '--keep-comments'],
+    options: { paragraphs: 'line', links: true, pictures: true, keepHidden: true, keepComments: true }, text: true },
 ];
 
 // The tool's status, standard output and standard error for one document,
