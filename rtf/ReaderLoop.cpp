@@ -179,6 +179,7 @@ void TReader::SymbolText(size_t Begin, size_t End) {
         case TDest::FieldInst: FlushCollect(); break;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: EndBookmark(closing.Dest, parent.Dest); break;
+        case TDest::FormEntry: EndFormEntry(parent.Dest); break;
         default: break;
     }
     if (FInPicture && level == FPictureGroupDepth) EndPicture();
@@ -242,6 +243,7 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
+        case TDest::FormEntry:
         case TDest::ShapeName:
             if (C >= 0x20 || C == '\t') CollectByte(C);
             break;
@@ -409,7 +411,8 @@ void TReader::Binary(size_t Count) {
         case TDest::InfoText:
         case TDest::FieldInst:
         case TDest::BookmarkStart:
-        case TDest::BookmarkEnd: CollectByte(b); break;
+        case TDest::BookmarkEnd:
+        case TDest::FormEntry: CollectByte(b); break;
         case TDest::LevelText: LevelTextByte(b); break;
         default: break;
     }
@@ -504,6 +507,9 @@ void TReader::ArenaText(const TPiece& Utf8) {
     FArena.append(Utf8);
     HoldText(format, off, Utf8.size(), false);
 }
+
+// Fields.cpp writes a form field's value as text.
+template void TReader::ArenaText<std::string_view>(const std::string_view&);
 
 // A character given by a control word or symbol (\u, \emdash, \~): one rule
 // wherever text goes, the document's text or a collected text.
@@ -663,6 +669,7 @@ std::string* TReader::CollectTarget(size_t& Limit) {
         case TDest::ShapeName: return &FShapeName;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: return &FBookmark;
+        case TDest::FormEntry: return &FFormEntry;
         case TDest::FieldInst:
             Limit = kMaxFieldInstruction;
             return FFieldStack.empty() ? nullptr : &FFieldStack.back().Instruction;
