@@ -263,6 +263,12 @@ void TReader::StartField() {
                 }
                 if (f.Url.empty()) f.Url = capped(args[a]);
             }
+            // LibreOffice writes a link to a bookmark of the document (its
+            // tables of contents too) as a target that is only a fragment.
+            if (f.Url.size() > 1 && f.Url[0] == '#' && f.Anchor.empty()) {
+                f.Anchor = f.Url.substr(1);
+                f.Url.clear();
+            }
             break;
         case TFieldKind::Ref:
         case TFieldKind::PageRef:

@@ -488,7 +488,7 @@ private:
     void InfoWord(TState& S, TWordInfo Info, int Param);                            // HeaderTables.cpp
     void ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param);        // Blocks.cpp
     void TableWord(TState& S, TWordInfo Info, int Param);                           // Blocks.cpp
-    void FieldWord(TState& S, TWordInfo Info, int Param);                                      // Fields.cpp
+    void FieldWord(TState& S, TWordInfo Info, int Param);                           // Fields.cpp
     void PictureWord(TState& S, TWordInfo Info, int Param);                         // Objects.cpp
     void ShapeWord(TState& S, TWordInfo Info);                                      // Objects.cpp
     void NoteWord(TState& S, TWordInfo Info);                                       // Objects.cpp

@@ -352,8 +352,9 @@ struct TField {
     // not checked for safety in any way; INCLUDEPICTURE: the file. Empty when
     // the instruction gives none.
     std::string Url;
-    // HYPERLINK \l: a bookmark of the document; REF, PAGEREF, NOTEREF: the
-    // bookmark named. Empty when there is none.
+    // HYPERLINK \l: a bookmark of the document (so is a HYPERLINK target that
+    // is only "#" and a name: it comes as the Anchor, with no Url); REF,
+    // PAGEREF, NOTEREF: the bookmark named. Empty when there is none.
     std::string Anchor;
     // Anchor names a bookmark the document has: a \bkmkstart of that name
     // anywhere in it, before or after the field (so a table of contents can
