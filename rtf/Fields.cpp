@@ -88,6 +88,23 @@ std::string_view TReader::FormValue(const TField& F) const {
 
 // ---- whether a bookmark exists -------------------------------------------------
 
+namespace {
+
+// The length of a \bkmkcolf N or \bkmkcoll N word (with its delimiting
+// space) at the start of Rtf, else 0: Word writes them in a table bookmark's
+// name group, and they are no part of the name.
+size_t TableBookmarkWord(std::string_view Rtf) {
+    if (Rtf.substr(0, 9) != "\\bkmkcolf" && Rtf.substr(0, 9) != "\\bkmkcoll") return 0;
+    size_t i = 9;
+    if (i < Rtf.size() && Rtf[i] == '-') ++i;
+    while (i < Rtf.size() && Rtf[i] >= '0' && Rtf[i] <= '9') ++i;
+    if (i < Rtf.size() && Rtf[i] >= 'a' && Rtf[i] <= 'z') return 0;  // a longer word
+    if (i < Rtf.size() && Rtf[i] == ' ') ++i;
+    return i;
+}
+
+}  // namespace
+
 // A field that names a bookmark may come before it (a table of contents
 // before its headings), and the events stream: the names are gathered from
 // the whole input at once, the first time a field needs them. Only names
@@ -115,11 +132,13 @@ void TReader::GatherBookmarks() {
             } else if (c == '\\') {
                 const int hi = end - p > 3 && p[1] == '\'' ? kHex[static_cast<unsigned char>(p[2])] : -1;
                 const int lo = hi >= 0 ? kHex[static_cast<unsigned char>(p[3])] : -1;
-                if (lo < 0) {
-                    plain = false;
-                } else {
+                if (lo >= 0) {
                     raw.push_back(char(hi * 16 + lo));
                     p += 3;
+                } else if (const size_t skip = TableBookmarkWord(std::string_view(p, size_t(end - p)))) {
+                    p += skip - 1;
+                } else {
+                    plain = false;
                 }
             } else if (c >= 0x20 && c != 0x7F) {
                 raw.push_back(char(c));
@@ -291,6 +310,7 @@ void TReader::StartField() {
         ArenaText(value);
         fs.ValueWritten = true;
     }
+    std::vector<std::string>().swap(fs.FormEntries);  // read: not held while the result goes on
 }
 
 void TReader::FinishField() {
