@@ -73,9 +73,8 @@ void THtml5Writer::FieldStart(const rtf::TField& F) {
     const std::string_view bookmark = rtf::LinkedBookmark(F);
     if ((F.Kind != rtf::TFieldKind::Hyperlink && bookmark.empty()) || FLinkDepth != 0 || !FInParagraph) return;
     // A link cut by paragraph ends starts again in each paragraph with the
-    // same target: its href is made once.
-    // (Whether a bookmark exists depends on its name only, so the URL and
-    // the name say which href a field gets.)
+    // same target: its href is made once. (Whether a bookmark exists depends
+    // on its name only, so the URL and the name say which href a field gets.)
     const bool same = F.Url == FLinkUrl && F.Anchor == FLinkAnchor;
     if (!same) {
         std::optional<std::string> href;
