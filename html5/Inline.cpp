@@ -70,17 +70,19 @@ void THtml5Writer::FieldStart(const rtf::TField& F) {
     // A page number in a header or footer stands for no page of a web page.
     if (FHeaderMode != THeaderMode::None && F.Kind == rtf::TFieldKind::Page && FPageFieldDepth == 0)
         FPageFieldDepth = FFieldDepth;
-    if (F.Kind != rtf::TFieldKind::Hyperlink || FLinkDepth != 0 || !FInParagraph) return;
+    const std::string_view bookmark = rtf::LinkedBookmark(F);
+    if ((F.Kind != rtf::TFieldKind::Hyperlink && bookmark.empty()) || FLinkDepth != 0 || !FInParagraph) return;
     // A link cut by paragraph ends starts again in each paragraph with the
-    // same target: its href is made once.
+    // same target: its href is made once. (Whether a bookmark exists depends
+    // on its name only, so the URL and the name say which href a field gets.)
     const bool same = F.Url == FLinkUrl && F.Anchor == FLinkAnchor;
     if (!same) {
         std::optional<std::string> href;
         if (!F.Url.empty()) {
             href = rtf::SafeUrl(F.Url);
             if (href && !F.Anchor.empty()) *href += "#" + IdOf(F.Anchor);
-        } else if (!F.Anchor.empty()) {
-            href = "#" + IdOf(F.Anchor);
+        } else if (!bookmark.empty()) {
+            href = "#" + IdOf(bookmark);
         }
         FLinkUrl = F.Url;
         FLinkAnchor = F.Anchor;

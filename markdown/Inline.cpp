@@ -363,10 +363,13 @@ void TMdWriter::FieldStart(const rtf::TField& F) {
     if (FRoute == TRoute::Waiting) return FRecorder.FieldStart(F);
     if (FRoute == TRoute::Html) return Html().FieldStart(F);
     ++FP.FieldDepth;
-    if (F.Kind != rtf::TFieldKind::Hyperlink || FP.LinkDepth != 0 || !FInParagraph || Lean()) return;
+    const std::string_view bookmark = rtf::LinkedBookmark(F);
+    if ((F.Kind != rtf::TFieldKind::Hyperlink && bookmark.empty()) || FP.LinkDepth != 0 || !FInParagraph || Lean())
+        return;
     // A link cut by paragraph ends starts again in each paragraph with the
     // same field: its destination is made once, and a long one is written in
-    // the first piece only.
+    // the first piece only. (Whether a bookmark exists depends on its name
+    // only, so the URL and the name say which destination a field gets.)
     if (F.Url != FLinkUrl || F.Anchor != FLinkAnchor || !FLinkKnown) {
         FLinkUrl = F.Url;
         FLinkAnchor = F.Anchor;
@@ -376,8 +379,8 @@ void TMdWriter::FieldStart(const rtf::TField& F) {
         if (!F.Url.empty()) {
             target = rtf::SafeUrl(F.Url);
             if (target && !F.Anchor.empty()) *target += "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
-        } else if (!F.Anchor.empty()) {
-            target = "#" + std::string(kIdPrefix) + html5::IdOfName(F.Anchor);
+        } else if (!bookmark.empty()) {
+            target = "#" + std::string(kIdPrefix) + html5::IdOfName(bookmark);
         }
         FLinkDestination = target ? Destination(*target) : std::string();
     }

@@ -150,7 +150,9 @@ constexpr TWordEntry kWords[] = {
     // fields and bookmarks
     {"field", wField, Field, Destination}, {"fldinst", wFldinst, Field, Optional},
     {"fldrslt", wFldrslt, Field, Optional}, {"bkmkstart", wBkmkstart, Field, Optional},
-    {"bkmkend", wBkmkend, Field, Optional},
+    {"bkmkend", wBkmkend, Field, Optional}, {"formfield", wFormfield, Field, Optional},
+    {"fftype", wFftype, Field}, {"ffres", wFfres, Field}, {"ffdefres", wFfdefres, Field},
+    {"ffl", wFfl, Field, Optional},
     // shapes
     {"shp", wShp, Shape, Destination}, {"shpinst", wShpinst, Shape, Optional},
     {"shprslt", wShprslt, Shape, Destination}, {"sn", wSn, Shape, Destination},
@@ -184,8 +186,8 @@ constexpr TWordEntry kWords[] = {
     Dropped("levelnumbers"), Dropped("listname"), Dropped("panose"), Dropped("falt"), Dropped("fname"),
     Dropped("ftnsep"), Dropped("ftnsepc"), Dropped("ftncn"), Dropped("aftnsep"), Dropped("aftnsepc"),
     Dropped("aftncn"), Dropped("comment"), Dropped("buptim"), Dropped("printim"), Dropped("hlinkbase"),
-    Dropped("ffdeftext"), Dropped("ffformat"), Dropped("ffhelptext"), Dropped("ffl"), Dropped("ffname"),
-    Dropped("ffstattext"), Dropped("formfield"), Dropped("datafield"), Dropped("txe"), Dropped("rxe"),
+    Dropped("ffdeftext"), Dropped("ffformat"), Dropped("ffhelptext"), Dropped("ffname"),
+    Dropped("ffstattext"), Dropped("datafield"), Dropped("txe"), Dropped("rxe"),
     Dropped("oleclsid"), Dropped("picprop"), Dropped("blipuid"), Dropped("listpicture"), Dropped("fontemb"),
     Dropped("fontfile"), Dropped("stylesheetname"), Dropped("keycode"),
     // Text for readers without nested tables: the nested table itself is read.
@@ -276,7 +278,7 @@ void TReader::Word(TWordInfo Info, bool HasParam, int Param) {
         case TFamily::Paragraph: ParagraphWord(s, Info, HasParam, Param); break;
         case TFamily::List: ListWord(s, Info, Param); break;
         case TFamily::Table: TableWord(s, Info, Param); break;
-        case TFamily::Field: FieldWord(s, Info); break;
+        case TFamily::Field: FieldWord(s, Info, Param); break;
         case TFamily::Picture: PictureWord(s, Info, Param); break;
         case TFamily::Shape: ShapeWord(s, Info); break;
         case TFamily::Note: NoteWord(s, Info); break;

@@ -69,8 +69,8 @@ enum TWord : uint8_t {
     wSpecial,
     // information
     wInfo, wInfoText, wCreatim, wRevtim, wYr, wMo, wDy, wHr, wMin, wSec,
-    // fields and bookmarks
-    wField, wFldinst, wFldrslt, wBkmkstart, wBkmkend,
+    // fields, form fields and bookmarks
+    wField, wFldinst, wFldrslt, wBkmkstart, wBkmkend, wFormfield, wFftype, wFfres, wFfdefres, wFfl,
     // shapes and pictures
     wShp, wShpinst, wShprslt, wSn, wPict, wShppict, wNonshppict, wPngblip, wJpegblip, wEmfblip, wWmetafile,
     wMacpict, wDibitmap, wWbitmap, wPmmetafile, wPicw, wPich, wPicwgoal, wPichgoal, wPicscalex, wPicscaley,

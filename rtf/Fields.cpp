@@ -2,9 +2,11 @@
 // the instruction) and bookmarks, with their control words (FieldWord).
 #include "ReaderState.h"
 
+#include <functional>
+
 namespace tarnock::rtf::detail {
 
-void TReader::FieldWord(TState& S, TWordInfo Info) {
+void TReader::FieldWord(TState& S, TWordInfo Info, int Param) {
     const TDest dest = S.Dest;
     switch (Info.Id) {
         case wField:
@@ -30,6 +32,8 @@ void TReader::FieldWord(TState& S, TWordInfo Info) {
             if (!FFieldStack.empty() && FFieldStack.back().ResultDepth == 0 && !FFieldStack.back().Ended) {
                 FFieldStack.back().ResultDepth = FStack.size();
                 StartField();
+                // A form field's value stands for the result the document holds.
+                if (FFieldStack.back().ValueWritten) S.Dest = TDest::Skip;
             }
             break;
         case wBkmkstart:
@@ -40,8 +44,127 @@ void TReader::FieldWord(TState& S, TWordInfo Info) {
             else
                 S.Dest = Info.Id == wBkmkstart ? TDest::BookmarkStart : TDest::BookmarkEnd;
             break;
+        case wFormfield: {
+            // Word writes the form data in the instruction; some writers put
+            // it in the field's own group, beside the instruction.
+            const bool open = !FFieldStack.empty() && FFieldStack.back().ResultDepth == 0 && !FFieldStack.back().Ended;
+            const bool beside = dest == TDest::Normal && open && FFieldStack.back().GroupDepth + 1 == FStack.size();
+            S.Dest = open && (dest == TDest::FieldInst || beside) ? TDest::FormField : TDest::Skip;
+            break;
+        }
+        case wFftype: break;  // the instruction's name says the kind
+        case wFfres:
+        case wFfdefres:
+            if (dest != TDest::FormField || FFieldStack.empty()) break;
+            (Info.Id == wFfres ? FFieldStack.back().FormResult : FFieldStack.back().FormDefault) = Param;
+            break;
+        case wFfl:
+            FFormEntry.clear();
+            S.Dest = dest == TDest::FormField ? TDest::FormEntry : TDest::Skip;
+            break;
         default: break;
     }
+}
+
+// The end of a drop-down entry's group: the entry joins its field's list.
+void TReader::EndFormEntry(TDest Parent) {
+    if (Parent == TDest::FormEntry) return;  // a group inside the entry
+    FlushCollect();
+    if (!FFieldStack.empty() && FFieldStack.back().FormEntries.size() < kMaxFormEntries)
+        FFieldStack.back().FormEntries.push_back(FFormEntry);
+    FFormEntry.clear();
+}
+
+// What a check box or drop-down shows, from the form data read with its
+// instruction; empty when the document's own result stands.
+std::string_view TReader::FormValue(const TField& F) const {
+    const TFieldState& fs = FFieldStack.back();
+    const int chosen = fs.FormResult == kFormUnset ? fs.FormDefault : fs.FormResult;
+    if (F.Kind == TFieldKind::FormCheckBox) return chosen == 1 ? "\xE2\x98\x91" : "\xE2\x98\x90";  // ☑ ☐
+    if (F.Kind == TFieldKind::FormDropDown && chosen >= 0 && size_t(chosen) < fs.FormEntries.size())
+        return fs.FormEntries[size_t(chosen)];
+    return {};
+}
+
+// ---- whether a bookmark exists -------------------------------------------------
+
+namespace {
+
+// The length of a \bkmkcolf N or \bkmkcoll N word (with its delimiting
+// space) at the start of Rtf, else 0: Word writes them in a table bookmark's
+// name group, and they are no part of the name.
+size_t TableBookmarkWord(std::string_view Rtf) {
+    if (Rtf.substr(0, 9) != "\\bkmkcolf" && Rtf.substr(0, 9) != "\\bkmkcoll") return 0;
+    size_t i = 9;
+    if (i < Rtf.size() && Rtf[i] == '-') ++i;
+    while (i < Rtf.size() && Rtf[i] >= '0' && Rtf[i] <= '9') ++i;
+    if (i < Rtf.size() && Rtf[i] >= 'a' && Rtf[i] <= 'z') return 0;  // a longer word
+    if (i < Rtf.size() && Rtf[i] == ' ') ++i;
+    return i;
+}
+
+}  // namespace
+
+// A field that names a bookmark may come before it (a table of contents
+// before its headings), and the events stream: the names are gathered from
+// the whole input at once, the first time a field needs them. Only names
+// written plainly or with \'xx escapes are read; any other makes the answer
+// uncertain, and uncertain means found, so a link is never lost for it.
+void TReader::GatherBookmarks() {
+    FBookmarksGathered = true;
+    static constexpr std::string_view kWord = "\\bkmkstart";
+    const std::boyer_moore_horspool_searcher search(kWord.begin(), kWord.end());
+    const char* const end = FSrc.data() + FSrc.size();
+    std::string raw, name;
+    for (const char* at = FSrc.data();;) {
+        at = std::search(at, end, search);
+        if (at == end) break;
+        at += kWord.size();
+        const char* p = at;
+        if (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')) continue;  // another word
+        if (p < end && *p == ' ') ++p;
+        raw.clear();
+        bool plain = true;
+        for (; p < end && *p != '}' && plain; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '{') {
+                plain = false;
+            } else if (c == '\\') {
+                const int hi = end - p > 3 && p[1] == '\'' ? kHex[static_cast<unsigned char>(p[2])] : -1;
+                const int lo = hi >= 0 ? kHex[static_cast<unsigned char>(p[3])] : -1;
+                if (lo >= 0) {
+                    raw.push_back(char(hi * 16 + lo));
+                    p += 3;
+                } else if (const size_t skip = TableBookmarkWord(std::string_view(p, size_t(end - p)))) {
+                    p += skip - 1;
+                } else {
+                    plain = false;
+                }
+            } else if (c >= 0x20 && c != 0x7F) {
+                raw.push_back(char(c));
+            }
+            // A longer name is cut when it is read; what follows is no part of it.
+            if (raw.size() > 4 * kMaxNameLength) break;
+        }
+        if (!plain || FBookmarkNames.size() >= kMaxKnownBookmarks) {
+            FBookmarksUncertain = true;
+            continue;
+        }
+        FScratch.clear();
+        codepage::DecodeToUtf8(FDocCp, raw, FScratch);
+        name.clear();
+        AppendCapped(name, FScratch, kMaxNameLength);
+        FBookmarkNames.insert(name);
+    }
+}
+
+bool TReader::BookmarkExists(std::string_view Name) {
+    if (Name.empty()) return false;
+    if (!FBookmarksGathered) GatherBookmarks();
+    if (FBookmarksUncertain) return true;
+    std::string capped;
+    AppendCapped(capped, Name, kMaxNameLength);
+    return FBookmarkNames.contains(capped);
 }
 
 // The end of a bookmark's group (Closing: BookmarkStart or BookmarkEnd): its
@@ -134,6 +257,9 @@ void TReader::StartField() {
         {"SYMBOL", TFieldKind::Symbol},
         {"INCLUDEPICTURE", TFieldKind::IncludePicture},
         {"MERGEFIELD", TFieldKind::MergeField},
+        {"FORMTEXT", TFieldKind::FormText},
+        {"FORMCHECKBOX", TFieldKind::FormCheckBox},
+        {"FORMDROPDOWN", TFieldKind::FormDropDown},
     };
     f.Kind = TFieldKind::Other;
     for (const auto& k : kKinds)
@@ -156,6 +282,12 @@ void TReader::StartField() {
                 }
                 if (f.Url.empty()) f.Url = capped(args[a]);
             }
+            // LibreOffice writes a link to a bookmark of the document (its
+            // tables of contents too) as a target that is only a fragment.
+            if (f.Url.size() > 1 && f.Url[0] == '#' && f.Anchor.empty()) {
+                f.Anchor = f.Url.substr(1);
+                f.Url.clear();
+            }
             break;
         case TFieldKind::Ref:
         case TFieldKind::PageRef:
@@ -171,7 +303,14 @@ void TReader::StartField() {
             break;
         default: break;
     }
+    f.AnchorFound = BookmarkExists(f.Anchor);
     Hold(TRec::FieldStart, uint32_t(FFields.size() - 1));
+    const std::string_view value = FormValue(f);
+    if (!value.empty()) {
+        ArenaText(value);
+        fs.ValueWritten = true;
+    }
+    std::vector<std::string>().swap(fs.FormEntries);  // read: not held while the result goes on
 }
 
 void TReader::FinishField() {

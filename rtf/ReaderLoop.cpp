@@ -180,6 +180,7 @@ void TReader::SymbolText(size_t Begin, size_t End) {
         case TDest::FieldInst: FlushCollect(); break;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: EndBookmark(closing.Dest, parent.Dest); break;
+        case TDest::FormEntry: EndFormEntry(parent.Dest); break;
         default: break;
     }
     if (FInPicture && level == FPictureGroupDepth) EndPicture();
@@ -243,6 +244,7 @@ void TReader::PlainChar(unsigned char C) {
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
+        case TDest::FormEntry:
         case TDest::ShapeName:
         case TDest::CommentName:
             if (C >= 0x20 || C == '\t') CollectByte(C);
@@ -412,7 +414,8 @@ void TReader::Binary(size_t Count) {
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
-        case TDest::CommentName: CollectByte(b); break;
+        case TDest::CommentName:
+        case TDest::FormEntry: CollectByte(b); break;
         case TDest::LevelText: LevelTextByte(b); break;
         default: break;
     }
@@ -507,6 +510,9 @@ void TReader::ArenaText(const TPiece& Utf8) {
     FArena.append(Utf8);
     HoldText(format, off, Utf8.size(), false);
 }
+
+// Fields.cpp writes a form field's value as text.
+template void TReader::ArenaText<std::string_view>(const std::string_view&);
 
 // A character given by a control word or symbol (\u, \emdash, \~): one rule
 // wherever text goes, the document's text or a collected text.
@@ -670,6 +676,7 @@ std::string* TReader::CollectTarget(size_t& Limit) {
             return &FCommentId;
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd: return &FBookmark;
+        case TDest::FormEntry: return &FFormEntry;
         case TDest::FieldInst:
             Limit = kMaxFieldInstruction;
             return FFieldStack.empty() ? nullptr : &FFieldStack.back().Instruction;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +49,8 @@ enum class TDest : uint8_t {
     FieldInst,          // \fldinst: a field's instruction
     BookmarkStart,      // \bkmkstart: a bookmark's name
     BookmarkEnd,        // \bkmkend
+    FormField,          // \formfield: a form field's data (\fftype, \ffres, its entries)
+    FormEntry,          // \ffl: an entry of a drop-down form field
     Picture,            // \pict: properties and hex bytes
     LevelText,          // \leveltext: a list level's marker, its numbers as bytes 0..8
     Shape,              // \shp: a drawing object; only the picture of its "pib" property is read
@@ -364,6 +367,9 @@ struct TTableLevel {
     int CellIndex = 0;      // of the next cell
 };
 
+// \ffres 25: a form field's result is not set, its default (\ffdefres) stands.
+constexpr int kFormUnset = 25;
+
 // A field being read.
 struct TFieldState {
     size_t GroupDepth = 0;   // FStack size of the \field group
@@ -372,6 +378,11 @@ struct TFieldState {
     bool Started = false;  // FieldStart is held
     bool Ended = false;
     bool Reported = true;  // false past kMaxFieldDepth
+    // A form field's data ({\*\formfield}); FormResult kFormUnset when no
+    // \ffres gives it.
+    int FormResult = kFormUnset, FormDefault = 0;
+    std::vector<std::string> FormEntries;  // \ffl, at most kMaxFormEntries
+    bool ValueWritten = false;             // a check box's or drop-down's value is its result
 };
 
 // A paragraph context: the body, or a note inside it.
@@ -478,7 +489,7 @@ private:
     void InfoWord(TState& S, TWordInfo Info, int Param);                            // HeaderTables.cpp
     void ParagraphWord(TState& S, TWordInfo Info, bool HasParam, int Param);        // Blocks.cpp
     void TableWord(TState& S, TWordInfo Info, int Param);                           // Blocks.cpp
-    void FieldWord(TState& S, TWordInfo Info);                                      // Fields.cpp
+    void FieldWord(TState& S, TWordInfo Info, int Param);                           // Fields.cpp
     void PictureWord(TState& S, TWordInfo Info, int Param);                         // Objects.cpp
     void ShapeWord(TState& S, TWordInfo Info);                                      // Objects.cpp
     void NoteWord(TState& S, TWordInfo Info);                                       // Objects.cpp
@@ -525,6 +536,10 @@ private:
     void FinishField();
     void EndFieldsFrom(size_t GroupDepth);
     void EndBookmark(TDest Closing, TDest Parent);
+    void EndFormEntry(TDest Parent);
+    std::string_view FormValue(const TField& F) const;
+    bool BookmarkExists(std::string_view Name);
+    void GatherBookmarks();
 
     // ---- objects: pictures, shapes, notes (Objects.cpp) -----------------------
     void PictureHex();
@@ -702,6 +717,13 @@ private:
     THeader FHeader;
     int FSection = 0;
     std::vector<TFieldState> FFieldStack;
+    std::string FFormEntry;  // the drop-down entry being read (\ffl)
+    // The document's bookmark names (\bkmkstart), gathered from the whole
+    // input the first time a field names a bookmark; Uncertain when some name
+    // could not be read there (written with escapes other than \'xx) or
+    // there were too many: then an unknown name counts as found.
+    bool FBookmarksGathered = false, FBookmarksUncertain = false;
+    std::unordered_set<std::string> FBookmarkNames;
     bool FNote = false;
     size_t FNoteGroupDepth = 0;  // FStack size of the note's group
     uint32_t FNoteIndex = 0;     // into FNotes

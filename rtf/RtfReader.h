@@ -88,6 +88,13 @@ constexpr int kMaxFieldDepth = 32;
 // A field instruction longer than this many bytes is cut there: a URL longer
 // than 64 KB is no link a browser follows.
 constexpr size_t kMaxFieldInstruction = 64 * 1024;
+// Entries of a drop-down form field ({\*\ffl}) beyond this many are not kept
+// (Word lets a list hold 25); each is a name, cut at kMaxNameLength.
+constexpr size_t kMaxFormEntries = 256;
+// Bookmark names the reader gathers to tell whether a field's bookmark
+// exists (TField::AnchorFound): past this many, a name it has not gathered
+// counts as existing.
+constexpr size_t kMaxKnownBookmarks = 100000;
 // Style, bookmark and font names, and each text of the document information,
 // are cut after this many bytes (at a character boundary): they are names and
 // titles, not content, and the reader keeps them while it reads.
@@ -337,6 +344,9 @@ enum class TFieldKind : uint8_t {
     Symbol,          // SYMBOL n: one character, whose result is the text
     IncludePicture,  // INCLUDEPICTURE "file"
     MergeField,      // MERGEFIELD name
+    FormText,        // FORMTEXT: a form's text box; its result is the text typed in
+    FormCheckBox,    // FORMCHECKBOX: its result is "☑" or "☐" (see FieldStart)
+    FormDropDown,    // FORMDROPDOWN: its result is the entry chosen
     Other,           // any other instruction, named by TField::Name
 };
 
@@ -348,9 +358,14 @@ struct TField {
     // not checked for safety in any way; INCLUDEPICTURE: the file. Empty when
     // the instruction gives none.
     std::string Url;
-    // HYPERLINK \l: a bookmark of the document; REF, PAGEREF, NOTEREF: the
-    // bookmark named. Empty when there is none.
+    // HYPERLINK \l: a bookmark of the document (so is a HYPERLINK target that
+    // is only "#" and a name: it comes as the Anchor, with no Url); REF,
+    // PAGEREF, NOTEREF: the bookmark named. Empty when there is none.
     std::string Anchor;
+    // Anchor names a bookmark the document has: a \bkmkstart of that name
+    // anywhere in it, before or after the field (so a table of contents can
+    // point forward to its headings). False when Anchor is empty.
+    bool AnchorFound = false;
     std::string Instruction;  // the whole instruction, UTF-8, at most kMaxFieldInstruction bytes
     int Depth = 1;            // 1 for a field in the text, 2 for one inside its result, ...
 };
@@ -515,6 +530,16 @@ public:
     // same FieldStart again after the next ParagraphStart, until it ends; a
     // field with no result gives FieldStart and FieldEnd next to each other.
     // The instruction's own text is never text.
+    // A form field's result is its current value: a text box's (FORMTEXT) is
+    // the document's result; a check box's (FORMCHECKBOX) is "☑" (U+2611)
+    // when \ffres is 1, "☐" (U+2610) otherwise (\ffdefres stands in for an
+    // \ffres that is absent or 25, "not set"); a drop-down's (FORMDROPDOWN)
+    // is its entry ({\*\ffl}) numbered \ffres (or \ffdefres) from 0. The
+    // reader writes a check box's and a chosen entry's value as the result's
+    // text, in the format where the result starts, in place of what the
+    // document holds there (Word leaves it empty); a drop-down whose number
+    // names no entry keeps the document's result. The form data itself
+    // ({\*\formfield}, its name, help texts and entries) is never text.
     virtual void FieldStart(const TField& /*Field*/) {}
     virtual void FieldEnd(const TField& /*Field*/) {}
 

@@ -139,6 +139,17 @@ std::optional<std::string> SafeUrl(std::string_view Target) {
     return url;
 }
 
+std::string_view LinkedBookmark(const TField& F) {
+    if (!F.AnchorFound) return {};
+    switch (F.Kind) {
+        case TFieldKind::Hyperlink: return F.Url.empty() ? std::string_view(F.Anchor) : std::string_view();
+        case TFieldKind::Ref:
+        case TFieldKind::PageRef:
+        case TFieldKind::NoteRef: return F.Anchor;
+        default: return {};
+    }
+}
+
 std::string SafeId(std::string_view Name) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string id;

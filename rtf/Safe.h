@@ -4,6 +4,8 @@
 // script scheme, end an attribute or a CSS declaration, or add markup.
 #pragma once
 
+#include "RtfReader.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,13 @@ namespace tarnock::rtf {
 // refused. The result still needs attribute escaping; spaces inside it are
 // written as %20 and control characters are left out.
 std::optional<std::string> SafeUrl(std::string_view Target);
+
+// The bookmark of this document a field links to: that of a HYPERLINK \l
+// without a URL, or the one a REF, PAGEREF or NOTEREF field shows (its result
+// is the bookmark's text, page or note number), when the document has it
+// (TField::AnchorFound); empty for any other field. A link to a bookmark
+// that is not there would lead nowhere: its text stays, unlinked.
+std::string_view LinkedBookmark(const TField& F);
 
 // An id (and "#" fragment) for a bookmark name: ASCII letters, digits and "_"
 // stay, every other byte becomes "-" and two hex digits, so different names

@@ -186,7 +186,7 @@ struct TEventDump : rtf::THandler {
     void FieldStart(const rtf::TField& F) override {
         std::string s = "[field " + (F.Name.empty() ? std::string("-") : F.Name);
         if (!F.Url.empty()) s += " url=" + Quoted(F.Url);
-        if (!F.Anchor.empty()) s += " anchor=" + Quoted(F.Anchor);
+        if (!F.Anchor.empty()) s += " anchor=" + Quoted(F.Anchor) + (F.AnchorFound ? " found" : "");
         Line(s + "]");
     }
     void FieldEnd(const rtf::TField&) override { Line("[/field]"); }
