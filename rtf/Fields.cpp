@@ -113,11 +113,18 @@ size_t TableBookmarkWord(std::string_view Rtf) {
 void TReader::GatherBookmarks() {
     FBookmarksGathered = true;
     static constexpr std::string_view kWord = "\\bkmkstart";
+#if defined(__cpp_lib_boyer_moore_searcher)
     const std::boyer_moore_horspool_searcher search(kWord.begin(), kWord.end());
+#endif
     const char* const end = FSrc.data() + FSrc.size();
     std::string raw, name;
     for (const char* at = FSrc.data();;) {
+#if defined(__cpp_lib_boyer_moore_searcher)
         at = std::search(at, end, search);
+#else  // the WebAssembly build's libc++ has no searchers
+        const size_t found = FSrc.find(kWord, size_t(at - FSrc.data()));
+        at = found == std::string_view::npos ? end : FSrc.data() + found;
+#endif
         if (at == end) break;
         at += kWord.size();
         const char* p = at;
