@@ -80,13 +80,12 @@ size_t ScalarHexPairs(const unsigned char* P, size_t N, unsigned char* Out) { re
 // compared as signed bytes), "}" or DEL (0x7D and 0x7F: 0x7F once 2 is or-ed
 // in, which no other byte is), "{" or a backslash.
 [[gnu::target("sse2")]] inline unsigned Sse2Stops16(__m128i V) {
-    const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('\t')),
-                                             _mm_cmplt_epi8(V, _mm_set1_epi8(0x20)));
+    const __m128i control =
+        _mm_andnot_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('\t')), _mm_cmplt_epi8(V, _mm_set1_epi8(0x20)));
     const __m128i closeOrDel = _mm_cmpeq_epi8(_mm_or_si128(V, _mm_set1_epi8(2)), _mm_set1_epi8(0x7F));
     const __m128i open = _mm_cmpeq_epi8(V, _mm_set1_epi8('{'));
     const __m128i backslash = _mm_cmpeq_epi8(V, _mm_set1_epi8('\\'));
-    return unsigned(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, closeOrDel), _mm_or_si128(open, backslash))));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, closeOrDel), _mm_or_si128(open, backslash))));
 }
 
 [[gnu::target("sse2")]] uint64_t Sse2Block(const unsigned char* P) {
@@ -135,13 +134,13 @@ size_t ScalarHexPairs(const unsigned char* P, size_t N, unsigned char* Out) { re
 // ---- AVX2 --------------------------------------------------------------------------
 
 [[gnu::target("avx2")]] inline uint32_t Avx2Stops32(__m256i V) {
-    const __m256i control = _mm256_andnot_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8('\t')),
-                                                _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), V));
+    const __m256i control =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(V, _mm256_set1_epi8('\t')), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), V));
     const __m256i closeOrDel = _mm256_cmpeq_epi8(_mm256_or_si256(V, _mm256_set1_epi8(2)), _mm256_set1_epi8(0x7F));
     const __m256i open = _mm256_cmpeq_epi8(V, _mm256_set1_epi8('{'));
     const __m256i backslash = _mm256_cmpeq_epi8(V, _mm256_set1_epi8('\\'));
-    return uint32_t(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_or_si256(control, closeOrDel), _mm256_or_si256(open, backslash))));
+    return uint32_t(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(control, closeOrDel), _mm256_or_si256(open, backslash))));
 }
 
 [[gnu::target("avx2")]] uint64_t Avx2Block(const unsigned char* P) {
@@ -164,8 +163,9 @@ size_t ScalarHexPairs(const unsigned char* P, size_t N, unsigned char* Out) { re
         const __m256i letter = _mm256_andnot_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('f')),
                                                    _mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)));
         if (uint32_t(_mm256_movemask_epi8(_mm256_or_si256(digit, letter))) != 0xFFFFFFFFu) break;
-        const __m256i nibbles = _mm256_or_si256(_mm256_and_si256(digit, _mm256_sub_epi8(v, _mm256_set1_epi8('0'))),
-                                                _mm256_and_si256(letter, _mm256_sub_epi8(lower, _mm256_set1_epi8('a' - 10))));
+        const __m256i nibbles =
+            _mm256_or_si256(_mm256_and_si256(digit, _mm256_sub_epi8(v, _mm256_set1_epi8('0'))),
+                            _mm256_and_si256(letter, _mm256_sub_epi8(lower, _mm256_set1_epi8('a' - 10))));
         const __m256i bytes = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(nibbles, _mm256_set1_epi16(0x0F)), 4),
                                               _mm256_srli_epi16(nibbles, 8));
         // packus works within each 128-bit half: eight bytes in each, gathered.
@@ -180,7 +180,8 @@ size_t ScalarHexPairs(const unsigned char* P, size_t N, unsigned char* Out) { re
 
 #if defined(__wasm_simd128__)
 inline uint32_t Simd128Stops16(v128_t V) {
-    const v128_t control = wasm_v128_andnot(wasm_i8x16_lt(V, wasm_i8x16_splat(0x20)), wasm_i8x16_eq(V, wasm_i8x16_splat('\t')));
+    const v128_t control =
+        wasm_v128_andnot(wasm_i8x16_lt(V, wasm_i8x16_splat(0x20)), wasm_i8x16_eq(V, wasm_i8x16_splat('\t')));
     const v128_t closeOrDel = wasm_i8x16_eq(wasm_v128_or(V, wasm_i8x16_splat(2)), wasm_i8x16_splat(0x7F));
     const v128_t open = wasm_i8x16_eq(V, wasm_i8x16_splat('{'));
     const v128_t backslash = wasm_i8x16_eq(V, wasm_i8x16_splat('\\'));
@@ -200,14 +201,15 @@ size_t Simd128HexPairs(const unsigned char* P, size_t N, unsigned char* Out) {
     for (; 2 * k + 16 <= N; k += 8) {
         const v128_t v = wasm_v128_load(P + 2 * k);
         const v128_t lower = wasm_v128_or(v, wasm_i8x16_splat(0x20));
-        const v128_t digit = wasm_v128_and(wasm_u8x16_ge(v, wasm_i8x16_splat('0')), wasm_u8x16_le(v, wasm_i8x16_splat('9')));
+        const v128_t digit =
+            wasm_v128_and(wasm_u8x16_ge(v, wasm_i8x16_splat('0')), wasm_u8x16_le(v, wasm_i8x16_splat('9')));
         const v128_t letter =
             wasm_v128_and(wasm_u8x16_ge(lower, wasm_i8x16_splat('a')), wasm_u8x16_le(lower, wasm_i8x16_splat('f')));
         if (wasm_i8x16_bitmask(wasm_v128_or(digit, letter)) != 0xFFFF) break;
         const v128_t nibbles = wasm_v128_or(wasm_v128_and(digit, wasm_i8x16_sub(v, wasm_i8x16_splat('0'))),
                                             wasm_v128_and(letter, wasm_i8x16_sub(lower, wasm_i8x16_splat('a' - 10))));
-        const v128_t bytes = wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(nibbles, wasm_i16x8_splat(0x0F)), 4),
-                                          wasm_u16x8_shr(nibbles, 8));
+        const v128_t bytes =
+            wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(nibbles, wasm_i16x8_splat(0x0F)), 4), wasm_u16x8_shr(nibbles, 8));
         wasm_v128_store64_lane(Out + k, wasm_u8x16_narrow_i16x8(bytes, bytes), 0);
     }
     return HexPairsFrom(k, P, N, Out);
@@ -230,12 +232,8 @@ const TScanKernels* KernelsOf(TScanPath Path) {
     switch (Path) {
         case TScanPath::Scalar: return &kScalar;
 #if defined(TARNOCK_SCAN_X86)
-        case TScanPath::Sse2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("sse2") ? &kSse2 : nullptr;
-        case TScanPath::Avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+        case TScanPath::Sse2: __builtin_cpu_init(); return __builtin_cpu_supports("sse2") ? &kSse2 : nullptr;
+        case TScanPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
 #endif
 #if defined(__wasm_simd128__)
         case TScanPath::Simd128: return &kSimd128;
