@@ -63,9 +63,32 @@ inline size_t HexPairsFrom(size_t Done, const unsigned char* P, size_t N, unsign
 
 // ---- scalar ----------------------------------------------------------------------
 
+// Eight bytes at a time in one machine word (read little-endian, so that the
+// first byte is the lowest): each test leaves a byte's high bit set where it
+// holds. Bytes are compared exactly, with their high bits cleared before an
+// add so that no sum carries into the next byte.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// The high bit of each byte of X that is zero.
+inline uint64_t ZeroBytes(uint64_t X) { return ~(((X & ~kHigh) + ~kHigh) | X) & kHigh; }
+
+inline uint64_t StopBytes(uint64_t W) {
+    const uint64_t low = W & ~kHigh;
+    const uint64_t control = ~(low + 0x60 * kOnes) & ~ZeroBytes(W ^ '\t' * kOnes);  // below 0x20, not tab
+    const uint64_t highOrDel = (low + kOnes) | W;                                   // 0x7F and above
+    const uint64_t specials = ZeroBytes(W ^ '{' * kOnes) | ZeroBytes(W ^ '}' * kOnes) | ZeroBytes(W ^ '\\' * kOnes);
+    return (control | highOrDel | specials) & kHigh;
+}
+
 uint64_t ScalarBlock(const unsigned char* P) {
     uint64_t bits = 0;
-    for (int j = 0; j < 64; ++j) bits |= uint64_t(IsStop(P[j])) << j;
+    for (int j = 0; j < 8; ++j) {
+        uint64_t w;
+        std::memcpy(&w, P + 8 * j, sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        // The high bits gathered into the top byte, the first byte's lowest.
+        bits |= ((StopBytes(w) >> 7) * 0x0102040810204080ull >> 56) << (8 * j);
+    }
     return bits;
 }
 
