@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
 all=()
-for t in convert stringlist strtoint rtfreader html5 mail lzfu metafile text markdown; do
+for t in convert stringlist strtoint rtfreader html5 simd mail lzfu metafile text markdown; do
   [ -x "$build/fuzz_$t" ] && all+=("$t")
 done
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
@@ -87,7 +87,7 @@ for t in "${targets[@]}"; do
   make_seeds "$t"
   mkdir -p "$out/$t/corpus"
   dict=()
-  case $t in convert | rtfreader | html5 | mail | text | markdown) dict=(-dict=fuzz/rtf.dict) ;; esac
+  case $t in convert | rtfreader | html5 | simd | mail | text | markdown) dict=(-dict=fuzz/rtf.dict) ;; esac
   log=$out/$t.log
   echo "fuzz: $t for ${seconds}s (log in $log)"
   set +e

@@ -126,14 +126,29 @@ void TReader::NoteWord(TState& S, TWordInfo Info) {
     }
 }
 
+// Picture bytes decoded per call of the hex kernel.
+constexpr size_t kHexBlock = 4096;
+
 void TReader::PictureHex() {
     const size_t n = FSrc.size();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     size_t i = FPos;
+    unsigned char block[kHexBlock];
     while (i < n) {
         unsigned char c = p[i];
         if (c == '{' || c == '}' || c == '\\') break;
         int v = kHex[c];
+        if (v >= 0 && FHexHigh < 0) {
+            // Digits in pairs: as many as there are, decoded in blocks.
+            const size_t pairs = FScan.HexPairs(p + i, std::min(n - i, 2 * sizeof block), block);
+            if (pairs > 0) {
+                const size_t room = kMaxPictureBytes - std::min(FPictureData.size(), kMaxPictureBytes);
+                FPictureData.append(reinterpret_cast<const char*>(block), std::min(pairs, room));
+                if (pairs > room) FPicture.Dropped = true;
+                i += 2 * pairs;
+                continue;
+            }
+        }
         ++i;
         if (v < 0) continue;  // line breaks and spaces between the digits
         if (FHexHigh < 0) {

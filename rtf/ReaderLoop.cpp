@@ -50,15 +50,37 @@ void TReader::Scan() {
                 } else if (dest == TDest::Picture) {
                     PictureHex();
                 } else if (dest == TDest::Skip || dest == TDest::UprAnsi || dest == TDest::Shape) {
-                    // Jump to the next brace or backslash.
-                    size_t next = FSrc.find_first_of("{}\\", FPos);
-                    FPos = next == std::string_view::npos ? n : next;
+                    FPos = NextSpecial(FPos);  // nothing to read before the next brace or backslash
                 } else {
                     ++FPos;
                     PlainChar(c);
                 }
             }
         }
+    }
+}
+
+// NextStop past the window of stop bits: the rest of the window is searched
+// a word at a time, and the next window classified where it ends.
+size_t TReader::NextStopFar(size_t From) {
+    const size_t n = FSrc.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    for (;;) {
+        if (From >= n) return n;
+        size_t off = From - FStopBase;
+        if (off >= FStopSpan) {
+            const size_t length = std::min(kStopWindow, n - From);
+            FScan.StopBits(p + From, length, FStopBits.data());
+            FStopBase = From;
+            FStopSpan = (length + 63) / 64 * 64;
+            off = 0;
+        }
+        if (const uint64_t bits = FStopBits[off / 64] >> (off % 64)) return From + size_t(std::countr_zero(bits));
+        // The bits past the input's end are set: a window that reaches it
+        // ends the search within its last word.
+        for (size_t w = off / 64 + 1; w < FStopSpan / 64; ++w)
+            if (FStopBits[w]) return FStopBase + 64 * w + size_t(std::countr_zero(FStopBits[w]));
+        From = FStopBase + FStopSpan;
     }
 }
 
@@ -95,11 +117,9 @@ TReadInfo TReader::Run() {
 
 [[gnu::always_inline]] inline void TReader::PlainRun() {
     // The hot loop: a run of plain ASCII is handed over as a slice of the input.
-    const size_t n = FSrc.size();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     size_t begin = FPos;
-    size_t i = FPos + 1;
-    i = PlainEnd(p, i, n);
+    const size_t i = NextStop(FPos + 1);
     FPos = i;
     if (!FBytes.empty()) {
         if (FLeadPending) {  // the first byte is the trail byte of a double-byte character

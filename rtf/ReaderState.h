@@ -8,6 +8,7 @@
 #include "CodePages.h"
 #include "ControlWords.h"
 #include "RtfReader.h"
+#include "Scan.h"
 #include "ShortBytes.h"
 
 #include <algorithm>
@@ -22,14 +23,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarnock::rtf::detail {
 
 // Digits of a parameter beyond this many are read and dropped.
 constexpr int kMaxParamDigits = 10;
+
+// Bytes classified per call of the stop-bit kernel: a call per window costs
+// nothing beside it, and the window's bits (a 64th of it) stay in the first
+// level cache.
+constexpr size_t kStopWindow = 16384;
 
 // Where the text of a group goes.
 enum class TDest : uint8_t {
@@ -70,57 +72,6 @@ inline size_t LeadingLetters(uint64_t W) {
     const uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~W & kHigh;
     const uint64_t others = ~letters & kHigh;
     return others ? size_t(std::countr_zero(others)) / 8 : 8;
-}
-
-// Byte classes of the text loop: which bytes a run of plain text may hold.
-enum TByteClass : uint8_t { cPlain, cSpecial, cHigh, cDropped };
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        if (c == '{' || c == '}' || c == '\\')
-            t[c] = cSpecial;
-        else if (c >= 0x80)
-            t[c] = cHigh;
-        else if (c == '\t' || (c >= 0x20 && c < 0x7F))
-            t[c] = cPlain;
-        else
-            t[c] = cDropped;  // CR and LF mean nothing in RTF; other controls are dropped
-    }
-    return t;
-}
-constexpr std::array<uint8_t, 256> kClass = MakeClasses();
-
-// Where the plain text that goes on at From ends (at most N): the first byte
-// from From on whose class is not cPlain.
-inline size_t PlainEnd(const unsigned char* P, size_t From, size_t N) {
-    size_t i = From;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a byte that may end plain text is a control
-    // byte or one of 0x80..0xFF (both below 0x20 when compared as signed
-    // bytes), DEL, or a brace or backslash. A tab is among the control bytes
-    // but is plain: it is stepped over and the scan goes on.
-    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), open = _mm_set1_epi8('{'),
-                  close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
-    while (i + 16 <= N) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
-                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
-                                                       _mm_cmpeq_epi8(v, backslash)));
-        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
-        if (mask == 0) {
-            i += 16;
-            continue;
-        }
-        i += size_t(std::countr_zero(mask));
-        if (kClass[P[i]] != cPlain) return i;
-        ++i;  // a tab
-    }
-#endif
-    static_assert(cPlain == 0, "four classes or-ed together are 0 when all are plain");
-    while (i + 4 <= N && (kClass[P[i]] | kClass[P[i + 1]] | kClass[P[i + 2]] | kClass[P[i + 3]]) == 0) i += 4;
-    while (i < N && kClass[P[i]] == cPlain) ++i;
-    return i;
 }
 
 constexpr std::array<int8_t, 256> MakeHex() {
@@ -422,6 +373,9 @@ private:
     void Binary(size_t Count);
     bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
     void SkipOverflowGroup();
+    size_t NextStop(size_t From);
+    size_t NextStopFar(size_t From);
+    size_t NextSpecial(size_t From);
 
     // ---- text (ReaderLoop.cpp) -----------------------------------------------
     TRecord* StartText(uint32_t& Format);
@@ -566,6 +520,13 @@ private:
 
     std::string_view FSrc;
     size_t FPos = 0;
+    // Where plain text ends: the stop bits (TScanKernels::StopBits) of a
+    // window of the input from FStopBase, classified in one call by the
+    // kernels of the process's form, and searched by NextStop.
+    const TScanKernels& FScan = ScanKernels();
+    std::array<uint64_t, kStopWindow / 64> FStopBits;
+    size_t FStopBase = 0;
+    size_t FStopSpan = 0;  // bytes the bits cover: a multiple of 64, 0 before the first window
     THandler& FHandler;
     const TWordTable& FWords = Words();  // fetched once: a function's static costs a guard check per call
     TReadInfo FInfo;
@@ -828,6 +789,30 @@ private:
     t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
     t.FormatGen = FFormatGen;
     return t.Format;
+}
+
+// The first byte at or after From (at most the input's size) that ends plain
+// text (IsStop), or the input's size. Inlined into the text loop: most runs
+// end within the word of bits they start in, or the next.
+[[gnu::always_inline]] inline size_t TReader::NextStop(size_t From) {
+    const size_t off = From - FStopBase;
+    if (off < FStopSpan) {
+        const size_t word = off / 64;
+        if (const uint64_t bits = FStopBits[word] >> (off % 64)) return From + size_t(std::countr_zero(bits));
+        // A run that crosses into the next word: as common as one run in
+        // six, so looked at here too.
+        if (word + 1 < FStopSpan / 64 && FStopBits[word + 1])
+            return FStopBase + 64 * (word + 1) + size_t(std::countr_zero(FStopBits[word + 1]));
+    }
+    return NextStopFar(From);
+}
+
+// The next "{", "}" or backslash at or after From, or the input's size.
+inline size_t TReader::NextSpecial(size_t From) {
+    const size_t n = FSrc.size();
+    size_t i = NextStop(From);
+    while (i < n && kClass[static_cast<unsigned char>(FSrc[i])] != cSpecial) i = NextStop(i + 1);
+    return i;
 }
 
 }  // namespace tarnock::rtf::detail
