@@ -17,7 +17,10 @@ std::string Convert(std::string_view Text, const TOptions& Options) {
     std::string holder;
     const std::string_view rtf = DocumentOf(Text, holder);
     TTextWriter writer(rtf, Options, nullptr);
-    writer.Reserve(rtf.size() / 2 + 1024);  // the text of most documents is less than half their RTF
+    // Room for text as long as the RTF, which few documents reach: growing
+    // copies everything written so far, and room never written costs no
+    // memory where the system gives pages as they are touched.
+    writer.Reserve(rtf.size() + 1024);
     rtf::Read(rtf, writer);
     return writer.Finish();
 }
