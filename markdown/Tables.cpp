@@ -134,6 +134,8 @@ void TMdWriter::EndPipeRow() {
     FCells.resize(FColumns);
     TBuffer& d = FOut.Buffer();
     if (FPipeRows == 0 && FBodyBlocks) d.push_back('\n');
+    // A list item after the table is set apart from it like any block.
+    if (!FContainers.empty()) FContainers.back().LastItem = false;
     d.push_back('|');
     for (const std::string& cell : FCells) {
         d.push_back(' ');
@@ -183,6 +185,10 @@ void TMdWriter::EndHtml() {
     FEmbedded->Finish();
     FEmbedded.reset();
     if (FLastHtml != '\n') FOut.Buffer().push_back('\n');
+    // Only a blank line ends an HTML block: without one, a list item after
+    // the table would be read as more of its HTML, its escaped text as
+    // markup.
+    if (!FContainers.empty()) FContainers.back().LastItem = false;
     FBodyBlocks = true;
     FRoute = TRoute::None;
     MaybeFlush();
