@@ -1,5 +1,7 @@
 #include "MailGenerator.h"
 
+#include "Random.h"
+
 #include <array>
 #include <string_view>
 
@@ -105,9 +107,9 @@ constexpr std::string_view kHead =
     "\\htmlrtf \\lang1033 \\htmlrtf0 \r\n"
     "{\\*\\htmltag96 <div class=WordSection1>}\\htmlrtf {\\htmlrtf0 \r\n";
 
-class TMailWriter {
+class TMailWriter : TRandom {
 public:
-    TMailWriter(std::string& Out, uint64_t Seed) : Out(Out), State(Seed ? Seed : 1) {}
+    TMailWriter(std::string& Out, uint64_t Seed) : TRandom(Seed), Out(Out) {}
 
     void Header() {
         Out +=
@@ -138,15 +140,6 @@ public:
     }
 
 private:
-    uint32_t Next() {
-        // xorshift64*: fast, and the same sequence on every platform.
-        State ^= State >> 12;
-        State ^= State << 25;
-        State ^= State >> 27;
-        return uint32_t((State * 0x2545F4914F6CDD1Dull) >> 32);
-    }
-    uint32_t Below(uint32_t N) { return Next() % N; }
-
     // Text of the message: the same bytes serve the HTML and the rendering.
     void Words(uint32_t Count) {
         for (uint32_t i = 0; i < Count; ++i) {
@@ -279,7 +272,6 @@ private:
     }
 
     std::string& Out;
-    uint64_t State;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RtfGenerator.h"
 
+#include "Random.h"
+
 #include <array>
 #include <string_view>
 
@@ -37,9 +39,9 @@ constexpr std::array<std::string_view, 6> kSpecials = {
     "R&D", "a < b", "x > y", "Smith & Sons", "<none>", "A&B <-> C",
 };
 
-class TRtfWriter {
+class TRtfWriter : TRandom {
 public:
-    TRtfWriter(std::string& Out, uint64_t Seed) : Out(Out), State(Seed ? Seed : 1) {}
+    TRtfWriter(std::string& Out, uint64_t Seed) : TRandom(Seed), Out(Out) {}
 
     void Header() {
         Out +=
@@ -75,15 +77,6 @@ public:
     void Footer() { Out += "}\r\n"; }
 
 private:
-    uint32_t Next() {
-        // xorshift64*: fast, and the same sequence on every platform.
-        State ^= State >> 12;
-        State ^= State << 25;
-        State ^= State >> 27;
-        return uint32_t((State * 0x2545F4914F6CDD1Dull) >> 32);
-    }
-    uint32_t Below(uint32_t N) { return Next() % N; }
-
     void Word() {
         const uint32_t r = Below(1000);
         if (r < 8) {
@@ -169,7 +162,6 @@ private:
     }
 
     std::string& Out;
-    uint64_t State;
 };
 
 }  // namespace

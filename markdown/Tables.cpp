@@ -133,9 +133,11 @@ void TMdWriter::EndPipeRow() {
     }
     FCells.resize(FColumns);
     TBuffer& d = FOut.Buffer();
-    if (FPipeRows == 0 && FBodyBlocks) d.push_back('\n');
-    // A list item after the table is set apart from it like any block.
-    if (!FContainers.empty()) FContainers.back().LastItem = false;
+    if (FPipeRows == 0) {
+        if (FBodyBlocks) d.push_back('\n');
+        // A list item after the table is set apart from it like any block.
+        if (!FContainers.empty()) FContainers.back().LastItem = false;
+    }
     d.push_back('|');
     for (const std::string& cell : FCells) {
         d.push_back(' ');
