@@ -308,16 +308,15 @@ std::string FileTitle(const std::string& Path) {
 }
 
 // A converter that streams (text, Markdown): Run(sink) writes the document
-// to standard output as it is made, or into a spool that becomes the file
-// once complete.
+// to standard output as it is made, or straight into the temporary file that
+// becomes the output file once complete.
 template <typename TRun>
 void Stream(Settings& S, ProgressBar& Bar, TRun&& Run) {
     if (!S.Output.empty()) {
-        const std::unique_ptr<TSpool> spool = TSpool::Open(S.Output);
-        if (!spool) TSpool::Fail(errno);
-        Run([&spool](std::string_view Chunk) { spool->Write(Chunk); });
+        WriteFileAtomically(
+            S.Output, [&](const TPieceWriter& Write) { Run([&Write](std::string_view Chunk) { Write(Chunk); }); },
+            S.NoOverwrite, S.OutputLinks);
         Bar.Finish();
-        WriteFileAtomically(S.Output, {}, spool->Descriptor(), S.NoOverwrite, S.OutputLinks);
         return;
     }
     Run([](std::string_view Chunk) {

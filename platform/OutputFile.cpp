@@ -101,15 +101,30 @@ private:
 
 // ---- Writing ------------------------------------------------------------------
 
+// An open descriptor that is closed when it goes (none: -1).
+struct TFdCloser {
+    int Fd;
+    ~TFdCloser() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
 [[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
     throw Exception("Cannot create file \"" + FileName + "\". " + Reason);
 }
 [[noreturn]] void Fail(const std::string& FileName, int Err) { Fail(FileName, std::strerror(Err)); }
 
-// What a file gets: Bytes, then everything in the open file Rest (none: -1).
+// What a file gets: Bytes, then everything in the open file Rest (none: -1),
+// then what Produce makes (none: null).
 struct TContent {
     std::string_view Bytes;
     int Rest = -1;
+    const TContentProducer* Produce = nullptr;
+};
+
+// A write of a produced piece that failed, carried out of the producer.
+struct TPieceWriteFailed {
+    int Err;
 };
 
 // Writes all of Bytes; false with errno set when a write fails.
@@ -169,9 +184,38 @@ bool CopyRest(int Fd, int From, bool Socket) {
     }
 }
 
+// How much produced output may wait in the page cache before its writeback
+// is started: a file that is flushed to disk at the end then waits only for
+// its last stretch, the rest went out while the producer worked.
+constexpr size_t kWritebackStep = size_t(1) << 20;
+
+// Runs the producer into Fd; false with errno set when a write fails. The
+// producer's own exceptions go on to the caller. Durable: Fd is a regular file
+// that will be flushed, whose writeback starts as it fills.
+bool WriteProduced(int Fd, const TContentProducer& Produce, bool Socket, bool Durable) {
+    off_t written = 0, started = 0;
+    try {
+        Produce([&](std::string_view Piece) {
+            if (!WriteBytes(Fd, Piece, Socket)) throw TPieceWriteFailed{errno};
+            written += off_t(Piece.size());
+            if (Durable && size_t(written - started) >= kWritebackStep) {
+                // Only a hint: where it fails, the final flush does it all.
+                ::sync_file_range(Fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+                started = written;
+            }
+        });
+    } catch (const TPieceWriteFailed& e) {
+        errno = e.Err;
+        return false;
+    }
+    return true;
+}
+
 // Writes the whole content; false with errno set when a write fails.
-bool WriteAll(int Fd, const TContent& Content, bool Socket) {
-    return WriteBytes(Fd, Content.Bytes, Socket) && (Content.Rest < 0 || CopyRest(Fd, Content.Rest, Socket));
+// Durable: Fd is a regular file that is flushed to disk next.
+bool WriteAll(int Fd, const TContent& Content, bool Socket, bool Durable = false) {
+    return WriteBytes(Fd, Content.Bytes, Socket) && (Content.Rest < 0 || CopyRest(Fd, Content.Rest, Socket)) &&
+           (!Content.Produce || WriteProduced(Fd, *Content.Produce, Socket, Durable));
 }
 
 int ConnectSocket(const std::string& Path) {
@@ -223,7 +267,7 @@ std::string TemporaryName(const std::string& Target) {
 // false with errno set on failure.
 bool FillTemporary(int Fd, const TContent& Content, const struct stat* Replaced) {
     if (Replaced && ::fchmod(Fd, Replaced->st_mode & 07777) != 0) return false;
-    return WriteAll(Fd, Content, false) && ::fsync(Fd) == 0;
+    return WriteAll(Fd, Content, false, true) && ::fsync(Fd) == 0;
 }
 
 // Moves a complete named temporary file into place and takes its entry out of
@@ -252,23 +296,27 @@ void MoveIntoPlace(const std::string& FileName, const std::string& Tmp, const st
 
 // The write through an unnamed temporary file. Returns false, having left
 // nothing behind, when the file system offers none or cannot give it a name;
-// the caller then writes through a named one.
+// the caller then writes through a named one. A producer runs only once: when
+// its content is already made by then, Made is the unnamed file that holds it,
+// for the caller to copy and close (else -1).
 bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target, const TContent& Content,
-                         const struct stat* Replaced, bool NoReplace) {
+                         const struct stat* Replaced, bool NoReplace, int& Made) {
+    Made = -1;
     if (!g_unnamedAllowed.load()) return false;
-    const int fd = ::open(FolderOf(Target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(FolderOf(Target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } closer{fd};
+    TFdCloser closer{fd};
     if (!FillTemporary(fd, Content, Replaced)) Fail(FileName, errno);
+    const auto noName = [&] {
+        if (Content.Produce) std::swap(Made, closer.Fd);
+        return false;
+    };
 
     // The file gets its name through its entry in /proc; linking never
     // replaces a name, so a new file is in place at once.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return noName();
     if (NoReplace) throw Exception("File exists");
     // An existing file is replaced by a rename, from a name of its own.
     for (int attempt = 0;; ++attempt) {
@@ -279,7 +327,7 @@ bool WriteThroughUnnamed(const std::string& FileName, const std::string& Target,
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 entry.Set(tmp);
             } else if (errno != EEXIST || attempt >= 100) {
-                return false;
+                return noName();
             } else {
                 continue;
             }
@@ -315,11 +363,23 @@ void WriteContent(const std::string& FileName, const TContent& Content, bool NoR
     if (exists && S_ISDIR(st.st_mode)) Fail(FileName, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         if (NoReplace) throw Exception("File exists");
+        if (Content.Produce) {
+            // Produced whole first, so that a failing producer sends nothing.
+            const int spool = OpenTemporaryFile();
+            if (spool < 0) Fail(FileName, errno);
+            TFdCloser closer{spool};
+            if (!WriteAll(spool, Content, false)) Fail(FileName, errno);
+            WriteIntoSpecialFile(FileName, target, S_ISSOCK(st.st_mode), TContent{{}, spool});
+            return;
+        }
         WriteIntoSpecialFile(FileName, target, S_ISSOCK(st.st_mode), Content);
         return;
     }
     const struct stat* replaced = exists ? &st : nullptr;
-    if (WriteThroughUnnamed(FileName, target, Content, replaced, NoReplace)) return;
+    int made = -1;
+    if (WriteThroughUnnamed(FileName, target, Content, replaced, NoReplace, made)) return;
+    const TFdCloser madeCloser{made};
+    const TContent content = made >= 0 ? TContent{{}, made} : Content;
 
     // A named temporary file in the target's folder, so the final rename stays
     // on one file system and is atomic. It is created under a fresh name with
@@ -337,7 +397,17 @@ void WriteContent(const std::string& FileName, const TContent& Content, bool NoR
         else if (errno != EEXIST || attempt >= 100)
             Fail(FileName, errno);
     }
-    const bool filled = FillTemporary(fd, Content, replaced);
+    bool filled;
+    try {
+        filled = FillTemporary(fd, content, replaced);
+    } catch (...) {
+        // The producer failed: the half-made file goes.
+        TSignalsHeld held;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        entry.Clear();
+        throw;
+    }
     const int err = filled ? 0 : errno;
     if (::close(fd) != 0 || !filled) {
         const int closeErr = filled ? errno : err;
@@ -381,6 +451,10 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace, TLinks Links) {
     WriteContent(FileName, TContent{Head, Rest}, NoReplace, Links);
+}
+
+void WriteFileAtomically(const std::string& FileName, const TContentProducer& Produce, bool NoReplace, TLinks Links) {
+    WriteContent(FileName, TContent{{}, -1, &Produce}, NoReplace, Links);
 }
 
 bool WriteHeadAndRest(int Fd, std::string_view Head, int Rest) { return WriteAll(Fd, TContent{Head, Rest}, false); }

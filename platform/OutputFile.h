@@ -3,6 +3,7 @@
 // behind. Standard C++ and POSIX only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,20 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes, bo
 // copies Rest where it can (copy_file_range, sendfile), else it is read and
 // written in pieces. Rest's offset is left where it was.
 void WriteFileAtomically(const std::string& FileName, std::string_view Head, int Rest, bool NoReplace = false,
+                         TLinks Links = TLinks::Follow);
+
+// Output made while it is written (a converter's stream): a producer is called
+// once and hands each piece, in order, to the writer it is given.
+using TPieceWriter = std::function<void(std::string_view Piece)>;
+using TContentProducer = std::function<void(const TPieceWriter& Write)>;
+
+// The same for content that Produce makes as it goes: each piece goes straight
+// into the temporary file, so the output is never held whole nor copied again.
+// An exception from Produce makes the write a failed one (nothing is left
+// behind, an existing file stays as it was) and goes on to the caller. A
+// device, FIFO or socket gets the content only once Produce has finished,
+// through an unnamed temporary file, so that it never receives half of it.
+void WriteFileAtomically(const std::string& FileName, const TContentProducer& Produce, bool NoReplace = false,
                          TLinks Links = TLinks::Follow);
 
 // Writes Head and then everything in the open file Rest from its start to the

@@ -33,7 +33,7 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTARNOCK_TESTS=OFF -DTARNOCK_BENCH=OFF -DTARNOCK_SANITIZE=OFF -DTARNOCK_WERROR=OFF \
+  -DTARNOCK_TESTS=OFF -DTARNOCK_BENCH=OFF -DTARNOCK_SANITIZE=OFF -DTARNOCK_WERROR=OFF -DTARNOCK_STATIC_TOOL=OFF \
   "-DCMAKE_CXX_FLAGS=${cxxflags# }" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 rm -f "$build_dir"/*.deb

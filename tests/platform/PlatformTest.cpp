@@ -227,6 +227,43 @@ TEST(Files, HeadAndTheRestOfAnOpenFile) {
     std::fclose(restFile);
 }
 
+// Output made while it is written: the pieces land in order (more of them
+// than one writeback step), a producer that fails leaves no file and an
+// existing one as it was, through unnamed and named temporary files; a FIFO
+// gets nothing from a failed producer and everything from one that finishes.
+TEST(Files, ProducedOutputIsWrittenWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string piece = Pattern(70000);
+    const auto produce = [&](const TPieceWriter& Write) {
+        for (int i = 0; i < 40; ++i) Write(piece);
+    };
+    const auto fail = [&](const TPieceWriter& Write) {
+        Write(piece);
+        throw Exception("conversion failed");
+    };
+    std::string whole;
+    for (int i = 0; i < 40; ++i) whole += piece;
+    for (bool unnamed : {true, false}) {
+        SetUnnamedTemporaryFiles(unnamed);
+        const std::string file = dir / (unnamed ? "unnamed.txt" : "named.txt");
+        EXPECT_EQ("conversion failed", ErrorOf([&] { WriteFileAtomically(file, fail); }));
+        EXPECT_FALSE(fs::exists(file));
+        WriteFileAtomically(file, produce);
+        EXPECT_EQ(whole, ReadFile(file));
+        EXPECT_EQ("conversion failed", ErrorOf([&] { WriteFileAtomically(file, fail); }));
+        EXPECT_EQ(whole, ReadFile(file));
+        EXPECT_EQ("File exists", ErrorOf([&] { WriteFileAtomically(file, produce, true); }));
+    }
+    SetUnnamedTemporaryFiles(true);
+    EXPECT_EQ((std::vector<std::string>{"named.txt", "unnamed.txt"}), dir.Names());
+
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0600));
+    TReceiver reader([&] { return ::open((dir / "fifo").c_str(), O_RDONLY); });
+    EXPECT_EQ("conversion failed", ErrorOf([&] { WriteFileAtomically(dir / "fifo", fail); }));
+    WriteFileAtomically(dir / "fifo", [](const TPieceWriter& Write) { Write("made"); });
+    EXPECT_EQ("made", reader.Received());
+}
+
 // Whole inputs: a file large enough for huge pages, an empty one, a stream
 // longer than the first room it gets, and the errors of ReadFileBytes.
 TEST(Files, InputBytesReadsFilesAndStreams) {
