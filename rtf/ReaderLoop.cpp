@@ -533,6 +533,8 @@ void TReader::ArenaText(const TPiece& Utf8) {
 
 // Fields.cpp writes a form field's value as text.
 template void TReader::ArenaText<std::string_view>(const std::string_view&);
+// FrequentWord (inlined in other files too) adds a special character's bytes.
+template void TReader::ArenaText<TCharBytes>(const TCharBytes&);
 
 // A character given by a control word or symbol (\u, \emdash, \~): one rule
 // wherever text goes, the document's text or a collected text.

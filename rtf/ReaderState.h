@@ -774,6 +774,14 @@ private:
             if (pa.LineSpacing == 0) pa.LineMultiple = false;
             break;
         case wSlmult: pa.LineMultiple = on; break;
+        case wSpecial: {
+            // \tab, \ldblquote and the like in the document's text, with their
+            // UTF-8 made once; elsewhere Character collects them by its rules.
+            const size_t length = FWords.Utf8LengthOf(Info.Arg);
+            if (S.Dest != TDest::Normal || length == 0) return false;
+            ArenaText(TCharBytes{FWords.Utf8Of(Info.Arg), length});
+            break;
+        }
         default: return false;
     }
     return true;
