@@ -711,11 +711,12 @@ private:
     std::vector<TEmitContext> FEmit = std::vector<TEmitContext>(1);
 };
 
-// The words that documents repeat most: character and paragraph format, and
-// words this reader does not know. They mean the same in every destination
-// (but \f in the font table), so when nothing waits to be decoded or
-// dropped they take effect here, without the general word's checks. False
-// for any other word. Inlined into the word loop: a call costs more than
+// The words that documents repeat most: character and paragraph format,
+// words this reader does not know, \par and the special characters (\tab,
+// \rquote). The formats mean the same in every destination (but \f in the
+// font table), so when nothing waits to be decoded or dropped they take
+// effect here, without the general word's checks; \par and the characters
+// only here in the document's text. False for any other word. Inlined into the word loop: a call costs more than
 // most of these words.
 [[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
     TCharState& ch = S.Char;
@@ -774,6 +775,7 @@ private:
             if (pa.LineSpacing == 0) pa.LineMultiple = false;
             break;
         case wSlmult: pa.LineMultiple = on; break;
+        case wPar: ParagraphMark(); break;  // a paragraph ends in the document's text only
         case wSpecial: {
             // \tab, \ldblquote and the like in the document's text, with their
             // UTF-8 made once; elsewhere Character collects them by its rules.
