@@ -150,10 +150,12 @@ public:
         std::memcpy(&k, Name.data(), Name.size());
         return k;
     }
+    // The probe stops at the name's slot or at a free one, whose Info is
+    // the unknown word's.
     TWordInfo FindShort(uint64_t Key) const {
-        for (size_t i = ShortHash(Key); FShort[i].Key != 0; i = (i + 1) & kShortMask)
-            if (FShort[i].Key == Key) return FShort[i].Info;
-        return {};
+        size_t i = ShortHash(Key);
+        while (FShort[i].Key != Key && FShort[i].Key != 0) i = (i + 1) & kShortMask;
+        return FShort[i].Info;
     }
 
     // Names longer than kShortest.
