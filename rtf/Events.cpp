@@ -23,7 +23,10 @@ void TReader::Flush() {
     const bool partial = !Idle();
     if (partial) {
         for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
-            if (c->Open) FParas[c->Index] = ResolvePara(Top().Para, c->Depth);
+            if (c->Open) {
+                FParas[c->Index] = ResolvePara(Top().Para, c->Depth);
+                c->Resolved = true;
+            }
         for (int d = 1; d <= kMaxTableDepth; ++d) {
             const TTableLevel& l = FTableLevels[size_t(d - 1)];
             if (!l.Table) break;

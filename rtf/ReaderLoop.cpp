@@ -746,9 +746,17 @@ void TReader::FlushCollect() {
         size_t limit;
         std::string* target = CollectTarget(limit);
         if (target != FCollectOut) limit = kMaxFieldInstruction;
-        FScratch.clear();
-        codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
-        AppendCapped(*FCollectOut, FScratch, limit);
+        // One byte of a table code page (a list marker's bullet, \'b7) is its
+        // table entry; longer runs and other pages decode as a whole.
+        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? codepage::ByteTable(FDocCp) : nullptr;
+        if (table) {
+            const unsigned char b = static_cast<unsigned char>(FCollectBytes[0]);
+            AppendCapped(*FCollectOut, std::string_view(table->Bytes[b].data(), table->Length[b]), limit);
+        } else {
+            FScratch.clear();
+            codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
+            AppendCapped(*FCollectOut, FScratch, limit);
+        }
     }
     FCollectBytes.clear();
     FCollectOut = nullptr;

@@ -342,6 +342,7 @@ struct TParaContext {
     uint32_t Index = 0;        // into FParas
     int Depth = 0;             // table depth decided when it opened
     size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
+    bool Resolved = false;     // FParas[Index] was resolved for a partial flush: no longer the default
 };
 
 // Reads one document and hands its events to the handler. One object holds
@@ -476,6 +477,7 @@ private:
     void CloseParagraph(bool Unterminated = false);
     void ParagraphMark();
     TParaFormat ResolvePara(const TParaState& P, int Depth);
+    void ResolveParaInto(const TParaState& P, int Depth, TParaFormat& Default);  // into a default-made format
     void OpenTablesTo(int Depth);
     void CloseTablesAbove(int Depth);
     void CloseTable(int Depth);
