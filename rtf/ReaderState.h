@@ -518,6 +518,7 @@ private:
     }
     void Flush();
     void Emit(const TRecord& R);
+    void EmitText(const TRecord& R);
     void ReportInfo();
 
     std::string_view FSrc;
