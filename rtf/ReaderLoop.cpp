@@ -741,6 +741,17 @@ void TReader::CollectCodePoint(char32_t C) {
     AppendCapped(*out, FScratch, limit);
 }
 
+// The same for a character whose UTF-8 is known (AppendText's rules kept:
+// no control but the tab, no surrogate).
+void TReader::CollectUtf8(std::string_view Utf8) {
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    FlushCollect();
+    FCollectOut = out;
+    AppendCapped(*out, Utf8, limit);
+}
+
 void TReader::FlushCollect() {
     if (FCollectOut && !FCollectBytes.empty()) {
         size_t limit;

@@ -433,6 +433,7 @@ private:
     std::string* CollectTarget(size_t& Limit);
     void CollectByte(unsigned char B);
     void CollectCodePoint(char32_t C);
+    void CollectUtf8(std::string_view Utf8);  // a character's UTF-8, not from FScratch
     void FlushCollect();
 
     // ---- control words (ControlWords.cpp), one function per family -----------
@@ -780,11 +781,14 @@ private:
         case wSlmult: pa.LineMultiple = on; break;
         case wPar: ParagraphMark(); break;  // a paragraph ends in the document's text only
         case wSpecial: {
-            // \tab, \ldblquote and the like in the document's text, with their
-            // UTF-8 made once; elsewhere Character collects them by its rules.
+            // \tab, \ldblquote and the like, with their UTF-8 made once: in the
+            // document's text, or in a collected text (a list marker's \tab).
             const size_t length = FWords.Utf8LengthOf(Info.Arg);
-            if (S.Dest != TDest::Normal || length == 0) return false;
-            ArenaText(TCharBytes{FWords.Utf8Of(Info.Arg), length});
+            if (length == 0 || S.Dest == TDest::FontTable) return false;
+            if (S.Dest == TDest::Normal)
+                ArenaText(TCharBytes{FWords.Utf8Of(Info.Arg), length});
+            else
+                CollectUtf8(std::string_view(FWords.Utf8Of(Info.Arg).data(), length));
             break;
         }
         default: return false;
