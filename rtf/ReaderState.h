@@ -472,7 +472,7 @@ private:
     void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false) {
         FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
     }
-    TParaContext& Para() { return FNote ? FNoteParagraph : FBodyParagraph; }
+    TParaContext& Para() { return *FPara; }
     int StateDepth();
     void OpenParagraph();
     void CloseParagraph(bool Unterminated = false);
@@ -661,6 +661,7 @@ private:
 
     // Paragraphs, tables, fields, notes as read.
     TParaContext FBodyParagraph;
+    TParaContext* FPara = &FBodyParagraph;  // the one text goes to: FNoteParagraph while FNote (Para())
     TParaContext FNoteParagraph;
     std::array<TTableLevel, kMaxTableDepth> FTableLevels{};
     int FOpenTables = 0;           // levels 1..FOpenTables may be open; those above are not
