@@ -358,11 +358,11 @@ TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
 }
 
 TEST(RtfReader, AParagraphHandedOverInPartsEndsWithItsFinalFormat) {
-    // More runs than the reader holds: the paragraph starts as the centred
-    // heading it is then, and ends as what \pard made of it, its style's
-    // name and heading level gone.
+    // A few more runs than the reader holds: the paragraph starts as the
+    // centred heading it is when they are handed over, and ends as what the
+    // \pard after them made of it, its style's name and heading level gone.
     std::string rtf = R"({\rtf1{\stylesheet{\s1 heading 1;}}\pard\s1\qc )";
-    for (size_t i = 0; i < rtf::kMaxHeldEvents; ++i) rtf += "a\\b b\\b0 ";
+    for (size_t i = 0; i < rtf::kMaxHeldEvents / 2 + 100; ++i) rtf += "a\\b b\\b0 ";
     rtf += R"(\pard end\par next\par})";
     struct TFormats : rtf::THandler {
         std::vector<rtf::TParaFormat> Starts, Ends;
