@@ -380,9 +380,12 @@ void TReader::CloseParagraph(bool Unterminated) {
     if (!c.Open) return;
     FlushBytes();
     FlushSurrogate();
-    TParaFormat f = ResolvePara(Top().Para, c.Depth);
+    // Resolved in its own entry: a paragraph's format is two strings and some
+    // thirty fields, and most paragraphs are short.
+    TParaFormat& f = FParas[c.Index];
+    if (c.Resolved) f = TParaFormat{};
+    ResolveParaInto(Top().Para, c.Depth, f);
     f.Unterminated = Unterminated;
-    FParas[c.Index] = std::move(f);
     c.Open = false;
     Hold(TRec::ParaEnd, c.Index);
     FHasMarker = false;
@@ -400,6 +403,11 @@ void TReader::ParagraphMark() {
 
 TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
     TParaFormat f;
+    ResolveParaInto(P, Depth, f);
+    return f;
+}
+
+void TReader::ResolveParaInto(const TParaState& P, int Depth, TParaFormat& f) {
     f.Align = P.Align;
     f.LeftIndent = P.LeftIndent;
     f.RightIndent = P.RightIndent;
@@ -498,7 +506,6 @@ TParaFormat TReader::ResolvePara(const TParaState& P, int Depth) {
         f.ListId = 0;
         f.ListStart = 1;
     }
-    return f;
 }
 TTableRow TReader::CurrentRowDef(int Depth) {
     TTableRow r = Depth <= 1 ? FTopDef : FNestDef;
@@ -571,6 +578,7 @@ void TReader::CellMark(bool Nested) {
         OpenTablesTo(depth);
         c.Open = true;
         c.Index = uint32_t(FParas.size());
+        c.Resolved = false;
         FParas.emplace_back();
         Hold(TRec::ParaStart, c.Index);
     }

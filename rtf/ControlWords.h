@@ -131,6 +131,11 @@ public:
 
     // The character of a TFamily::Special word, from its TWordInfo::Arg.
     char32_t CharOf(uint8_t Arg) const { return FChars[Arg]; }
+    // Its UTF-8, made once with the table, where the character goes into
+    // the text as it is (a tab, or printable and no surrogate); length 0
+    // for one that needs CodePoint's rules.
+    const std::array<char, 4>& Utf8Of(uint8_t Arg) const { return FUtf8[Arg]; }
+    size_t Utf8LengthOf(uint8_t Arg) const { return FUtf8Length[Arg]; }
     const TWordKind& KindOf(TWord Id) const { return FKinds[Id]; }
     static constexpr size_t kMaxSpecials = 32;
 
@@ -145,10 +150,12 @@ public:
         std::memcpy(&k, Name.data(), Name.size());
         return k;
     }
+    // The probe stops at the name's slot or at a free one, whose Info is
+    // the unknown word's.
     TWordInfo FindShort(uint64_t Key) const {
-        for (size_t i = ShortHash(Key); FShort[i].Key != 0; i = (i + 1) & kShortMask)
-            if (FShort[i].Key == Key) return FShort[i].Info;
-        return {};
+        size_t i = ShortHash(Key);
+        while (FShort[i].Key != Key && FShort[i].Key != 0) i = (i + 1) & kShortMask;
+        return FShort[i].Info;
     }
 
     // Names longer than kShortest.
@@ -192,6 +199,8 @@ private:
     };
 
     std::array<char32_t, kMaxSpecials> FChars{};
+    std::array<std::array<char, 4>, kMaxSpecials> FUtf8{};
+    std::array<uint8_t, kMaxSpecials> FUtf8Length{};
     std::array<TWordKind, 256> FKinds{};
     std::array<TShortSlot, kShortMask + 1> FShort{};
     std::array<TSlot, kMask + 1> FSlots{};

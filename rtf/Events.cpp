@@ -23,14 +23,22 @@ void TReader::Flush() {
     const bool partial = !Idle();
     if (partial) {
         for (TParaContext* c : {&FBodyParagraph, &FNoteParagraph})
-            if (c->Open) FParas[c->Index] = ResolvePara(Top().Para, c->Depth);
+            if (c->Open) {
+                FParas[c->Index] = ResolvePara(Top().Para, c->Depth);
+                c->Resolved = true;
+            }
         for (int d = 1; d <= kMaxTableDepth; ++d) {
             const TTableLevel& l = FTableLevels[size_t(d - 1)];
             if (!l.Table) break;
             if (l.Row) FRows[l.RowIndex] = CurrentRowDef(d);
         }
     }
-    for (const TRecord& r : FRecords) Emit(r);
+    for (const TRecord& r : FRecords) {
+        if (r.Kind == TRec::Text)  // most events: no switch, no emission context
+            EmitText(r);
+        else
+            Emit(r);
+    }
     FRecords.clear();
     FBodyParagraph.Record = FNoteParagraph.Record = SIZE_MAX;
     FArena.clear();
@@ -75,6 +83,12 @@ void TReader::Flush() {
     }
 }
 
+[[gnu::always_inline]] inline void TReader::EmitText(const TRecord& R) {
+    // Offsets were made from these very buffers: no checks needed.
+    const std::string_view text(R.InSource ? FSrc.data() + R.Offset : FArena.data() + R.Offset, R.Length);
+    if (!text.empty()) FHandler.Text(text, FFormats[R.Index]);
+}
+
 // Inlined into Flush, its only caller: one call per event costs more than most events.
 [[gnu::always_inline]] inline void TReader::Emit(const TRecord& R) {
     TEmitContext& ctx = FEmit.back();
@@ -89,12 +103,7 @@ void TReader::Flush() {
             FHandler.ParagraphEnd(FParas[R.Index]);
             ctx.InParagraph = false;
             break;
-        case TRec::Text: {
-            // Offsets were made from these very buffers: no checks needed.
-            const std::string_view text(R.InSource ? FSrc.data() + R.Offset : FArena.data() + R.Offset, R.Length);
-            if (!text.empty()) FHandler.Text(text, FFormats[R.Index]);
-            break;
-        }
+        case TRec::Text: EmitText(R); break;
         case TRec::LineBreak: FHandler.LineBreak(FFormats[R.Index]); break;
         case TRec::PageBreak: FHandler.PageBreak(); break;
         case TRec::SectionBreak: FHandler.SectionBreak(); break;

@@ -184,6 +184,7 @@ void TReader::StartNote(TNoteKind Kind) {
     FNotes.push_back(std::move(note));
     FNoteIndex = uint32_t(FNotes.size() - 1);
     FNote = true;
+    FPara = &FNoteParagraph;
     FNoteGroupDepth = FStack.size();
     FNoteParagraph = TParaContext{};
     Hold(TRec::NoteStart, FNoteIndex);
@@ -202,6 +203,7 @@ void TReader::EndNote() {
         case TNoteKind::Comment: ++FComments; break;
     }
     FNote = false;
+    FPara = &FBodyParagraph;
     FNoteParagraph = TParaContext{};
     Hold(TRec::NoteEnd, FNoteIndex);
     MaybeFlush();

@@ -533,6 +533,8 @@ void TReader::ArenaText(const TPiece& Utf8) {
 
 // Fields.cpp writes a form field's value as text.
 template void TReader::ArenaText<std::string_view>(const std::string_view&);
+// FrequentWord (inlined in other files too) adds a special character's bytes.
+template void TReader::ArenaText<TCharBytes>(const TCharBytes&);
 
 // A character given by a control word or symbol (\u, \emdash, \~): one rule
 // wherever text goes, the document's text or a collected text.
@@ -739,14 +741,33 @@ void TReader::CollectCodePoint(char32_t C) {
     AppendCapped(*out, FScratch, limit);
 }
 
+// The same for a character whose UTF-8 is known (AppendText's rules kept:
+// no control but the tab, no surrogate).
+void TReader::CollectUtf8(std::string_view Utf8) {
+    size_t limit;
+    std::string* out = CollectTarget(limit);
+    if (!out) return;
+    FlushCollect();
+    FCollectOut = out;
+    AppendCapped(*out, Utf8, limit);
+}
+
 void TReader::FlushCollect() {
     if (FCollectOut && !FCollectBytes.empty()) {
         size_t limit;
         std::string* target = CollectTarget(limit);
         if (target != FCollectOut) limit = kMaxFieldInstruction;
-        FScratch.clear();
-        codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
-        AppendCapped(*FCollectOut, FScratch, limit);
+        // One byte of a table code page (a list marker's bullet, \'b7) is its
+        // table entry; longer runs and other pages decode as a whole.
+        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? codepage::ByteTable(FDocCp) : nullptr;
+        if (table) {
+            const unsigned char b = static_cast<unsigned char>(FCollectBytes[0]);
+            AppendCapped(*FCollectOut, std::string_view(table->Bytes[b].data(), table->Length[b]), limit);
+        } else {
+            FScratch.clear();
+            codepage::DecodeToUtf8(FDocCp, FCollectBytes, FScratch);
+            AppendCapped(*FCollectOut, FScratch, limit);
+        }
     }
     FCollectBytes.clear();
     FCollectOut = nullptr;

@@ -342,6 +342,7 @@ struct TParaContext {
     uint32_t Index = 0;        // into FParas
     int Depth = 0;             // table depth decided when it opened
     size_t Record = SIZE_MAX;  // of its ParaStart in FRecords, while held
+    bool Resolved = false;     // FParas[Index] was resolved for a partial flush: no longer the default
 };
 
 // Reads one document and hands its events to the handler. One object holds
@@ -432,6 +433,7 @@ private:
     std::string* CollectTarget(size_t& Limit);
     void CollectByte(unsigned char B);
     void CollectCodePoint(char32_t C);
+    void CollectUtf8(std::string_view Utf8);  // a character's UTF-8, not from FScratch
     void FlushCollect();
 
     // ---- control words (ControlWords.cpp), one function per family -----------
@@ -470,12 +472,13 @@ private:
     void Hold(TRec Kind, uint32_t Index = 0, size_t Offset = 0, size_t Length = 0, bool InSource = false) {
         FRecords.push_back(TRecord{Kind, InSource, Index, Offset, Length});
     }
-    TParaContext& Para() { return FNote ? FNoteParagraph : FBodyParagraph; }
+    TParaContext& Para() { return *FPara; }
     int StateDepth();
     void OpenParagraph();
     void CloseParagraph(bool Unterminated = false);
     void ParagraphMark();
     TParaFormat ResolvePara(const TParaState& P, int Depth);
+    void ResolveParaInto(const TParaState& P, int Depth, TParaFormat& Default);  // into a default-made format
     void OpenTablesTo(int Depth);
     void CloseTablesAbove(int Depth);
     void CloseTable(int Depth);
@@ -516,6 +519,7 @@ private:
     }
     void Flush();
     void Emit(const TRecord& R);
+    void EmitText(const TRecord& R);
     void ReportInfo();
 
     std::string_view FSrc;
@@ -657,6 +661,7 @@ private:
 
     // Paragraphs, tables, fields, notes as read.
     TParaContext FBodyParagraph;
+    TParaContext* FPara = &FBodyParagraph;  // the one text goes to: FNoteParagraph while FNote (Para())
     TParaContext FNoteParagraph;
     std::array<TTableLevel, kMaxTableDepth> FTableLevels{};
     int FOpenTables = 0;           // levels 1..FOpenTables may be open; those above are not
@@ -711,11 +716,12 @@ private:
     std::vector<TEmitContext> FEmit = std::vector<TEmitContext>(1);
 };
 
-// The words that documents repeat most: character and paragraph format, and
-// words this reader does not know. They mean the same in every destination
-// (but \f in the font table), so when nothing waits to be decoded or
-// dropped they take effect here, without the general word's checks. False
-// for any other word. Inlined into the word loop: a call costs more than
+// The words that documents repeat most: character and paragraph format,
+// words this reader does not know, \par and the special characters (\tab,
+// \rquote). The formats mean the same in every destination (but \f in the
+// font table), so when nothing waits to be decoded or dropped they take
+// effect here, without the general word's checks; \par and the characters
+// only here in the document's text. False for any other word. Inlined into the word loop: a call costs more than
 // most of these words.
 [[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
     TCharState& ch = S.Char;
@@ -774,6 +780,18 @@ private:
             if (pa.LineSpacing == 0) pa.LineMultiple = false;
             break;
         case wSlmult: pa.LineMultiple = on; break;
+        case wPar: ParagraphMark(); break;  // a paragraph ends in the document's text only
+        case wSpecial: {
+            // \tab, \ldblquote and the like, with their UTF-8 made once: in the
+            // document's text, or in a collected text (a list marker's \tab).
+            const size_t length = FWords.Utf8LengthOf(Info.Arg);
+            if (length == 0 || S.Dest == TDest::FontTable) return false;
+            if (S.Dest == TDest::Normal)
+                ArenaText(TCharBytes{FWords.Utf8Of(Info.Arg), length});
+            else
+                CollectUtf8(std::string_view(FWords.Utf8Of(Info.Arg).data(), length));
+            break;
+        }
         default: return false;
     }
     return true;

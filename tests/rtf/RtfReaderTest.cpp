@@ -357,6 +357,28 @@ TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
     }
 }
 
+TEST(RtfReader, AParagraphHandedOverInPartsEndsWithItsFinalFormat) {
+    // A few more runs than the reader holds: the paragraph starts as the
+    // centred heading it is when they are handed over, and ends as what the
+    // \pard after them made of it, its style's name and heading level gone.
+    std::string rtf = R"({\rtf1{\stylesheet{\s1 heading 1;}}\pard\s1\qc )";
+    for (size_t i = 0; i < rtf::kMaxHeldEvents / 2 + 100; ++i) rtf += "a\\b b\\b0 ";
+    rtf += R"(\pard end\par next\par})";
+    struct TFormats : rtf::THandler {
+        std::vector<rtf::TParaFormat> Starts, Ends;
+        void ParagraphStart(const rtf::TParaFormat& F) override { Starts.push_back(F); }
+        void ParagraphEnd(const rtf::TParaFormat& F) override { Ends.push_back(F); }
+    } formats;
+    rtf::Read(rtf, formats);
+    ASSERT_EQ(2u, formats.Starts.size());
+    ASSERT_EQ(2u, formats.Ends.size());
+    EXPECT_EQ("heading 1", formats.Starts[0].StyleName);
+    EXPECT_EQ(1, formats.Starts[0].HeadingLevel);
+    EXPECT_EQ(rtf::TAlign::Center, formats.Starts[0].Align);
+    EXPECT_EQ(rtf::TParaFormat{}, formats.Ends[0]);
+    EXPECT_EQ(rtf::TParaFormat{}, formats.Ends[1]);
+}
+
 TEST(RtfReader, RunsOfUnknownWordsAndEscapesStayLinear) {
     std::string rtf = "{\\rtf1 ";
     for (int i = 0; i < 200000; ++i) rtf += "\\zzunknown\\'41";
