@@ -18,6 +18,9 @@
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace tarnock::rtf {
 
@@ -239,6 +242,53 @@ size_t Simd128HexPairs(const unsigned char* P, size_t N, unsigned char* Out) {
 }
 #endif
 
+// ---- NEON (every AArch64 processor) --------------------------------------------------
+
+#if defined(__aarch64__)
+// The same tests as SSE2's, with unsigned compares: a control byte is below
+// 0x20 but not tab, and 0x80..0xFF go with DEL and "}".
+inline uint8x16_t NeonStops16(uint8x16_t V) {
+    const uint8x16_t control = vbicq_u8(vcltq_u8(V, vdupq_n_u8(0x20)), vceqq_u8(V, vdupq_n_u8('\t')));
+    const uint8x16_t highOrDel = vcgeq_u8(V, vdupq_n_u8(0x7F));
+    const uint8x16_t close = vceqq_u8(V, vdupq_n_u8('}'));
+    const uint8x16_t open = vceqq_u8(V, vdupq_n_u8('{'));
+    const uint8x16_t backslash = vceqq_u8(V, vdupq_n_u8('\\'));
+    return vorrq_u8(vorrq_u8(control, highOrDel), vorrq_u8(close, vorrq_u8(open, backslash)));
+}
+
+// NEON has no movemask: each byte keeps the one bit of its position in its
+// group of eight, and three rounds of pairwise adds gather 64 bytes' bits into
+// one word, the first byte's lowest.
+uint64_t NeonBlock(const unsigned char* P) {
+    static constexpr uint8_t kPositions[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t positions = vld1q_u8(kPositions);
+    uint8x16_t m[4];
+    for (int j = 0; j < 4; ++j) m[j] = vandq_u8(NeonStops16(vld1q_u8(P + 16 * j)), positions);
+    const uint8x16_t sum = vpaddq_u8(vpaddq_u8(m[0], m[1]), vpaddq_u8(m[2], m[3]));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+}
+
+void NeonStopBits(const unsigned char* P, size_t N, uint64_t* Bits) { StopBitsBy(NeonBlock, P, N, Bits); }
+
+size_t NeonHexPairs(const unsigned char* P, size_t N, unsigned char* Out) {
+    size_t k = 0;
+    for (; 2 * k + 16 <= N; k += 8) {
+        const uint8x16_t v = vld1q_u8(P + 2 * k);
+        const uint8x16_t lower = vorrq_u8(v, vdupq_n_u8(0x20));
+        const uint8x16_t digit = vandq_u8(vcgeq_u8(v, vdupq_n_u8('0')), vcleq_u8(v, vdupq_n_u8('9')));
+        const uint8x16_t letter = vandq_u8(vcgeq_u8(lower, vdupq_n_u8('a')), vcleq_u8(lower, vdupq_n_u8('f')));
+        if (vminvq_u8(vorrq_u8(digit, letter)) != 0xFF) break;
+        const uint8x16_t nibbles = vorrq_u8(vandq_u8(digit, vsubq_u8(v, vdupq_n_u8('0'))),
+                                            vandq_u8(letter, vsubq_u8(lower, vdupq_n_u8('a' - 10))));
+        // The first of each pair is the high nibble.
+        const uint8x8_t high = vget_low_u8(vuzp1q_u8(nibbles, nibbles));
+        const uint8x8_t low = vget_low_u8(vuzp2q_u8(nibbles, nibbles));
+        vst1_u8(Out + k, vorr_u8(vshl_n_u8(high, 4), low));
+    }
+    return HexPairsFrom(k, P, N, Out);
+}
+#endif
+
 // ---- the forms and the choice ------------------------------------------------------
 
 constexpr TScanKernels kScalar{TScanPath::Scalar, "scalar", ScalarStopBits, ScalarHexPairs};
@@ -248,6 +298,9 @@ constexpr TScanKernels kAvx2{TScanPath::Avx2, "avx2", Avx2StopBits, Avx2HexPairs
 #endif
 #if defined(__wasm_simd128__)
 constexpr TScanKernels kSimd128{TScanPath::Simd128, "simd128", Simd128StopBits, Simd128HexPairs};
+#endif
+#if defined(__aarch64__)
+constexpr TScanKernels kNeon{TScanPath::Neon, "neon", NeonStopBits, NeonHexPairs};
 #endif
 
 // The set for a path, null where this build or processor does not run it.
@@ -261,11 +314,15 @@ const TScanKernels* KernelsOf(TScanPath Path) {
 #if defined(__wasm_simd128__)
         case TScanPath::Simd128: return &kSimd128;
 #endif
+#if defined(__aarch64__)
+        case TScanPath::Neon: return &kNeon;
+#endif
         default: return nullptr;
     }
 }
 
-constexpr TScanPath kBestFirst[] = {TScanPath::Avx2, TScanPath::Simd128, TScanPath::Sse2, TScanPath::Scalar};
+constexpr TScanPath kBestFirst[] = {TScanPath::Avx2, TScanPath::Neon, TScanPath::Simd128, TScanPath::Sse2,
+                                     TScanPath::Scalar};
 
 const TScanKernels* Best() {
     for (TScanPath path : kBestFirst)
@@ -299,7 +356,7 @@ const TScanKernels& ScanKernels() {
 
 std::vector<TScanPath> AvailableScanPaths() {
     std::vector<TScanPath> paths;
-    for (TScanPath path : {TScanPath::Scalar, TScanPath::Sse2, TScanPath::Avx2, TScanPath::Simd128})
+    for (TScanPath path : {TScanPath::Scalar, TScanPath::Sse2, TScanPath::Avx2, TScanPath::Simd128, TScanPath::Neon})
         if (KernelsOf(path)) paths.push_back(path);
     return paths;
 }

@@ -1,12 +1,12 @@
 // The loops that look at every byte of a document, as a small set of kernels
 // in several forms: scalar, SSE2 (every x86-64 processor), AVX2 (chosen at
-// run time where the processor has it) and WebAssembly SIMD128 (in a module
-// built with -msimd128). Every form gives the same results; the reader takes
+// run time where the processor has it), NEON (every AArch64 processor) and
+// WebAssembly SIMD128 (in a module built with -msimd128). Every form gives the same results; the reader takes
 // the set chosen for the process when it starts a document.
 //
 // The choice is made once, at the first document: the best form this build
 // and processor run, or the one the environment variable TARNOCK_SIMD names
-// ("scalar", "sse2", "avx2", "simd128"; a form not available here falls back
+// ("scalar", "sse2", "avx2", "neon", "simd128"; a form not available here falls back
 // to the best that is). SetScanPath changes it for the documents read after
 // it, so that tests can compare the forms.
 #pragma once
@@ -18,7 +18,7 @@
 
 namespace tarnock::rtf {
 
-enum class TScanPath : uint8_t { Scalar, Sse2, Avx2, Simd128 };
+enum class TScanPath : uint8_t { Scalar, Sse2, Avx2, Simd128, Neon };
 
 struct TScanKernels {
     TScanPath Path;

@@ -23,6 +23,7 @@ packages=(
   emscripten nodejs         # the WebAssembly build (make wasm) and its Node test
   esbuild                   # the npm package's test bundles it for the browser (npm comes with nodejs)
   chromium                  # the web page's test in headless Chromium
+  g++-aarch64-linux-gnu qemu-user  # the reader's NEON kernels, cross-built and checked under QEMU (tests/rtf)
 )
 if [ "${TARNOCK_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)   # libFuzzer for make fuzz

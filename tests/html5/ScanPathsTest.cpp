@@ -1,5 +1,5 @@
 // The reader's scanning kernels in every form this build and processor run
-// (scalar, SSE2, AVX2, SIMD128): each form's stop bits and hex pairs agree
+// (scalar, SSE2, AVX2, NEON, SIMD128): each form's stop bits and hex pairs agree
 // with the bytes' definition on buffers of every length, and every document
 // of the tests (the case files, the .rtf files, the shared corpus when it is
 // there, and documents made to cross the kernels' block and window edges)
@@ -7,11 +7,11 @@
 #include "CaseFile.h"
 #include "Html5.h"
 #include "Scan.h"
+#include "ScanKernelCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -25,55 +25,10 @@ protected:
     rtf::TScanPath FBefore = rtf::ScanKernels().Path;
 };
 
-// Buffers that put every kind of byte at every position of a block: random
-// bytes, text with a few stop bytes, and hex digits broken now and then.
-std::vector<std::string> KernelInputs() {
-    std::mt19937 random(26);
-    std::vector<std::string> inputs;
-    for (size_t length = 0; length <= 200; ++length) {
-        std::string any(length, '\0'), text(length, 'a'), hex(length, '0');
-        for (size_t i = 0; i < length; ++i) {
-            any[i] = char(random());
-            if (random() % 8 == 0) text[i] = "\t\r\n{}\\\x7f\x80\xff|~ ~z"[random() % 15];
-            hex[i] = random() % 40 == 0 ? "gG/:@`\n \x80"[random() % 9] : "0123456789abcdefABCDEF"[random() % 22];
-        }
-        inputs.insert(inputs.end(), {any, text, hex});
-    }
-    // Every byte value once, at a block's first and last positions.
-    for (int b = 0; b < 256; ++b) inputs.push_back(std::string(1, char(b)) + std::string(62, 'x') + char(b));
-    return inputs;
-}
-
-int HexValue(unsigned char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-}
-
 TEST_F(ScanPaths, KernelsAgreeWithTheBytes) {
-    const std::vector<std::string> inputs = KernelInputs();
     for (rtf::TScanPath path : rtf::AvailableScanPaths()) {
         ASSERT_TRUE(rtf::SetScanPath(path));
-        const rtf::TScanKernels& k = rtf::ScanKernels();
-        SCOPED_TRACE(k.Name);
-        for (const std::string& in : inputs) {
-            const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-            std::vector<uint64_t> bits((in.size() + 63) / 64 + 1, 0x5A5A5A5A5A5A5A5Aull);
-            k.StopBits(p, in.size(), bits.data());
-            for (size_t i = 0; i < bits.size() * 64 - 64; ++i)
-                ASSERT_EQ(i >= in.size() || rtf::IsStop(p[i]), (bits[i / 64] >> (i % 64)) & 1)
-                    << "byte " << i << " of " << in.size();
-            ASSERT_EQ(0x5A5A5A5A5A5A5A5Aull, bits.back()) << "written past its words";
-
-            std::vector<unsigned char> out(in.size() / 2 + 1, 0xEE);
-            const size_t pairs = k.HexPairs(p, in.size(), out.data());
-            size_t want = 0;
-            while (2 * want + 1 < in.size() && HexValue(p[2 * want]) >= 0 && HexValue(p[2 * want + 1]) >= 0) ++want;
-            ASSERT_EQ(want, pairs) << "in " << in.size() << " bytes";
-            for (size_t i = 0; i < pairs; ++i) ASSERT_EQ(HexValue(p[2 * i]) * 16 + HexValue(p[2 * i + 1]), out[i]);
-            ASSERT_EQ(0xEE, out[pairs]) << "written past its pairs";
-        }
+        EXPECT_EQ("", test::CheckScanKernels(rtf::ScanKernels()));
     }
 }
 
@@ -81,7 +36,8 @@ TEST_F(ScanPaths, UnavailableFormIsRefused) {
     const std::vector<rtf::TScanPath> paths = rtf::AvailableScanPaths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(rtf::TScanPath::Scalar, paths.front());
-    for (rtf::TScanPath path : {rtf::TScanPath::Sse2, rtf::TScanPath::Avx2, rtf::TScanPath::Simd128}) {
+    for (rtf::TScanPath path :
+         {rtf::TScanPath::Sse2, rtf::TScanPath::Avx2, rtf::TScanPath::Simd128, rtf::TScanPath::Neon}) {
         if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
         const rtf::TScanPath before = rtf::ScanKernels().Path;
         EXPECT_FALSE(rtf::SetScanPath(path));
