@@ -313,9 +313,7 @@ std::string FileTitle(const std::string& Path) {
 template <typename TRun>
 void Stream(Settings& S, ProgressBar& Bar, TRun&& Run) {
     if (!S.Output.empty()) {
-        WriteFileAtomically(
-            S.Output, [&](const TPieceWriter& Write) { Run([&Write](std::string_view Chunk) { Write(Chunk); }); },
-            S.NoOverwrite, S.OutputLinks);
+        WriteFileAtomically(S.Output, [&](const TPieceWriter& Write) { Run(Write); }, S.NoOverwrite, S.OutputLinks);
         Bar.Finish();
         return;
     }
