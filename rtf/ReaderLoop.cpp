@@ -385,19 +385,33 @@ void TReader::Binary(size_t Count) {
         while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
     std::string_view name(p + begin, i - begin);
     long long param = 0;
-    bool negative = false;
-    if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
-        negative = true;
-        ++i;
-    }
     int digits = 0;
-    while (i < n && IsDigit(p[i])) {
-        if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
-        ++digits;
-        ++i;
+    if (n - i > kParamReach) {
+        // Far from the input's end (nearly every word): the sign, the digits
+        // kept and the delimiter are read without checking for it.
+        const bool negative = p[i] == '-' && IsDigit(p[i + 1]);
+        i += negative;
+        const size_t first = i;
+        while (IsDigit(p[i]) && i - first < kMaxParamDigits) param = param * 10 + (p[i++] - '0');
+        digits = int(i - first);
+        if (digits == kMaxParamDigits)
+            while (i < n && IsDigit(p[i])) ++i;  // digits past the kept ones are dropped
+        if (negative) param = -param;
+        if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
+    } else {
+        bool negative = false;
+        if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
+            negative = true;
+            ++i;
+        }
+        while (i < n && IsDigit(p[i])) {
+            if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (negative) param = -param;
+        if (i < n && p[i] == ' ') ++i;
     }
-    if (negative) param = -param;
-    if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
     FPos = i;
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest

@@ -27,6 +27,9 @@ namespace tarnock::rtf::detail {
 
 // Digits of a parameter beyond this many are read and dropped.
 constexpr int kMaxParamDigits = 10;
+// Bytes a parameter's fast read may look at past the word's letters: a sign,
+// the kept digits and the delimiter after them.
+constexpr size_t kParamReach = kMaxParamDigits + 2;
 
 // Bytes classified per call of the stop-bit kernel: a call per window costs
 // nothing beside it, and the window's bits (a 64th of it) stay in the first
