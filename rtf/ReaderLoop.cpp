@@ -630,12 +630,40 @@ void TReader::CodePoint(char32_t C) {
     }
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
+        // An empty character (a byte its code page leaves undefined) went to
+        // no run: the next escape starts its own.
+        if (FSrc.size() - FPos >= 4 && FSrc[FPos] == '\\' && FSrc[FPos + 1] == '\'' && FByteTable->Length[B] > 0)
+            HexRun();
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
     FBytesCp = cp;
     FBytes.push_back(char(B));
     FLeadPending = FLeadPending ? false : codepage::IsLeadByte(cp, B);
+}
+
+// After a byte of a single-byte code page, when a \'xx escape follows: the
+// escapes straight after it are in the same font and format, so their
+// characters join the run it went to without a format look-up each. Text in
+// another language written all in escapes (Cyrillic, Greek) is mostly such
+// runs. Out of line: most escapes stand alone.
+[[gnu::noinline]] void TReader::HexRun() {
+    if (FRecords.empty()) return;  // the held events were just handed over
+    TRecord& run = FRecords.back();
+    if (run.Kind != TRec::Text || run.InSource || run.Offset + run.Length != FArena.size()) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    const size_t n = FSrc.size();
+    size_t i = FPos;
+    while (n - i >= 4 && p[i] == '\\' && p[i + 1] == '\'') {
+        const int hi = kHex[p[i + 2]], lo = kHex[p[i + 3]];
+        if ((hi | lo) < 0) break;  // not two hex digits: the main loop reads it
+        const unsigned char b = (unsigned char)(hi * 16 + lo);
+        const TCharBytes c{FByteTable->Bytes[b], FByteTable->Length[b]};
+        FArena.append(c);
+        run.Length += c.Length;
+        i += 4;
+    }
+    FPos = i;
 }
 
 void TReader::DecodeBytes() {

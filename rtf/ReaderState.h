@@ -391,6 +391,7 @@ private:
     void CodePoint(char32_t C);
     void Character(char32_t C);
     void AddByte(unsigned char B);
+    void HexRun();
     // Most calls find nothing waiting: the check is inlined, the work is not.
     void FlushBytes() {
         if (!FBytes.empty()) DecodeBytes();
