@@ -520,8 +520,41 @@ constexpr size_t kMaxCopiedSlice = 64;
 
 // Text decoded into the arena: Utf8 is a view, or one character of a code
 // page's table (a TCharBytes, which the arena copies as its four bytes whole).
+// Most pieces join the held run before them in an open paragraph, in a format
+// already looked up, with room in the arena: that case is taken here with no
+// call, so that it pays for no saved registers; everything else goes to
+// ArenaTextSlow, which handles every case.
 template <class TPiece>
 void TReader::ArenaText(const TPiece& Utf8) {
+    const size_t length = Utf8.size();
+    const TState& t = FStack.back();
+    if (length == 0 || !Para().Open || t.FormatGen != FFormatGen || FRecords.empty()) return ArenaTextSlow(Utf8);
+    TRecord& last = FRecords.back();
+    if (last.Kind != TRec::Text || last.Index != t.Format) return ArenaTextSlow(Utf8);
+    // The room asked for covers TCharBytes' copy of four bytes.
+    if (length > kMaxShortCopy) return ArenaTextSlow(Utf8);
+    if (!last.InSource && last.Offset + last.Length == FArena.size() && FArena.Fits(std::max<size_t>(length, 4))) {
+        FShppictShown = false;
+        FArena.AppendFitting(Utf8);
+        last.Length += length;
+        return;
+    }
+    // The short source slice before the piece, copied in front of it.
+    if (last.InSource && last.Length <= kMaxShortCopy && FArena.Fits(last.Length + std::max<size_t>(length, 4))) {
+        FShppictShown = false;
+        const size_t off = FArena.size();
+        FArena.AppendFitting(FSrc.data() + last.Offset, last.Length);
+        FArena.AppendFitting(Utf8);
+        last.InSource = false;
+        last.Offset = off;
+        last.Length += length;
+        return;
+    }
+    ArenaTextSlow(Utf8);
+}
+
+template <class TPiece>
+[[gnu::noinline]] void TReader::ArenaTextSlow(const TPiece& Utf8) {
     if (Utf8.size() == 0) return;
     uint32_t format;
     if (TRecord* last = StartText(format)) {

@@ -387,6 +387,8 @@ private:
     void TextSlice(size_t Begin, size_t End);
     template <class TPiece>
     void ArenaText(const TPiece& Utf8);
+    template <class TPiece>
+    void ArenaTextSlow(const TPiece& Utf8);
     void ArenaText(std::string_view Utf8) { ArenaText<std::string_view>(Utf8); }
     void CodePoint(char32_t C);
     void Character(char32_t C);
@@ -638,6 +640,7 @@ private:
         void clear() { Length = 0; }
         // Inlined where it is used: pieces are a few bytes, and a call costs
         // more than copying them.
+        bool Fits(size_t N) const { return Length + N <= Buffer.size(); }  // room for N more bytes
         [[gnu::always_inline]] void append(const char* P, size_t N) {
             if (Length + N > Buffer.size()) Grow(N);
             CopyShort(Buffer.data() + Length, P, N);
@@ -648,6 +651,18 @@ private:
         // whole, as many as it has kept.
         [[gnu::always_inline]] void append(const TCharBytes& C) {
             if (Length + 4 > Buffer.size()) Grow(4);
+            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
+            Length += C.Length;
+        }
+        // The same where Fits has been checked, and the piece is at most
+        // kMaxShortCopy bytes: no call at all, to grow or to copy.
+        [[gnu::always_inline]] void AppendFitting(const char* P, size_t N) {
+            if (N > kMaxShortCopy) __builtin_unreachable();
+            CopyShort(Buffer.data() + Length, P, N);
+            Length += N;
+        }
+        [[gnu::always_inline]] void AppendFitting(std::string_view S) { AppendFitting(S.data(), S.size()); }
+        [[gnu::always_inline]] void AppendFitting(const TCharBytes& C) {
             std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
             Length += C.Length;
         }
