@@ -397,7 +397,9 @@ void TReader::Binary(size_t Count) {
         if (digits == kMaxParamDigits)
             while (i < n && IsDigit(p[i])) ++i;  // digits past the kept ones are dropped
         if (negative) param = -param;
-        if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
+        // The delimiting space belongs to the word. Short of the dropped
+        // digits, i is still within kParamReach of the word's letters.
+        if ((digits < kMaxParamDigits || i < n) && p[i] == ' ') ++i;
     } else {
         bool negative = false;
         if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
