@@ -533,8 +533,8 @@ void TReader::ArenaText(const TPiece& Utf8) {
     if (length == 0 || !Para().Open || t.FormatGen != FFormatGen || FRecords.empty()) return ArenaTextSlow(Utf8);
     TRecord& last = FRecords.back();
     if (last.Kind != TRec::Text || last.Index != t.Format) return ArenaTextSlow(Utf8);
-    // The room asked for covers TCharBytes' copy of four bytes.
-    if (length > kMaxShortCopy) return ArenaTextSlow(Utf8);
+    if (length > kMaxShortCopy) return ArenaTextSlow(Utf8);  // a copy through memcpy: a call
+    // The room asked for covers TCharBytes' copy of four bytes whole.
     if (!last.InSource && last.Offset + last.Length == FArena.size() && FArena.Fits(std::max<size_t>(length, 4))) {
         FShppictShown = false;
         FArena.AppendFitting(Utf8);

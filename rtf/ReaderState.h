@@ -640,7 +640,6 @@ private:
         void clear() { Length = 0; }
         // Inlined where it is used: pieces are a few bytes, and a call costs
         // more than copying them.
-        bool Fits(size_t N) const { return Length + N <= Buffer.size(); }  // room for N more bytes
         [[gnu::always_inline]] void append(const char* P, size_t N) {
             if (Length + N > Buffer.size()) Grow(N);
             CopyShort(Buffer.data() + Length, P, N);
@@ -654,6 +653,7 @@ private:
             std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
             Length += C.Length;
         }
+        bool Fits(size_t N) const { return Length + N <= Buffer.size(); }  // room for N more bytes
         // The same where Fits has been checked, and the piece is at most
         // kMaxShortCopy bytes: no call at all, to grow or to copy.
         [[gnu::always_inline]] void AppendFitting(const char* P, size_t N) {
