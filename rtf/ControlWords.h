@@ -142,9 +142,15 @@ public:
     // The key of a name of Length (1..kShortest) letters from the eight
     // bytes that start with it, read as one little-endian word: the bytes
     // past the name masked off.
-    static uint64_t ShortKey(uint64_t Head, size_t Length) {
-        return Length == 8 ? Head : Head & ((1ull << (8 * Length)) - 1);
-    }
+    static uint64_t ShortKey(uint64_t Head, size_t Length) { return Head & kKeepBytes[Length]; }
+    // The mask that keeps the first N bytes of a word, for N = 0..8: one
+    // load instead of a shift that eight bytes would overflow.
+    static constexpr std::array<uint64_t, kShortest + 1> kKeepBytes = [] {
+        std::array<uint64_t, kShortest + 1> masks{};
+        for (size_t n = 0; n < kShortest; ++n) masks[n] = (1ull << (8 * n)) - 1;
+        masks[kShortest] = ~0ull;
+        return masks;
+    }();
     static uint64_t ShortKeyOf(std::string_view Name) {
         uint64_t k = 0;
         std::memcpy(&k, Name.data(), Name.size());

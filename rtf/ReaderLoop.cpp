@@ -385,19 +385,35 @@ void TReader::Binary(size_t Count) {
         while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
     std::string_view name(p + begin, i - begin);
     long long param = 0;
-    bool negative = false;
-    if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
-        negative = true;
-        ++i;
-    }
     int digits = 0;
-    while (i < n && IsDigit(p[i])) {
-        if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
-        ++digits;
-        ++i;
+    if (n - i > kParamReach) {
+        // Far from the input's end (nearly every word): the sign, the digits
+        // kept and the delimiter are read without checking for it.
+        const bool negative = p[i] == '-' && IsDigit(p[i + 1]);
+        i += negative;
+        const size_t first = i;
+        while (IsDigit(p[i]) && i - first < kMaxParamDigits) param = param * 10 + (p[i++] - '0');
+        digits = int(i - first);
+        if (digits == kMaxParamDigits)
+            while (i < n && IsDigit(p[i])) ++i;  // digits past the kept ones are dropped
+        if (negative) param = -param;
+        // The delimiting space belongs to the word. Short of the dropped
+        // digits, i is still within kParamReach of the word's letters.
+        if ((digits < kMaxParamDigits || i < n) && p[i] == ' ') ++i;
+    } else {
+        bool negative = false;
+        if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
+            negative = true;
+            ++i;
+        }
+        while (i < n && IsDigit(p[i])) {
+            if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (negative) param = -param;
+        if (i < n && p[i] == ' ') ++i;
     }
-    if (negative) param = -param;
-    if (i < n && p[i] == ' ') ++i;  // the delimiting space belongs to the word
     FPos = i;
     int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
@@ -506,8 +522,41 @@ constexpr size_t kMaxCopiedSlice = 64;
 
 // Text decoded into the arena: Utf8 is a view, or one character of a code
 // page's table (a TCharBytes, which the arena copies as its four bytes whole).
+// Most pieces join the held run before them in an open paragraph, in a format
+// already looked up, with room in the arena: that case is taken here with no
+// call, so that it pays for no saved registers; everything else goes to
+// ArenaTextSlow, which handles every case.
 template <class TPiece>
 void TReader::ArenaText(const TPiece& Utf8) {
+    const size_t length = Utf8.size();
+    const TState& t = FStack.back();
+    if (length == 0 || !Para().Open || t.FormatGen != FFormatGen || FRecords.empty()) return ArenaTextSlow(Utf8);
+    TRecord& last = FRecords.back();
+    if (last.Kind != TRec::Text || last.Index != t.Format) return ArenaTextSlow(Utf8);
+    if (length > kMaxShortCopy) return ArenaTextSlow(Utf8);  // a copy through memcpy: a call
+    // The room asked for covers TCharBytes' copy of four bytes whole.
+    if (!last.InSource && last.Offset + last.Length == FArena.size() && FArena.Fits(std::max<size_t>(length, 4))) {
+        FShppictShown = false;
+        FArena.AppendFitting(Utf8);
+        last.Length += length;
+        return;
+    }
+    // The short source slice before the piece, copied in front of it.
+    if (last.InSource && last.Length <= kMaxShortCopy && FArena.Fits(last.Length + std::max<size_t>(length, 4))) {
+        FShppictShown = false;
+        const size_t off = FArena.size();
+        FArena.AppendFitting(FSrc.data() + last.Offset, last.Length);
+        FArena.AppendFitting(Utf8);
+        last.InSource = false;
+        last.Offset = off;
+        last.Length += length;
+        return;
+    }
+    ArenaTextSlow(Utf8);
+}
+
+template <class TPiece>
+[[gnu::noinline]] void TReader::ArenaTextSlow(const TPiece& Utf8) {
     if (Utf8.size() == 0) return;
     uint32_t format;
     if (TRecord* last = StartText(format)) {
@@ -616,12 +665,40 @@ void TReader::CodePoint(char32_t C) {
     }
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
+        // An empty character (a byte its code page leaves undefined) went to
+        // no run: the next escape starts its own.
+        if (FSrc.size() - FPos >= 4 && FSrc[FPos] == '\\' && FSrc[FPos + 1] == '\'' && FByteTable->Length[B] > 0)
+            HexRun();
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
     FBytesCp = cp;
     FBytes.push_back(char(B));
     FLeadPending = FLeadPending ? false : codepage::IsLeadByte(cp, B);
+}
+
+// After a byte of a single-byte code page, when a \'xx escape follows: the
+// escapes straight after it are in the same font and format, so their
+// characters join the run it went to without a format look-up each. Text in
+// another language written all in escapes (Cyrillic, Greek) is mostly such
+// runs. Out of line: most escapes stand alone.
+[[gnu::noinline]] void TReader::HexRun() {
+    if (FRecords.empty()) return;  // the held events were just handed over
+    TRecord& run = FRecords.back();
+    if (run.Kind != TRec::Text || run.InSource || run.Offset + run.Length != FArena.size()) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    const size_t n = FSrc.size();
+    size_t i = FPos;
+    while (n - i >= 4 && p[i] == '\\' && p[i + 1] == '\'') {
+        const int hi = kHex[p[i + 2]], lo = kHex[p[i + 3]];
+        if ((hi | lo) < 0) break;  // not two hex digits: the main loop reads it
+        const unsigned char b = (unsigned char)(hi * 16 + lo);
+        const TCharBytes c{FByteTable->Bytes[b], FByteTable->Length[b]};
+        FArena.append(c);
+        run.Length += c.Length;
+        i += 4;
+    }
+    FPos = i;
 }
 
 void TReader::DecodeBytes() {

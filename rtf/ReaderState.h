@@ -27,6 +27,9 @@ namespace tarnock::rtf::detail {
 
 // Digits of a parameter beyond this many are read and dropped.
 constexpr int kMaxParamDigits = 10;
+// Bytes a parameter's fast read may look at past the word's letters: a sign,
+// the kept digits and the delimiter after them.
+constexpr size_t kParamReach = kMaxParamDigits + 2;
 
 // Bytes classified per call of the stop-bit kernel: a call per window costs
 // nothing beside it, and the window's bits (a 64th of it) stay in the first
@@ -384,10 +387,13 @@ private:
     void TextSlice(size_t Begin, size_t End);
     template <class TPiece>
     void ArenaText(const TPiece& Utf8);
+    template <class TPiece>
+    void ArenaTextSlow(const TPiece& Utf8);
     void ArenaText(std::string_view Utf8) { ArenaText<std::string_view>(Utf8); }
     void CodePoint(char32_t C);
     void Character(char32_t C);
     void AddByte(unsigned char B);
+    void HexRun();
     // Most calls find nothing waiting: the check is inlined, the work is not.
     void FlushBytes() {
         if (!FBytes.empty()) DecodeBytes();
@@ -644,6 +650,19 @@ private:
         // whole, as many as it has kept.
         [[gnu::always_inline]] void append(const TCharBytes& C) {
             if (Length + 4 > Buffer.size()) Grow(4);
+            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
+            Length += C.Length;
+        }
+        bool Fits(size_t N) const { return Length + N <= Buffer.size(); }  // room for N more bytes
+        // The same where Fits has been checked, and the piece is at most
+        // kMaxShortCopy bytes: no call at all, to grow or to copy.
+        [[gnu::always_inline]] void AppendFitting(const char* P, size_t N) {
+            if (N > kMaxShortCopy) __builtin_unreachable();
+            CopyShort(Buffer.data() + Length, P, N);
+            Length += N;
+        }
+        [[gnu::always_inline]] void AppendFitting(std::string_view S) { AppendFitting(S.data(), S.size()); }
+        [[gnu::always_inline]] void AppendFitting(const TCharBytes& C) {
             std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
             Length += C.Length;
         }

@@ -12,6 +12,9 @@
 
 namespace tarnock::rtf {
 
+// The longest copy CopyShort makes with a few loads and stores, not memcpy.
+constexpr size_t kMaxShortCopy = 16;
+
 // Copies N bytes from From to To (which do not overlap).
 [[gnu::always_inline]] inline void CopyShort(char* To, const char* From, size_t N) {
     if (N >= 8 && N <= 16) {

@@ -332,6 +332,59 @@ TEST(RtfReader, AControlWordEndsAtItsFirstNonLetter) {
         }
 }
 
+TEST(RtfReader, AParameterReadsTheSameAnywhereBeforeTheEnd) {
+    // A parameter far from the input's end is read without end checks, one
+    // near it with them: each must give the same size and text, including
+    // the digits past the kept ten, which are dropped.
+    struct TParam {
+        const char* Param;
+        int Size;          // the half-point size \fs gives
+        const char* Text;  // the text after the word
+    };
+    const TParam params[] = {
+        {"30", 30, "x"},
+        {"", rtf::kDefaultFontSize, "x"},
+        {"0", rtf::kDefaultFontSize, "x"},
+        {"-30", rtf::kDefaultFontSize, "x"},
+        {"-", rtf::kDefaultFontSize, "-x"},  // a sign without a digit is text
+        {"00000000030", 3, "x"},             // ten digits kept: "0000000003"
+        {"99999999999999", rtf::kMaxFontSize, "x"},
+    };
+    for (const TParam& p : params)
+        for (const bool far : {true, false}) {
+            // Near: the document ends right after the text, without its brace.
+            const std::string rtf = std::string("{\\rtf1\\fs") + p.Param + (p.Text[0] == '-' ? "" : " ") + "x" +
+                                    (far ? std::string(20, ' ') + "}" : "");
+            const auto r = Read(rtf);
+            ASSERT_NE(nullptr, r.FormatOf(p.Text)) << rtf;
+            EXPECT_EQ(p.Size, r.FormatOf(p.Text)->FontSize) << rtf;
+        }
+}
+
+TEST(RtfReader, ConsecutiveEscapesJoinTheirOwnRun) {
+    // Escapes straight after one another share its run; a format change, an
+    // empty character (a control byte) or an escape that is not two hex
+    // digits ends the run there.
+    auto r = Read(R"({\rtf1\ansi\ansicpg1251 \b \'cf\'f0\b0\'e8\'e2 \'e5\'f2\'zz\'e0\'e0})");
+    ASSERT_EQ(1u, r.Paras.size());
+    ASSERT_EQ(2u, r.Paras[0].Runs.size());
+    EXPECT_EQ("Пр", r.Paras[0].Runs[0].Text);
+    EXPECT_TRUE(r.Paras[0].Runs[0].Format.Bold);
+    EXPECT_EQ("ив етzzаа", r.Paras[0].Runs[1].Text);
+    auto empty = Read(R"({\rtf1\ansi \b \'e9\b0\'01\'e9\'e9})");
+    ASSERT_EQ(1u, empty.Paras.size());
+    ASSERT_EQ(2u, empty.Paras[0].Runs.size());
+    EXPECT_EQ("é", empty.Paras[0].Runs[0].Text);
+    EXPECT_EQ("éé", empty.Paras[0].Runs[1].Text);
+    EXPECT_FALSE(empty.Paras[0].Runs[1].Format.Bold);
+    // A run of escapes cut by the input's end, at each of its bytes.
+    const std::string escapes = "\\'e9\\'e8\\'ea";
+    for (size_t cut = 0; cut <= escapes.size(); ++cut)
+        EXPECT_EQ(std::string("\u00E9\u00E8\u00EA").substr(0, cut / 4 * 2),
+                  Read("{\\rtf1\\ansi " + escapes.substr(0, cut)).PlainText())
+            << cut;
+}
+
 TEST(RtfReader, MoreFormatsInOneParagraphThanTheFormatTableHolds) {
     // Three rounds of 3000 sizes, bold, plain and bold again: 6000 distinct
     // formats in one held paragraph, so the reader's format table starts
