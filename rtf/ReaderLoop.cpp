@@ -420,7 +420,7 @@ void TReader::Binary(size_t Count) {
                                ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
                                : LookUp(FWords, name);
     if (FCollectOut) FlushCollect();
-    if (!FStar && FTwinBytesLeft == 0 && FBytes.empty() && !FHighSurrogate) {
+    if (NothingWaits()) {
         TState& s = Top();
         if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
     }

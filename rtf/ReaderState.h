@@ -401,6 +401,13 @@ private:
     void FlushSurrogate() {
         if (FHighSurrogate) ReplaceSurrogate();
     }
+    // Before a frequent word's fast path: no "\*" before it, no twin bytes of
+    // a \u to drop, no bytes or high surrogate to decode. The four are or-ed
+    // and tested once; each test on its own cost a compare and a branch on
+    // every control word.
+    bool NothingWaits() const {
+        return (size_t(FStar) | size_t(unsigned(FTwinBytesLeft)) | FBytes.size() | size_t(FHighSurrogate)) == 0;
+    }
     void DecodeBytes();       // FBytes into text
     void ReplaceSurrogate();  // a high surrogate without its pair: U+FFFD
     // A group's state remembers its resolved format: closing "{\b bold}"
