@@ -147,9 +147,13 @@ struct TCharStateHash {
     size_t operator()(const TCharState& S) const {
         uint64_t w[4];
         std::memcpy(w, &S, sizeof w);
-        const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                           (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
-        return size_t(h ^ (h >> 29));
+        // Two multiplies, not four: each pair of words is folded first, the
+        // second word turned so that its small fields (colour numbers, flags)
+        // do not land on the first's. The slots take the high half, where a
+        // multiply mixes best.
+        const uint64_t h = ((w[0] ^ std::rotl(w[1], 21)) * 0x9E3779B97F4A7C15ull) ^
+                           ((w[2] ^ std::rotl(w[3], 43)) * 0xC2B2AE3D27D4EB4Full);
+        return size_t(h >> 32);
     }
 };
 
