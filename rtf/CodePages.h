@@ -72,6 +72,29 @@ const TByteTable* ByteTable(int CodePage);
 // are dropped; surrogates and values past U+10FFFF become U+FFFD.
 void AppendText(char32_t C, std::string& Out);
 
+// The UTF-8 of a character that AppendText writes unchanged and that needs no
+// pairing: a tab, printable ASCII or U+00A0..U+D7FF (quotes, dashes, spaces,
+// most scripts). Writes it to Out and returns its length, 1 to 3; 0, with
+// nothing written, for any other character, which takes AppendText's rules.
+inline size_t PlainUtf8(char32_t C, char* Out) {
+    if (C == '\t' || (C >= 0x20 && C < 0x7F)) {
+        Out[0] = char(C);
+        return 1;
+    }
+    if (C >= 0xA0 && C < 0x800) {
+        Out[0] = char(0xC0 | (C >> 6));
+        Out[1] = char(0x80 | (C & 0x3F));
+        return 2;
+    }
+    if (C >= 0x800 && C < 0xD800) {
+        Out[0] = char(0xE0 | (C >> 12));
+        Out[1] = char(0x80 | ((C >> 6) & 0x3F));
+        Out[2] = char(0x80 | (C & 0x3F));
+        return 3;
+    }
+    return 0;
+}
+
 // Whether Text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view Text);
 

@@ -218,21 +218,7 @@ TWordTable::TWordTable() {
         FKinds[e.Id] = TWordKind{e.Family, e.Opens};
         if (e.Family == TFamily::Special) {
             FChars[specials] = e.Char;
-            const char32_t c = e.Char;
-            std::array<char, 4>& utf8 = FUtf8[specials];
-            if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
-                utf8[0] = char(c);
-                FUtf8Length[specials] = 1;
-            } else if (c >= 0xA0 && c < 0x800) {
-                utf8[0] = char(0xC0 | (c >> 6));
-                utf8[1] = char(0x80 | (c & 0x3F));
-                FUtf8Length[specials] = 2;
-            } else if (c >= 0x800 && c < 0xD800) {
-                utf8[0] = char(0xE0 | (c >> 12));
-                utf8[1] = char(0x80 | ((c >> 6) & 0x3F));
-                utf8[2] = char(0x80 | (c & 0x3F));
-                FUtf8Length[specials] = 3;
-            }
+            FUtf8Length[specials] = uint8_t(codepage::PlainUtf8(e.Char, FUtf8[specials].data()));
             info.Arg = uint8_t(specials++);
         }
         if (name.size() <= kShortest) {

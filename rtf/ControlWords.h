@@ -131,8 +131,7 @@ public:
 
     // The character of a TFamily::Special word, from its TWordInfo::Arg.
     char32_t CharOf(uint8_t Arg) const { return FChars[Arg]; }
-    // Its UTF-8, made once with the table, where the character goes into
-    // the text as it is (a tab, or printable and no surrogate); length 0
+    // Its UTF-8, made once with the table by codepage::PlainUtf8; length 0
     // for one that needs CodePoint's rules.
     const std::array<char, 4>& Utf8Of(uint8_t Arg) const { return FUtf8[Arg]; }
     size_t Utf8LengthOf(uint8_t Arg) const { return FUtf8Length[Arg]; }

@@ -589,24 +589,11 @@ template void TReader::ArenaText<TCharBytes>(const TCharBytes&);
 // wherever text goes, the document's text or a collected text.
 void TReader::Character(char32_t C) {
     switch (Top().Dest) {
-        case TDest::Normal:
+        case TDest::Normal: {
             // Most such characters (quotes, dashes, spaces) go straight to the
             // text: no control character to drop and no surrogate to pair.
-            if (C == '\t' || (C >= 0x20 && C < 0x7F) || (C >= 0xA0 && C < 0xD800)) {
-                char utf8[3];
-                size_t n = 1;
-                if (C < 0x80) {
-                    utf8[0] = char(C);
-                } else if (C < 0x800) {
-                    utf8[0] = char(0xC0 | (C >> 6));
-                    utf8[1] = char(0x80 | (C & 0x3F));
-                    n = 2;
-                } else {
-                    utf8[0] = char(0xE0 | (C >> 12));
-                    utf8[1] = char(0x80 | ((C >> 6) & 0x3F));
-                    utf8[2] = char(0x80 | (C & 0x3F));
-                    n = 3;
-                }
+            char utf8[3];
+            if (const size_t n = codepage::PlainUtf8(C, utf8)) {
                 FlushBytes();
                 FlushSurrogate();
                 ArenaText(std::string_view(utf8, n));
@@ -614,6 +601,7 @@ void TReader::Character(char32_t C) {
                 CodePoint(C);
             }
             break;
+        }
         case TDest::FontTable: FontCodePoint(C); break;
         default: CollectCodePoint(C); break;
     }
