@@ -793,21 +793,15 @@ void TReader::CollectByte(unsigned char B) {
 }
 
 void TReader::CollectCodePoint(char32_t C) {
-    size_t limit;
-    std::string* out = CollectTarget(limit);
-    if (!out) return;
-    if (out != FCollectOut) FlushCollect();
-    FCollectOut = out;
-    FlushCollect();
-    FCollectOut = out;
     if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;  // pairs are rare in names: not joined
-    FScratch.clear();
-    codepage::AppendText(C, FScratch);
-    AppendCapped(*out, FScratch, limit);
+    std::string utf8;                            // four bytes at most: no allocation
+    codepage::AppendText(C, utf8);
+    CollectUtf8(utf8);
 }
 
-// The same for a character whose UTF-8 is known (AppendText's rules kept:
-// no control but the tab, no surrogate).
+// A character's UTF-8 (AppendText's rules kept: no control but the tab, no
+// surrogate) after the bytes collected before it, which go to their own
+// target first. Utf8 must not be FScratch, which that flush decodes into.
 void TReader::CollectUtf8(std::string_view Utf8) {
     size_t limit;
     std::string* out = CollectTarget(limit);
