@@ -18,9 +18,12 @@ namespace {
 // The size of a huge page on x86-64 and arm64; the memory is taken in
 // multiples of it, so that all of it can be huge pages.
 constexpr size_t kHugePage = size_t(2) << 20;
-// Below this an input stays in ordinary pages: a huge page would cost more
-// memory than the faults it saves.
-constexpr size_t kHugePageFrom = kHugePage;
+// Below this an input stays in ordinary pages. A huge page costs 2 MB of
+// memory and the zeroing of all of it (about 0.2 ms); from a quarter of a
+// megabyte on, the faults it saves cost more (64 and up at 10 to 15 us each on
+// a virtual machine: a 1 MB document read in 4 KB pages spent 3 to 4 ms of its
+// 19 ms conversion on them).
+constexpr size_t kHugePageFrom = size_t(256) << 10;
 // Reads of a stream of unknown size start with this much room and double it.
 constexpr size_t kFirstRoom = size_t(64) << 10;
 
