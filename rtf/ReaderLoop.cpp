@@ -467,7 +467,7 @@ uint32_t TReader::NewFormat(size_t I) {
         // The look-up table starts afresh; held runs keep their FFormats entries.
         ++FFormatGen;
         FSlotsUsed = 0;
-        I = TCharStateHash{}(state) & (kFormatSlots - 1);  // every slot is free now
+        I = TStateWords(state).Hash() & (kFormatSlots - 1);  // every slot is free now
     }
     FFormatOf[I] = TFormatSlot{state, uint32_t(FFormats.size()), FFormatGen};
     FFormats.push_back(Resolve(state));

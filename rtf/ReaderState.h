@@ -135,24 +135,29 @@ struct TCharState {
 
 static_assert(sizeof(TCharState) == 32, "compared as four words");
 
-// The same state: four word compares instead of fourteen field compares.
-inline bool SameState(const TCharState& A, const TCharState& B) {
-    uint64_t a[4], b[4];
-    std::memcpy(a, &A, sizeof a);
-    std::memcpy(b, &B, sizeof b);
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
-}
-
-struct TCharStateHash {
-    size_t operator()(const TCharState& S) const {
-        uint64_t w[4];
-        std::memcpy(w, &S, sizeof w);
-        // Two multiplies, not four: each pair of words is folded first, the
-        // second word turned so that its small fields (colour numbers, flags)
-        // do not land on the first's. The slots take the high half, where a
-        // multiply mixes best.
-        const uint64_t h = ((w[0] ^ std::rotl(w[1], 21)) * 0x9E3779B97F4A7C15ull) ^
-                           ((w[2] ^ std::rotl(w[3], 43)) * 0xC2B2AE3D27D4EB4Full);
+// A state as its four machine words, each loaded on its own: copied whole
+// into an array, the state went through the stack on every look-up.
+struct TStateWords {
+    uint64_t W0, W1, W2, W3;
+    explicit TStateWords(const TCharState& S) {
+        const char* p = reinterpret_cast<const char*>(&S);
+        std::memcpy(&W0, p, 8);
+        std::memcpy(&W1, p + 8, 8);
+        std::memcpy(&W2, p + 16, 8);
+        std::memcpy(&W3, p + 24, 8);
+    }
+    // The same state: four word compares instead of fourteen field compares.
+    bool Same(const TCharState& S) const {
+        const TStateWords o(S);
+        return ((W0 ^ o.W0) | (W1 ^ o.W1) | (W2 ^ o.W2) | (W3 ^ o.W3)) == 0;
+    }
+    // Two multiplies, not four: each pair of words is folded first, the
+    // second word turned so that its small fields (colour numbers, flags) do
+    // not land on the first's. The slots take the high half, where a
+    // multiply mixes best.
+    size_t Hash() const {
+        const uint64_t h =
+            ((W0 ^ std::rotl(W1, 21)) * 0x9E3779B97F4A7C15ull) ^ ((W2 ^ std::rotl(W3, 43)) * 0xC2B2AE3D27D4EB4Full);
         return size_t(h >> 32);
     }
 };
@@ -831,8 +836,9 @@ private:
 // most look-ups find it.
 [[gnu::always_inline]] inline uint32_t TReader::LookUpFormat() {
     TState& t = Top();
-    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
-    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    const TStateWords key(t.Char);
+    size_t i = key.Hash() & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !key.Same(FFormatOf[i].State)) i = (i + 1) & (kFormatSlots - 1);
     const TFormatSlot& slot = FFormatOf[i];
     t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
     t.FormatGen = FFormatGen;
