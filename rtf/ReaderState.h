@@ -305,7 +305,7 @@ struct TCharBytes {
 class TRecordList {
 public:
     [[gnu::always_inline]] void push_back(const TRecord& R) {
-        if (FSize == FItems.size()) Grow();
+        if (FSize == FCapacity) Grow();
         FItems[FSize++] = R;
     }
     TRecord& back() { return FItems[FSize - 1]; }
@@ -318,9 +318,13 @@ public:
 
 private:
     static constexpr size_t kFirstSize = 256;
-    [[gnu::noinline]] void Grow() { FItems.resize(std::max(kFirstSize, FItems.size() * 2)); }
+    [[gnu::noinline]] void Grow() {
+        FItems.resize(std::max(kFirstSize, FItems.size() * 2));
+        FCapacity = FItems.size();
+    }
     std::vector<TRecord> FItems;
     size_t FSize = 0;
+    size_t FCapacity = 0;  // FItems.size(), kept: the vector's size is a division by the record's size
 };
 
 // One level of table nesting (index 0: depth 1) as the reader has opened it.
