@@ -333,6 +333,51 @@ void TReader::Binary(size_t Count) {
     FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
 }
 
+// A control word's parameter from I, just past its letters, and the space
+// that delimits it: its sign, at most kMaxParamDigits digits kept, those past
+// them dropped. Returns how many digits were kept; I ends past the space.
+// The far form is for more than kParamReach bytes from the input's end
+// (nearly every word): it reads the sign, the kept digits and the space
+// without checking for the end.
+[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, long long& Param) {
+    size_t i = I;
+    const bool negative = P[i] == '-' && IsDigit(P[i + 1]);
+    i += negative;
+    const size_t first = i;
+    long long param = 0;
+    while (IsDigit(P[i]) && i - first < kMaxParamDigits) param = param * 10 + (P[i++] - '0');
+    const int digits = int(i - first);
+    if (digits == kMaxParamDigits)
+        while (i < N && IsDigit(P[i])) ++i;  // digits past the kept ones are dropped
+    // Short of the dropped digits, i is still within kParamReach of the
+    // word's letters.
+    if ((digits < kMaxParamDigits || i < N) && P[i] == ' ') ++i;
+    I = i;
+    Param = negative ? -param : param;
+    return digits;
+}
+
+// The same anywhere, with a check for the input's end at each byte.
+inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
+    size_t i = I;
+    bool negative = false;
+    if (i + 1 < N && P[i] == '-' && IsDigit(P[i + 1])) {
+        negative = true;
+        ++i;
+    }
+    long long param = 0;
+    int digits = 0;
+    while (i < N && IsDigit(P[i])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (P[i] - '0');
+        ++digits;
+        ++i;
+    }
+    if (i < N && P[i] == ' ') ++i;
+    I = i;
+    Param = negative ? -param : param;
+    return digits;
+}
+
 [[gnu::always_inline]] inline void TReader::ControlSymbolOrWord() {
     const size_t n = FSrc.size();
     if (FPos >= n) return;  // a backslash at the very end
@@ -368,57 +413,38 @@ void TReader::Binary(size_t Count) {
         return;
     }
     // The word's letters and parameter, scanned in a local index that the
-    // compiler keeps in a register. Where the input has eight bytes from the
-    // word's start (and the machine is little-endian), they are read as one
-    // machine word: the letters are counted in it, and a name of up to eight
-    // letters is its own key in the word table.
+    // compiler keeps in a register.
     const char* p = FSrc.data();
     const size_t begin = FPos;
     size_t i = begin;
-    uint64_t head = 0;
-    const bool haveHead = std::endian::native == std::endian::little && n - begin >= sizeof head;
-    if (haveHead) {
-        std::memcpy(&head, p + begin, sizeof head);
-        i += LeadingLetters(head);
-    }
-    if (!haveHead || i - begin == sizeof head)
-        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
-    std::string_view name(p + begin, i - begin);
     long long param = 0;
     int digits = 0;
-    if (n - i > kParamReach) {
-        // Far from the input's end (nearly every word): the sign, the digits
-        // kept and the delimiter are read without checking for it.
-        const bool negative = p[i] == '-' && IsDigit(p[i + 1]);
-        i += negative;
-        const size_t first = i;
-        while (IsDigit(p[i]) && i - first < kMaxParamDigits) param = param * 10 + (p[i++] - '0');
-        digits = int(i - first);
-        if (digits == kMaxParamDigits)
-            while (i < n && IsDigit(p[i])) ++i;  // digits past the kept ones are dropped
-        if (negative) param = -param;
-        // The delimiting space belongs to the word. Short of the dropped
-        // digits, i is still within kParamReach of the word's letters.
-        if ((digits < kMaxParamDigits || i < n) && p[i] == ' ') ++i;
+    TWordInfo info;
+    if (std::endian::native == std::endian::little && n - begin > kWordReach) {
+        // Far from the input's end (nearly every word): the eight bytes from
+        // the word's start are read as one machine word, the letters are
+        // counted in it, and a name of up to eight letters is its own key in
+        // the word table. A shorter name leaves the parameter within reach,
+        // so one check of the distance to the end covers both.
+        uint64_t head;
+        std::memcpy(&head, p + begin, sizeof head);
+        const size_t letters = LeadingLetters(head);
+        i += letters;
+        if (letters < sizeof head) {
+            info = FWords.FindShort(TWordTable::ShortKey(head, letters));
+            digits = ReadParamFar(p, n, i, param);
+        } else {
+            while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+            info = i - begin == sizeof head ? FWords.FindShort(head) : LookUp(FWords, std::string_view(p + begin, i - begin));
+            digits = n - i > kParamReach ? ReadParamFar(p, n, i, param) : ReadParamNear(p, n, i, param);
+        }
     } else {
-        bool negative = false;
-        if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
-            negative = true;
-            ++i;
-        }
-        while (i < n && IsDigit(p[i])) {
-            if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
-            ++digits;
-            ++i;
-        }
-        if (negative) param = -param;
-        if (i < n && p[i] == ' ') ++i;
+        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+        info = LookUp(FWords, std::string_view(p + begin, i - begin));
+        digits = ReadParamNear(p, n, i, param);
     }
     FPos = i;
-    int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
-                               ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
-                               : LookUp(FWords, name);
+    const int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     if (FCollectOut) FlushCollect();
     if (NothingWaits()) {
         TState& s = Top();

@@ -30,6 +30,9 @@ constexpr int kMaxParamDigits = 10;
 // Bytes a parameter's fast read may look at past the word's letters: a sign,
 // the kept digits and the delimiter after them.
 constexpr size_t kParamReach = kMaxParamDigits + 2;
+// Bytes past a control word's backslash beyond which its first eight bytes
+// and a parameter after up to seven letters are read without end checks.
+constexpr size_t kWordReach = 8 + kParamReach;
 
 // Bytes classified per call of the stop-bit kernel: a call per window costs
 // nothing beside it, and the window's bits (a 64th of it) stay in the first
