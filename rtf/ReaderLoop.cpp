@@ -139,11 +139,7 @@ TReadInfo TReader::Run() {
 
 // Plain text in a font that draws symbols: each byte is the character drawn.
 void TReader::SymbolText(size_t Begin, size_t End) {
-    const int cp = CurrentCodePage();
-    if (cp != FByteTableCp) {
-        FByteTable = codepage::ByteTable(cp);
-        FByteTableCp = cp;
-    }
+    ByteTableOf(CurrentCodePage());
     for (size_t i = Begin; i < End; ++i) {
         const unsigned char b = static_cast<unsigned char>(FSrc[i]);
         ArenaText(TCharBytes{FByteTable->Bytes[b], FByteTable->Length[b]});
@@ -672,11 +668,8 @@ void TReader::CodePoint(char32_t C) {
 // of what it does.
 [[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
-    int cp = CurrentCodePage();
-    if (cp != FByteTableCp) {
-        FByteTable = codepage::ByteTable(cp);
-        FByteTableCp = cp;
-    }
+    const int cp = CurrentCodePage();
+    ByteTableOf(cp);
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         // An empty character (a byte its code page leaves undefined) went to
@@ -844,7 +837,7 @@ void TReader::FlushCollect() {
         if (target != FCollectOut) limit = kMaxFieldInstruction;
         // One byte of a table code page (a list marker's bullet, \'b7) is its
         // table entry; longer runs and other pages decode as a whole.
-        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? codepage::ByteTable(FDocCp) : nullptr;
+        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? ByteTableOf(FDocCp) : nullptr;
         if (table) {
             const unsigned char b = static_cast<unsigned char>(FCollectBytes[0]);
             AppendCapped(*FCollectOut, std::string_view(table->Bytes[b].data(), table->Length[b]), limit);

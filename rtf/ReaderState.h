@@ -448,6 +448,16 @@ private:
         if (font >= 0 && font < 64) return (FSymbolFontBits >> font) & 1;
         return FSymbolFontsHigh && codepage::IsSymbolFont(CurrentCodePage());
     }
+    // The ready-made UTF-8 of code page Cp's bytes (null: not a table
+    // page), kept at hand in FByteTable: text and list markers are mostly in
+    // one code page, and codepage::ByteTable costs a call and a switch.
+    const codepage::TByteTable* ByteTableOf(int Cp) {
+        if (Cp != FByteTableCp) {
+            FByteTable = codepage::ByteTable(Cp);
+            FByteTableCp = Cp;
+        }
+        return FByteTable;
+    }
     int CurrentCodePage() {
         int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
         if (font != FCpFont) {
