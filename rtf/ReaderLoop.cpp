@@ -804,9 +804,20 @@ void TReader::CollectByte(unsigned char B) {
     if (!out) return;
     if (out != FCollectOut) FlushCollect();
     FCollectOut = out;
-    if (B < 0x80 && FCollectBytes.empty()) {
-        if (out->size() < limit) out->push_back(char(B));
-        return;
+    if (FCollectBytes.empty()) {
+        if (B < 0x80) {
+            if (out->size() < limit) out->push_back(char(B));
+            return;
+        }
+        // A byte of a table code page (a list marker's bullet, \'b7) is one
+        // character, its table entry: added now when it fits whole, which
+        // is what decoding it with the bytes after it would add. Any other
+        // waits to be decoded with them.
+        const codepage::TByteTable* table = ByteTableOf(FDocCp);
+        if (table && out->size() + table->Length[B] <= limit) {
+            out->append(table->Bytes[B].data(), table->Length[B]);
+            return;
+        }
     }
     FCollectBytes.push_back(char(B));
 }
