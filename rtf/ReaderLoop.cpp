@@ -117,10 +117,21 @@ TReadInfo TReader::Run() {
 
 [[gnu::always_inline]] inline void TReader::PlainRun() {
     // The hot loop: a run of plain ASCII is handed over as a slice of the input.
+    const size_t begin = FPos;
+    const size_t end = NextStop(FPos + 1);
+    FPos = end;
+    // Most runs: no bytes or surrogate wait before them, and no font that
+    // draws symbols is in use. One test for the three.
+    if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) return TextSlice(begin, end);
+    PlainRunAfterWaiting(begin, end);
+}
+
+// A run of plain text when something waits before it or it may be in a font
+// that draws symbols.
+[[gnu::noinline]] void TReader::PlainRunAfterWaiting(size_t Begin, size_t End) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
-    size_t begin = FPos;
-    const size_t i = NextStop(FPos + 1);
-    FPos = i;
+    size_t begin = Begin;
+    const size_t i = End;
     if (!FBytes.empty()) {
         if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
             FBytes.push_back(char(p[begin]));
