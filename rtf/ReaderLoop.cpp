@@ -452,11 +452,15 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
     }
     FPos = i;
     const int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    if (FCollectOut) FlushCollect();
-    if (NothingWaits()) {
-        TState& s = Top();
-        if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    // Collected bytes wait for a word too (see OpenGroup): tested with the
+    // four things that keep a word from the fast path, as most words find
+    // none of them. Flushing them leaves the four as they were.
+    if (!NothingWaits() || FCollectOut) {
+        if (FCollectOut) FlushCollect();
+        if (!NothingWaits()) return Word(info, digits > 0, value);
     }
+    TState& s = Top();
+    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
     Word(info, digits > 0, value);
 }
 
