@@ -122,8 +122,40 @@ TReadInfo TReader::Run() {
     FPos = end;
     // Most runs: no bytes or surrogate wait before them, and no font that
     // draws symbols is in use. One test for the three.
-    if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) return TextSlice(begin, end);
+    if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) {
+        TextSlice(begin, end);
+        // "r\'e9sum\'e9": an escape straight after the run goes on from here.
+        if (FSrc.size() - end >= 4 && FSrc[end] == '\\' && FSrc[end + 1] == '\'') EscapedText();
+        return;
+    }
     PlainRunAfterWaiting(begin, end);
+}
+
+// Text that goes on with \'xx escapes of a single-byte code page and runs
+// of plain text between them, as in "r\'e9sum\'e9 50\'b0C": read here with
+// the very calls the main loop would make for each piece (HexEscape and
+// AddByte for an escape, PlainRun for a run), without its dispatch and its
+// checks on each: between the pieces no group, word, destination or font
+// changes, and nothing waits to be decoded. Anything else is left to the
+// main loop, an escape that is not two hex digits too.
+[[gnu::always_inline]] inline void TReader::EscapedText() {
+    const codepage::TByteTable* table = ByteTableOf(CurrentCodePage());
+    if (!table) return;  // a double-byte code page: its bytes wait in FBytes, as AddByte has them
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    const size_t n = FSrc.size();
+    while (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'') {
+        const int hi = kHex[p[FPos + 2]], lo = kHex[p[FPos + 3]];
+        if ((hi | lo) < 0) return;
+        FStar = false;
+        FPos += 4;
+        const unsigned char b = (unsigned char)(hi * 16 + lo);
+        ArenaText(TCharBytes{table->Bytes[b], table->Length[b]});
+        if (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'' && table->Length[b] > 0) HexRun();
+        if (FPos >= n || kClass[p[FPos]] != cPlain) return;
+        const size_t begin = FPos;
+        FPos = NextStop(FPos + 1);
+        TextSlice(begin, FPos);
+    }
 }
 
 // A run of plain text when something waits before it or it may be in a font

@@ -390,6 +390,7 @@ private:
     void PlainChar(unsigned char C);
     void PlainRun();
     void PlainRunAfterWaiting(size_t Begin, size_t End);
+    void EscapedText();
     void SymbolText(size_t Begin, size_t End);
     void Binary(size_t Count);
     bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
