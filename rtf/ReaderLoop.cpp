@@ -594,9 +594,11 @@ constexpr size_t kMaxCopiedSlice = 64;
 // Most pieces join the held run before them in an open paragraph, in a format
 // already looked up, with room in the arena: that case is taken here with no
 // call, so that it pays for no saved registers; everything else goes to
-// ArenaTextSlow, which handles every case.
+// ArenaTextSlow, which handles every case. Inlined into this file's callers
+// (an escape in EscapedText and AddByte, a character): the call cost more
+// than the common case; the other files call the instances below.
 template <class TPiece>
-void TReader::ArenaText(const TPiece& Utf8) {
+[[gnu::always_inline]] inline void TReader::ArenaText(const TPiece& Utf8) {
     const size_t length = Utf8.size();
     const TState& t = FStack.back();
     if (length == 0 || !Para().Open || t.FormatGen != FFormatGen || FRecords.empty()) return ArenaTextSlow(Utf8);
