@@ -75,7 +75,7 @@ void TTextWriter::TextAfterOwed(std::string_view Utf8) {
     Pay();
     if (FTrimNote && (Utf8 = TrimNote(Utf8)).empty()) return;
     if (FTableDepth > 0) return CellText(Utf8);
-    AppendAndFlush(Utf8);
+    AppendRun(Utf8);
 }
 
 std::string_view TTextWriter::TrimNote(std::string_view Utf8) {
