@@ -492,7 +492,12 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
         if (!NothingWaits()) return Word(info, digits > 0, value);
     }
     TState& s = Top();
-    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) {
+        // Text most often follows such a word ("\b bold", "\par Text"): its
+        // run is read from here, as the main loop would read it next.
+        if (FPos < n && kClass[static_cast<unsigned char>(p[FPos])] == cPlain && s.Dest == TDest::Normal) PlainRun();
+        return;
+    }
     Word(info, digits > 0, value);
 }
 
