@@ -11,8 +11,8 @@ namespace tarnock::text {
 namespace {
 
 // A bullet as word processors and browsers draw one, by the item's level: a
-// disc, a circle, then squares.
-constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA"};
+// disc, a circle, then squares; each with the space after it, appended in one.
+constexpr std::string_view kBullets[] = {"\u2022 ", "\u25E6 ", "\u25AA "};
 
 // Appends to Out the marker of the current item of the innermost list in
 // Lists and the space after it; nothing for an item that shows no marker.
@@ -20,7 +20,6 @@ constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA"};
 void AppendMarker(std::string& Out, const TParaFormat& F, const rtf::TListNesting& Lists) {
     if (F.List == rtf::TListKind::Bullet) {
         Out += kBullets[std::min(size_t(std::max(F.ListLevel, 0)), std::size(kBullets) - 1)];
-        Out += ' ';
     } else if (F.List != rtf::TListKind::NoMarker) {
         const std::string marker = rtf::ItemMarker(F.List, F.ListPunct, Lists.Open().back().Number());
         if (marker.empty()) return;
