@@ -474,7 +474,8 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
             digits = ReadParamFar(p, n, i, param);
         } else {
             while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
-            info = i - begin == sizeof head ? FWords.FindShort(head) : LookUp(FWords, std::string_view(p + begin, i - begin));
+            info = i - begin == sizeof head ? FWords.FindShort(head)
+                                            : LookUp(FWords, std::string_view(p + begin, i - begin));
             digits = n - i > kParamReach ? ReadParamFar(p, n, i, param) : ReadParamNear(p, n, i, param);
         }
     } else {
