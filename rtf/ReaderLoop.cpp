@@ -117,10 +117,53 @@ TReadInfo TReader::Run() {
 
 [[gnu::always_inline]] inline void TReader::PlainRun() {
     // The hot loop: a run of plain ASCII is handed over as a slice of the input.
+    const size_t begin = FPos;
+    const size_t end = NextStop(FPos + 1);
+    FPos = end;
+    // Most runs: no bytes or surrogate wait before them, and no font that
+    // draws symbols is in use. One test for the three.
+    if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) {
+        TextSlice(begin, end);
+        // "r\'e9sum\'e9": an escape straight after the run goes on from here.
+        if (FSrc.size() - end >= 4 && FSrc[end] == '\\' && FSrc[end + 1] == '\'') EscapedText();
+        return;
+    }
+    PlainRunAfterWaiting(begin, end);
+}
+
+// Text that goes on with \'xx escapes of a single-byte code page and runs
+// of plain text between them, as in "r\'e9sum\'e9 50\'b0C": read here with
+// the very calls the main loop would make for each piece (HexEscape and
+// AddByte for an escape, PlainRun for a run), without its dispatch and its
+// checks on each: between the pieces no group, word, destination or font
+// changes, and nothing waits to be decoded. Anything else is left to the
+// main loop, an escape that is not two hex digits too.
+[[gnu::always_inline]] inline void TReader::EscapedText() {
+    const codepage::TByteTable* table = ByteTableOf(CurrentCodePage());
+    if (!table) return;  // a double-byte code page: its bytes wait in FBytes, as AddByte has them
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
-    size_t begin = FPos;
-    const size_t i = NextStop(FPos + 1);
-    FPos = i;
+    const size_t n = FSrc.size();
+    while (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'') {
+        const int hi = kHex[p[FPos + 2]], lo = kHex[p[FPos + 3]];
+        if ((hi | lo) < 0) return;
+        FStar = false;
+        FPos += 4;
+        const unsigned char b = (unsigned char)(hi * 16 + lo);
+        ArenaText(TCharBytes{table->Bytes[b], table->Length[b]});
+        if (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'' && table->Length[b] > 0) HexRun();
+        if (FPos >= n || kClass[p[FPos]] != cPlain) return;
+        const size_t begin = FPos;
+        FPos = NextStop(FPos + 1);
+        TextSlice(begin, FPos);
+    }
+}
+
+// A run of plain text when something waits before it or it may be in a font
+// that draws symbols.
+[[gnu::noinline]] void TReader::PlainRunAfterWaiting(size_t Begin, size_t End) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
+    size_t begin = Begin;
+    const size_t i = End;
     if (!FBytes.empty()) {
         if (FLeadPending) {  // the first byte is the trail byte of a double-byte character
             FBytes.push_back(char(p[begin]));
@@ -139,11 +182,7 @@ TReadInfo TReader::Run() {
 
 // Plain text in a font that draws symbols: each byte is the character drawn.
 void TReader::SymbolText(size_t Begin, size_t End) {
-    const int cp = CurrentCodePage();
-    if (cp != FByteTableCp) {
-        FByteTable = codepage::ByteTable(cp);
-        FByteTableCp = cp;
-    }
+    ByteTableOf(CurrentCodePage());
     for (size_t i = Begin; i < End; ++i) {
         const unsigned char b = static_cast<unsigned char>(FSrc[i]);
         ArenaText(TCharBytes{FByteTable->Bytes[b], FByteTable->Length[b]});
@@ -333,6 +372,51 @@ void TReader::Binary(size_t Count) {
     FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
 }
 
+// A control word's parameter from I, just past its letters, and the space
+// that delimits it: its sign, at most kMaxParamDigits digits kept, those past
+// them dropped. Returns how many digits were kept; I ends past the space.
+// The far form is for more than kParamReach bytes from the input's end
+// (nearly every word): it reads the sign, the kept digits and the space
+// without checking for the end.
+[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, long long& Param) {
+    size_t i = I;
+    const bool negative = P[i] == '-' && IsDigit(P[i + 1]);
+    i += negative;
+    const size_t first = i;
+    long long param = 0;
+    while (IsDigit(P[i]) && i - first < kMaxParamDigits) param = param * 10 + (P[i++] - '0');
+    const int digits = int(i - first);
+    if (digits == kMaxParamDigits)
+        while (i < N && IsDigit(P[i])) ++i;  // digits past the kept ones are dropped
+    // Short of the dropped digits, i is still within kParamReach of the
+    // word's letters.
+    if ((digits < kMaxParamDigits || i < N) && P[i] == ' ') ++i;
+    I = i;
+    Param = negative ? -param : param;
+    return digits;
+}
+
+// The same anywhere, with a check for the input's end at each byte.
+inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
+    size_t i = I;
+    bool negative = false;
+    if (i + 1 < N && P[i] == '-' && IsDigit(P[i + 1])) {
+        negative = true;
+        ++i;
+    }
+    long long param = 0;
+    int digits = 0;
+    while (i < N && IsDigit(P[i])) {
+        if (digits < kMaxParamDigits) param = param * 10 + (P[i] - '0');
+        ++digits;
+        ++i;
+    }
+    if (i < N && P[i] == ' ') ++i;
+    I = i;
+    Param = negative ? -param : param;
+    return digits;
+}
+
 [[gnu::always_inline]] inline void TReader::ControlSymbolOrWord() {
     const size_t n = FSrc.size();
     if (FPos >= n) return;  // a backslash at the very end
@@ -368,61 +452,52 @@ void TReader::Binary(size_t Count) {
         return;
     }
     // The word's letters and parameter, scanned in a local index that the
-    // compiler keeps in a register. Where the input has eight bytes from the
-    // word's start (and the machine is little-endian), they are read as one
-    // machine word: the letters are counted in it, and a name of up to eight
-    // letters is its own key in the word table.
+    // compiler keeps in a register.
     const char* p = FSrc.data();
     const size_t begin = FPos;
     size_t i = begin;
-    uint64_t head = 0;
-    const bool haveHead = std::endian::native == std::endian::little && n - begin >= sizeof head;
-    if (haveHead) {
-        std::memcpy(&head, p + begin, sizeof head);
-        i += LeadingLetters(head);
-    }
-    if (!haveHead || i - begin == sizeof head)
-        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
-    std::string_view name(p + begin, i - begin);
     long long param = 0;
     int digits = 0;
-    if (n - i > kParamReach) {
-        // Far from the input's end (nearly every word): the sign, the digits
-        // kept and the delimiter are read without checking for it.
-        const bool negative = p[i] == '-' && IsDigit(p[i + 1]);
-        i += negative;
-        const size_t first = i;
-        while (IsDigit(p[i]) && i - first < kMaxParamDigits) param = param * 10 + (p[i++] - '0');
-        digits = int(i - first);
-        if (digits == kMaxParamDigits)
-            while (i < n && IsDigit(p[i])) ++i;  // digits past the kept ones are dropped
-        if (negative) param = -param;
-        // The delimiting space belongs to the word. Short of the dropped
-        // digits, i is still within kParamReach of the word's letters.
-        if ((digits < kMaxParamDigits || i < n) && p[i] == ' ') ++i;
+    TWordInfo info;
+    if (std::endian::native == std::endian::little && n - begin > kWordReach) {
+        // Far from the input's end (nearly every word): the eight bytes from
+        // the word's start are read as one machine word, the letters are
+        // counted in it, and a name of up to eight letters is its own key in
+        // the word table. A shorter name leaves the parameter within reach,
+        // so one check of the distance to the end covers both.
+        uint64_t head;
+        std::memcpy(&head, p + begin, sizeof head);
+        const size_t letters = LeadingLetters(head);
+        i += letters;
+        if (letters < sizeof head) {
+            info = FWords.FindShort(TWordTable::ShortKey(head, letters));
+            digits = ReadParamFar(p, n, i, param);
+        } else {
+            while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+            info = i - begin == sizeof head ? FWords.FindShort(head)
+                                            : LookUp(FWords, std::string_view(p + begin, i - begin));
+            digits = n - i > kParamReach ? ReadParamFar(p, n, i, param) : ReadParamNear(p, n, i, param);
+        }
     } else {
-        bool negative = false;
-        if (i + 1 < n && p[i] == '-' && IsDigit(p[i + 1])) {
-            negative = true;
-            ++i;
-        }
-        while (i < n && IsDigit(p[i])) {
-            if (digits < kMaxParamDigits) param = param * 10 + (p[i] - '0');
-            ++digits;
-            ++i;
-        }
-        if (negative) param = -param;
-        if (i < n && p[i] == ' ') ++i;
+        while (i < n && kLetter[static_cast<unsigned char>(p[i])]) ++i;
+        info = LookUp(FWords, std::string_view(p + begin, i - begin));
+        digits = ReadParamNear(p, n, i, param);
     }
     FPos = i;
-    int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
-    const TWordInfo info = haveHead && name.size() <= TWordTable::kShortest
-                               ? FWords.FindShort(TWordTable::ShortKey(head, name.size()))
-                               : LookUp(FWords, name);
-    if (FCollectOut) FlushCollect();
-    if (NothingWaits()) {
-        TState& s = Top();
-        if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) return;
+    const int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
+    // Collected bytes wait for a word too (see OpenGroup): tested with the
+    // four things that keep a word from the fast path, as most words find
+    // none of them. Flushing them leaves the four as they were.
+    if (!NothingWaits() || FCollectOut) {
+        if (FCollectOut) FlushCollect();
+        if (!NothingWaits()) return Word(info, digits > 0, value);
+    }
+    TState& s = Top();
+    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) {
+        // Text most often follows such a word ("\b bold", "\par Text"): its
+        // run is read from here, as the main loop would read it next.
+        if (FPos < n && kClass[static_cast<unsigned char>(p[FPos])] == cPlain && s.Dest == TDest::Normal) PlainRun();
+        return;
     }
     Word(info, digits > 0, value);
 }
@@ -467,7 +542,7 @@ uint32_t TReader::NewFormat(size_t I) {
         // The look-up table starts afresh; held runs keep their FFormats entries.
         ++FFormatGen;
         FSlotsUsed = 0;
-        I = TCharStateHash{}(state) & (kFormatSlots - 1);  // every slot is free now
+        I = TStateWords(state).Hash() & (kFormatSlots - 1);  // every slot is free now
     }
     FFormatOf[I] = TFormatSlot{state, uint32_t(FFormats.size()), FFormatGen};
     FFormats.push_back(Resolve(state));
@@ -525,9 +600,11 @@ constexpr size_t kMaxCopiedSlice = 64;
 // Most pieces join the held run before them in an open paragraph, in a format
 // already looked up, with room in the arena: that case is taken here with no
 // call, so that it pays for no saved registers; everything else goes to
-// ArenaTextSlow, which handles every case.
+// ArenaTextSlow, which handles every case. Inlined into this file's callers
+// (an escape in EscapedText and AddByte, a character): the call cost more
+// than the common case; the other files call the instances below.
 template <class TPiece>
-void TReader::ArenaText(const TPiece& Utf8) {
+[[gnu::always_inline]] inline void TReader::ArenaText(const TPiece& Utf8) {
     const size_t length = Utf8.size();
     const TState& t = FStack.back();
     if (length == 0 || !Para().Open || t.FormatGen != FFormatGen || FRecords.empty()) return ArenaTextSlow(Utf8);
@@ -646,11 +723,8 @@ void TReader::CodePoint(char32_t C) {
 // of what it does.
 [[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
     FlushSurrogate();
-    int cp = CurrentCodePage();
-    if (cp != FByteTableCp) {
-        FByteTable = codepage::ByteTable(cp);
-        FByteTableCp = cp;
-    }
+    const int cp = CurrentCodePage();
+    ByteTableOf(cp);
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         // An empty character (a byte its code page leaves undefined) went to
@@ -785,9 +859,20 @@ void TReader::CollectByte(unsigned char B) {
     if (!out) return;
     if (out != FCollectOut) FlushCollect();
     FCollectOut = out;
-    if (B < 0x80 && FCollectBytes.empty()) {
-        if (out->size() < limit) out->push_back(char(B));
-        return;
+    if (FCollectBytes.empty()) {
+        if (B < 0x80) {
+            if (out->size() < limit) out->push_back(char(B));
+            return;
+        }
+        // A byte of a table code page (a list marker's bullet, \'b7) is one
+        // character, its table entry: added now when it fits whole, which
+        // is what decoding it with the bytes after it would add. Any other
+        // waits to be decoded with them.
+        const codepage::TByteTable* table = ByteTableOf(FDocCp);
+        if (table && out->size() + table->Length[B] <= limit) {
+            out->append(table->Bytes[B].data(), table->Length[B]);
+            return;
+        }
     }
     FCollectBytes.push_back(char(B));
 }
@@ -818,7 +903,7 @@ void TReader::FlushCollect() {
         if (target != FCollectOut) limit = kMaxFieldInstruction;
         // One byte of a table code page (a list marker's bullet, \'b7) is its
         // table entry; longer runs and other pages decode as a whole.
-        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? codepage::ByteTable(FDocCp) : nullptr;
+        const codepage::TByteTable* table = FCollectBytes.size() == 1 ? ByteTableOf(FDocCp) : nullptr;
         if (table) {
             const unsigned char b = static_cast<unsigned char>(FCollectBytes[0]);
             AppendCapped(*FCollectOut, std::string_view(table->Bytes[b].data(), table->Length[b]), limit);

@@ -30,6 +30,9 @@ constexpr int kMaxParamDigits = 10;
 // Bytes a parameter's fast read may look at past the word's letters: a sign,
 // the kept digits and the delimiter after them.
 constexpr size_t kParamReach = kMaxParamDigits + 2;
+// Bytes past a control word's backslash beyond which its first eight bytes
+// and a parameter after up to seven letters are read without end checks.
+constexpr size_t kWordReach = 8 + kParamReach;
 
 // Bytes classified per call of the stop-bit kernel: a call per window costs
 // nothing beside it, and the window's bits (a 64th of it) stay in the first
@@ -135,24 +138,29 @@ struct TCharState {
 
 static_assert(sizeof(TCharState) == 32, "compared as four words");
 
-// The same state: four word compares instead of fourteen field compares.
-inline bool SameState(const TCharState& A, const TCharState& B) {
-    uint64_t a[4], b[4];
-    std::memcpy(a, &A, sizeof a);
-    std::memcpy(b, &B, sizeof b);
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
-}
-
-struct TCharStateHash {
-    size_t operator()(const TCharState& S) const {
-        uint64_t w[4];
-        std::memcpy(w, &S, sizeof w);
-        // Two multiplies, not four: each pair of words is folded first, the
-        // second word turned so that its small fields (colour numbers, flags)
-        // do not land on the first's. The slots take the high half, where a
-        // multiply mixes best.
-        const uint64_t h = ((w[0] ^ std::rotl(w[1], 21)) * 0x9E3779B97F4A7C15ull) ^
-                           ((w[2] ^ std::rotl(w[3], 43)) * 0xC2B2AE3D27D4EB4Full);
+// A state as its four machine words, each loaded on its own: copied whole
+// into an array, the state went through the stack on every look-up.
+struct TStateWords {
+    uint64_t W0, W1, W2, W3;
+    explicit TStateWords(const TCharState& S) {
+        const char* p = reinterpret_cast<const char*>(&S);
+        std::memcpy(&W0, p, 8);
+        std::memcpy(&W1, p + 8, 8);
+        std::memcpy(&W2, p + 16, 8);
+        std::memcpy(&W3, p + 24, 8);
+    }
+    // The same state: four word compares instead of fourteen field compares.
+    bool Same(const TCharState& S) const {
+        const TStateWords o(S);
+        return ((W0 ^ o.W0) | (W1 ^ o.W1) | (W2 ^ o.W2) | (W3 ^ o.W3)) == 0;
+    }
+    // Two multiplies, not four: each pair of words is folded first, the
+    // second word turned so that its small fields (colour numbers, flags) do
+    // not land on the first's. The slots take the high half, where a
+    // multiply mixes best.
+    size_t Hash() const {
+        const uint64_t h =
+            ((W0 ^ std::rotl(W1, 21)) * 0x9E3779B97F4A7C15ull) ^ ((W2 ^ std::rotl(W3, 43)) * 0xC2B2AE3D27D4EB4Full);
         return size_t(h >> 32);
     }
 };
@@ -300,7 +308,7 @@ struct TCharBytes {
 class TRecordList {
 public:
     [[gnu::always_inline]] void push_back(const TRecord& R) {
-        if (FSize == FItems.size()) Grow();
+        if (FSize == FCapacity) Grow();
         FItems[FSize++] = R;
     }
     TRecord& back() { return FItems[FSize - 1]; }
@@ -313,9 +321,13 @@ public:
 
 private:
     static constexpr size_t kFirstSize = 256;
-    [[gnu::noinline]] void Grow() { FItems.resize(std::max(kFirstSize, FItems.size() * 2)); }
+    [[gnu::noinline]] void Grow() {
+        FItems.resize(std::max(kFirstSize, FItems.size() * 2));
+        FCapacity = FItems.size();
+    }
     std::vector<TRecord> FItems;
     size_t FSize = 0;
+    size_t FCapacity = 0;  // FItems.size(), kept: the vector's size is a division by the record's size
 };
 
 // One level of table nesting (index 0: depth 1) as the reader has opened it.
@@ -377,6 +389,8 @@ private:
     void CloseGroup();
     void PlainChar(unsigned char C);
     void PlainRun();
+    void PlainRunAfterWaiting(size_t Begin, size_t End);
+    void EscapedText();
     void SymbolText(size_t Begin, size_t End);
     void Binary(size_t Count);
     bool OpensPastLimit(TWord Id, const TWordKind& Kind) const;
@@ -435,6 +449,16 @@ private:
         const int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
         if (font >= 0 && font < 64) return (FSymbolFontBits >> font) & 1;
         return FSymbolFontsHigh && codepage::IsSymbolFont(CurrentCodePage());
+    }
+    // The ready-made UTF-8 of code page Cp's bytes (null: not a table
+    // page), kept at hand in FByteTable: text and list markers are mostly in
+    // one code page, and codepage::ByteTable costs a call and a switch.
+    const codepage::TByteTable* ByteTableOf(int Cp) {
+        if (Cp != FByteTableCp) {
+            FByteTable = codepage::ByteTable(Cp);
+            FByteTableCp = Cp;
+        }
+        return FByteTable;
     }
     int CurrentCodePage() {
         int font = Top().Char.Font < 0 ? FDeff : Top().Char.Font;
@@ -831,8 +855,9 @@ private:
 // most look-ups find it.
 [[gnu::always_inline]] inline uint32_t TReader::LookUpFormat() {
     TState& t = Top();
-    size_t i = TCharStateHash{}(t.Char) & (kFormatSlots - 1);
-    while (FFormatOf[i].Gen == FFormatGen && !SameState(FFormatOf[i].State, t.Char)) i = (i + 1) & (kFormatSlots - 1);
+    const TStateWords key(t.Char);
+    size_t i = key.Hash() & (kFormatSlots - 1);
+    while (FFormatOf[i].Gen == FFormatGen && !key.Same(FFormatOf[i].State)) i = (i + 1) & (kFormatSlots - 1);
     const TFormatSlot& slot = FFormatOf[i];
     t.Format = slot.Gen == FFormatGen ? slot.Format : NewFormat(i);
     t.FormatGen = FFormatGen;

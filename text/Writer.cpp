@@ -11,20 +11,21 @@ namespace tarnock::text {
 namespace {
 
 // A bullet as word processors and browsers draw one, by the item's level: a
-// disc, a circle, then squares.
-constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA"};
+// disc, a circle, then squares; each with the space after it, appended in one.
+constexpr std::string_view kBullets[] = {"\u2022 ", "\u25E6 ", "\u25AA "};
 
-// The marker of the current item of the innermost list in Lists, and the
-// space after it; nothing for an item that shows no marker.
-std::string MarkerOf(const TParaFormat& F, const rtf::TListNesting& Lists) {
-    const auto& open = Lists.Open();
-    std::string marker;
-    if (F.List == rtf::TListKind::Bullet)
-        marker = kBullets[std::min(size_t(std::max(F.ListLevel, 0)), std::size(kBullets) - 1)];
-    else if (F.List != rtf::TListKind::NoMarker)
-        marker = rtf::ItemMarker(F.List, F.ListPunct, open.back().Number());
-    if (!marker.empty()) marker.push_back(' ');
-    return marker;
+// Appends to Out the marker of the current item of the innermost list in
+// Lists and the space after it; nothing for an item that shows no marker.
+// Bullets, most markers, go in without a string of their own.
+void AppendMarker(std::string& Out, const TParaFormat& F, const rtf::TListNesting& Lists) {
+    if (F.List == rtf::TListKind::Bullet) {
+        Out += kBullets[std::min(size_t(std::max(F.ListLevel, 0)), std::size(kBullets) - 1)];
+    } else if (F.List != rtf::TListKind::NoMarker) {
+        const std::string marker = rtf::ItemMarker(F.List, F.ListPunct, Lists.Open().back().Number());
+        if (marker.empty()) return;
+        Out += marker;
+        Out += ' ';
+    }
 }
 
 }  // namespace
@@ -38,7 +39,9 @@ void TTextWriter::Pay() {
     TBuffer& d = FFlow->Out;
     if (FTargetOwed) WriteTarget();
     if (FOwed.Gap) {
-        if (FFlow->Any) d.append(size_t(FOwed.Gap), '\n');
+        // One or two line ends: put in one by one, not by a call to memset.
+        if (FFlow->Any)
+            for (int i = 0; i < FOwed.Gap; ++i) d.push_back('\n');
         FOwed.Gap = 0;
     }
     if (FOwed.Tabs) {
@@ -71,7 +74,7 @@ void TTextWriter::TextAfterOwed(std::string_view Utf8) {
     Pay();
     if (FTrimNote && (Utf8 = TrimNote(Utf8)).empty()) return;
     if (FTableDepth > 0) return CellText(Utf8);
-    AppendAndFlush(Utf8);
+    AppendRun(Utf8);
 }
 
 std::string_view TTextWriter::TrimNote(std::string_view Utf8) {
@@ -113,12 +116,12 @@ void TTextWriter::ParagraphStart(const TParaFormat& F) {
     FOwed.Lead = FNoteLead;
     if (FTableDepth > 0) {
         // A cell is one line: its items keep their markers, not their indents.
-        if (FCellLists.Item(F).Item) FOwed.Lead += MarkerOf(F, FCellLists);
+        if (FCellLists.Item(F).Item) AppendMarker(FOwed.Lead, F, FCellLists);
         return;
     }
     flow.Lists.Item(F);
     for (int i = 0; i < F.ListLevel && i < rtf::kMaxListLevel; ++i) FOwed.Lead += kListIndent;
-    FOwed.Lead += MarkerOf(F, flow.Lists);
+    AppendMarker(FOwed.Lead, F, flow.Lists);
     // Items of a list follow each other line by line.
     if (flow.LastItem && FOwed.Gap > 1) FOwed.Gap = 1;
     flow.LastItem = true;

@@ -90,10 +90,7 @@ public:
     void Text(std::string_view Utf8, const TCharFormat& F) override {
         if ((F.Hidden && !FOptions.KeepHidden) || F.Deleted) return;
         if (FOwing) return TextAfterOwed(Utf8);
-        TFlow& flow = *FFlow;
-        if (!flow.Out.FitsInline(Utf8.size()) || flow.Out.size() + Utf8.size() >= flow.FlushAt)
-            return AppendAndFlush(Utf8);
-        flow.Out.AppendInline(Utf8);
+        AppendRun(Utf8);
     }
 
     // Room for Bytes of body text.
@@ -109,8 +106,16 @@ private:
     // A run of text when FOwing is set: progress, what is owed, a note's
     // first text, a cell's text.
     [[gnu::noinline]] void TextAfterOwed(std::string_view Utf8);
-    // Appends a run that Text does not take inline, and hands the body to
-    // the sink once there is a chunk's worth.
+    // Appends a run of text: inline when it is short and does not fill a
+    // chunk (most runs, and a paragraph's first run after what it owes).
+    void AppendRun(std::string_view Utf8) {
+        TFlow& flow = *FFlow;
+        if (!flow.Out.FitsInline(Utf8.size()) || flow.Out.size() + Utf8.size() >= flow.FlushAt)
+            return AppendAndFlush(Utf8);
+        flow.Out.AppendInline(Utf8);
+    }
+    // Appends a run that AppendRun does not take inline, and hands the body
+    // to the sink once there is a chunk's worth.
     [[gnu::noinline]] void AppendAndFlush(std::string_view Utf8) {
         FFlow->Out.append(Utf8);
         if (FFlow->Out.size() >= FFlow->FlushAt) Flush();
