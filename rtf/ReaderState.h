@@ -775,8 +775,8 @@ private:
 // \rquote). The formats mean the same in every destination (but \f in the
 // font table), so when nothing waits to be decoded or dropped they take
 // effect here, without the general word's checks; \par and the characters
-// only here in the document's text. False for any other word. Inlined into the word loop: a call costs more than
-// most of these words.
+// only here in the document's text. False for any other word. Inlined into
+// the word loop: a call costs more than most of these words.
 [[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
     TCharState& ch = S.Char;
     TParaState& pa = S.Para;
