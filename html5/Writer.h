@@ -32,11 +32,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -131,13 +134,13 @@ constexpr size_t kMaxInlineTags = 4096;
 // format's elements builds its declarations and looks up its class.
 constexpr size_t kFormatCache = 128;
 
-// What of a format chooses its inline elements, packed into two words so
-// that formats compare in a few instructions (a document changes format
-// every few dozen bytes); the font name's bytes are compared apart. A colour
-// that is not set is left out, as it is not written.
+// What of a format chooses its inline elements, in four words, so that
+// formats compare in a few instructions (a document changes format every few
+// dozen bytes); the font name's bytes are compared apart. A colour that is
+// not set is left out, as it is not written; so is whether the text is
+// hidden, which no element shows.
 struct TLook {
-    uint64_t Fields = 0;  // size, revisions, raising, bold ... small capitals, highlight
-    uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
+    uint64_t Words[4] = {};  // size and colour, background and highlight, bold ... small capitals, the rest
     bool operator==(const TLook&) const = default;
 };
 
@@ -169,27 +172,37 @@ struct TFormatEntry {
     TInlineList Inlines;
 };
 
-constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
-    return Set ? uint64_t(C.Red) << 16 | uint64_t(C.Green) << 8 | C.Blue : 0;
-}
+// The format's fields from FontSize to SmallCaps lie in one run of 24 bytes
+// without padding, read as three words; the look masks out of them what
+// chooses no element.
+constexpr size_t kLookRun = offsetof(TCharFormat, FontSize);
+static_assert(std::is_standard_layout_v<TCharFormat>, "the look reads the format's bytes");
+static_assert(std::endian::native == std::endian::little, "the look's masks name bytes from the low end");
+static_assert(offsetof(TCharFormat, HasColor) == kLookRun + 4 && offsetof(TCharFormat, Color) == kLookRun + 5 &&
+                  offsetof(TCharFormat, HasBackground) == kLookRun + 8 &&
+                  offsetof(TCharFormat, Background) == kLookRun + 9 &&
+                  offsetof(TCharFormat, HasHighlight) == kLookRun + 12 &&
+                  offsetof(TCharFormat, Highlight) == kLookRun + 13 && offsetof(TCharFormat, Bold) == kLookRun + 16 &&
+                  offsetof(TCharFormat, Hidden) == kLookRun + 21 && offsetof(TCharFormat, SmallCaps) == kLookRun + 23,
+              "the look's three words are FontSize ... SmallCaps, byte for byte");
+static_assert(offsetof(TCharFormat, Inserted) == offsetof(TCharFormat, Deleted) + 1, "the revisions are two bytes");
+static_assert(sizeof(rtf::TColor) == 3 && sizeof(rtf::TVertical) == 1 && sizeof(bool) == 1);
 
-// The font name's length as far as the look keeps it; longer names still
-// compare in full.
-constexpr size_t kLookFontLength = 0xFFF;
-
-static_assert(rtf::kMaxFontSize < (1 << 12), "a size fits the look's twelve bits");
+// All ones when Set, else none.
+constexpr uint64_t Mask(bool Set) { return uint64_t(0) - uint64_t(Set); }
 
 inline TLook LookOf(const TCharFormat& F, bool InHeading) {
-    const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
-                           uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
-                           uint64_t(F.SmallCaps) << 7;
-    const uint64_t revision = uint64_t(F.Deleted) | uint64_t(F.Inserted) << 1;
+    const char* run = reinterpret_cast<const char*>(&F) + kLookRun;
     TLook k;
-    k.Fields = uint64_t(uint32_t(F.FontSize) & 0xFFF) | revision << 12 | uint64_t(uint16_t(F.Raise)) << 16 |
-               flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
-    k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
-               uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
-               uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
+    std::memcpy(k.Words, run, 3 * sizeof(uint64_t));
+    // The colours' three bytes each, when they are not set.
+    k.Words[0] &= 0x000000FFFFFFFFFFu | (Mask(F.HasColor) << 40);
+    k.Words[1] &= 0x000000FF000000FFu | (Mask(F.HasBackground) & 0x00000000FFFFFF00u) |
+                  (Mask(F.HasHighlight) & 0xFFFFFF0000000000u);
+    k.Words[2] &= ~(uint64_t(0xFF) << 40);  // Hidden
+    uint16_t revision;
+    std::memcpy(&revision, reinterpret_cast<const char*>(&F) + offsetof(TCharFormat, Deleted), sizeof revision);
+    k.Words[3] = revision | uint64_t(uint32_t(F.Raise)) << 16 | uint64_t(InHeading) << 48;
     return k;
 }
 
@@ -200,12 +213,16 @@ inline bool SameFont(const std::string& A, const std::string& B) {
     return A.size() == B.size() && SameShort(A.data(), B.data(), A.size());
 }
 
-// The cache slot of a look: a hash of its words and the font name's first
-// letter.
+// The cache slot of a look: a hash of its words and the font name's length
+// and first letter.
 inline size_t FormatSlot(const TLook& K, const std::string& FontName) {
-    const uint64_t first = uint8_t(*FontName.c_str());  // NUL for an empty name
-    return size_t(((K.Fields ^ (K.Colors + first) * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >> 40) % kFormatCache;
+    const uint64_t name = uint8_t(*FontName.c_str()) | uint64_t(FontName.size()) << 8;  // NUL for an empty name
+    const uint64_t h = (K.Words[0] * 0x9E3779B97F4A7C15u) ^ (K.Words[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                       (K.Words[2] * 0x165667B19E3779F9u) ^ ((K.Words[3] + name) * 0x27D4EB2F165667C5u);
+    // The top bits of the products, which every bit of the words reaches.
+    return size_t((h ^ h >> 29) * 0x94D049BB133111EBu >> 57);
 }
+static_assert(kFormatCache == 128, "FormatSlot gives seven bits");
 
 // ---- paragraphs, lists and tables (Blocks.cpp, Tables.cpp) -------------------
 
