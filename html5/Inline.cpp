@@ -220,6 +220,8 @@ void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineL
     if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
 }
 
+void THtml5Writer::SyncInlinesLean(const TCharFormat& F) { SyncInlines(F); }
+
 void THtml5Writer::CloseInlines() {
     TBuffer& d = *FDest;
     while (!FInlines.empty()) {
