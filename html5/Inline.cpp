@@ -234,6 +234,7 @@ void THtml5Writer::CloseInlines() {
 void THtml5Writer::GoLean() {
     FLean = true;
     for (auto& e : FCache) e.Valid = false;
+    ForgetMemo();
     for (auto& t : FParaTags) t.Valid = false;
     FCurrent = nullptr;
     FInlinesSynced = false;

@@ -172,6 +172,26 @@ struct TFormatEntry {
     TInlineList Inlines;
 };
 
+// The reader hands over each distinct format from a table of its own, so a
+// format met again mostly comes at the same address: the cache entries of the
+// formats met lately are remembered by address, beside the bytes their looks
+// were made of (the format at an address may have changed since: the bytes
+// and the font name say whether it did). Cheaper than working out the look
+// and its slot for every run. The entries are forgotten whenever a cache
+// entry is filled anew or the cache is emptied.
+struct TFormatMemo {
+    const TCharFormat* Format = nullptr;
+    TLook Bytes;  // BytesOf the format then
+    const TFormatEntry* Entry = nullptr;
+};
+
+// Formats remembered by address: more than a document switches among.
+constexpr size_t kFormatMemo = 32;
+
+// The memo slot of a format's address: the reader's formats lie side by side
+// in an array, a multiple of 16 bytes apart.
+inline size_t MemoSlot(const TCharFormat* F) { return (reinterpret_cast<uintptr_t>(F) >> 4) % kFormatMemo; }
+
 // The format's fields from FontSize to SmallCaps lie in one run of 24 bytes
 // without padding, read as three words; the look masks out of them what
 // chooses no element.
@@ -188,23 +208,35 @@ static_assert(offsetof(TCharFormat, HasColor) == kLookRun + 4 && offsetof(TCharF
 static_assert(offsetof(TCharFormat, Inserted) == offsetof(TCharFormat, Deleted) + 1, "the revisions are two bytes");
 static_assert(sizeof(rtf::TColor) == 3 && sizeof(rtf::TVertical) == 1 && sizeof(bool) == 1);
 
-// All ones when Set, else none.
-constexpr uint64_t Mask(bool Set) { return uint64_t(0) - uint64_t(Set); }
+// All ones where the low bit of Byte (a bool) is set, else none.
+constexpr uint64_t Mask(uint64_t Byte) { return uint64_t(0) - (Byte & 1); }
 
-inline TLook LookOf(const TCharFormat& F, bool InHeading) {
-    const char* run = reinterpret_cast<const char*>(&F) + kLookRun;
+// The bytes a format's look is made of, as they are: the three words from
+// FontSize on, and the revisions, the raising and whether the text is in a
+// heading in the fourth.
+inline TLook BytesOf(const TCharFormat& F, bool InHeading) {
+    const char* at = reinterpret_cast<const char*>(&F);
     TLook k;
-    std::memcpy(k.Words, run, 3 * sizeof(uint64_t));
-    // The colours' three bytes each, when they are not set.
-    k.Words[0] &= 0x000000FFFFFFFFFFu | (Mask(F.HasColor) << 40);
-    k.Words[1] &= 0x000000FF000000FFu | (Mask(F.HasBackground) & 0x00000000FFFFFF00u) |
-                  (Mask(F.HasHighlight) & 0xFFFFFF0000000000u);
-    k.Words[2] &= ~(uint64_t(0xFF) << 40);  // Hidden
+    std::memcpy(k.Words, at + kLookRun, 3 * sizeof(uint64_t));
     uint16_t revision;
-    std::memcpy(&revision, reinterpret_cast<const char*>(&F) + offsetof(TCharFormat, Deleted), sizeof revision);
+    std::memcpy(&revision, at + offsetof(TCharFormat, Deleted), sizeof revision);
     k.Words[3] = revision | uint64_t(uint32_t(F.Raise)) << 16 | uint64_t(InHeading) << 48;
     return k;
 }
+
+// The look of those bytes: the colours' three bytes each left out when they
+// are not set (HasColor is byte 4 of the first word, HasBackground and
+// HasHighlight bytes 0 and 4 of the second), and Hidden (byte 5 of the third).
+inline TLook LookOf(const TLook& Bytes) {
+    TLook k = Bytes;
+    k.Words[0] &= 0x000000FFFFFFFFFFu | Mask(k.Words[0] >> 32) << 40;
+    k.Words[1] &= 0x000000FF000000FFu | (Mask(k.Words[1]) & 0x00000000FFFFFF00u) |
+                  (Mask(k.Words[1] >> 32) & 0xFFFFFF0000000000u);
+    k.Words[2] &= ~(uint64_t(0xFF) << 40);
+    return k;
+}
+
+inline TLook LookOf(const TCharFormat& F, bool InHeading) { return LookOf(BytesOf(F, InHeading)); }
 
 // Whether N bytes are equal; short ones (font names) without a call.
 using rtf::SameShort;
@@ -438,6 +470,9 @@ private:
     // outer part stays, the rest is closed and opened again. Inline in the
     // text's path: its own call cost a tenth of the time of a run.
     [[gnu::always_inline]] void SyncInlines(const TCharFormat& F);
+    void ForgetMemo() {
+        for (auto& m : FMemo) m.Format = nullptr;
+    }
     // SyncInlines again once the page has turned lean, which emptied the
     // format cache.
     void SyncInlinesLean(const TCharFormat& F);
@@ -667,6 +702,7 @@ private:
     TInlineList FInlines;
     bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
     std::array<TFormatEntry, kFormatCache> FCache;
+    std::array<TFormatMemo, kFormatMemo> FMemo;
     const TFormatEntry* FCurrent = nullptr;
     std::deque<TInline> FTags;
     std::unordered_map<std::string, const TInline*> FTagIndex;
@@ -718,6 +754,7 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     Refilled = false;
     if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
     Refilled = true;
+    ForgetMemo();
     e.Look = Look;
     e.Format = F;
     e.Valid = true;
@@ -729,7 +766,13 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     if (FLinkPending) OpenPendingLink();
     const bool heading = FPara.HeadingLevel > 0;
     bool refilled = false;
-    const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
+    const TLook bytes = BytesOf(F, heading);
+    TFormatMemo& memo = FMemo[MemoSlot(&F)];
+    if (memo.Format != &F || !(memo.Bytes == bytes) || !SameFont(F.FontName, memo.Entry->Format.FontName)) {
+        const TFormatEntry& found = Lookup(F, LookOf(bytes), heading, refilled);
+        memo = {&F, bytes, &found};
+    }
+    const TFormatEntry& entry = *memo.Entry;
     if (FInlinesSynced && &entry == FCurrent && !refilled) return;
     FCurrent = &entry;
     FInlinesSynced = true;
