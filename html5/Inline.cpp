@@ -50,7 +50,7 @@ void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
     if (!FTitleDecided) TitleText(Utf8);
     SyncInlines(F);
     if (FCollecting) return;
-    AppendEscaped(*FDest, Utf8, false);
+    AppendText(*FDest, Utf8);
     FParaHasContent = true;
 }
 
