@@ -52,12 +52,27 @@ void AppendEscaped(std::string& Out, std::string_view Utf8, bool InAttribute);
     const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('&')), _mm_cmpeq_epi8(V, _mm_set1_epi8(0x7F)));
     return _mm_or_si128(_mm_or_si128(low, angle), other);
 }
+
+// Whether the bytes of V that SpecialBytes finds are all the two bytes of
+// letters from U+00C0 to U+07FF (a lead byte C3..DF followed by a
+// continuation byte, both in V), which AppendEscaped keeps as they are: most
+// accented letters of the Latin alphabets.
+[[gnu::always_inline]] inline bool OnlyLetters(__m128i V) {
+    const __m128i high = _mm_cmplt_epi8(V, _mm_setzero_si128());
+    if (_mm_movemask_epi8(_mm_andnot_si128(high, SpecialBytes(V))) != 0) return false;
+    // Signed, C3..DF are -61..-33 and 80..BF are -128..-65.
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(V, _mm_set1_epi8(-62)), _mm_cmplt_epi8(V, _mm_set1_epi8(-32)));
+    const unsigned leads = unsigned(_mm_movemask_epi8(lead));
+    const unsigned pairs = leads & unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(V, _mm_set1_epi8(-64)))) >> 1;
+    return unsigned(_mm_movemask_epi8(high)) == (pairs | pairs << 1);
+}
 #endif
 
 // Document text between elements, escaped as AppendEscaped does. Most runs
-// of text are a few words with nothing to escape: one of up to 32 bytes is
-// tested and copied as one or two blocks of 16 here, without a call; the rest
-// go to AppendEscaped.
+// of text are a few words with nothing to escape but perhaps an accented
+// letter: one of up to 32 bytes is tested and copied as one or two blocks of
+// 16 here, without a call; the rest go to AppendEscaped. (A letter cut by
+// the edge of a block goes there too.)
 inline void AppendText(TBuffer& Out, std::string_view Utf8) {
 #if defined(__SSE2__)
     const size_t n = Utf8.size();
@@ -79,7 +94,7 @@ inline void AppendText(TBuffer& Out, std::string_view Utf8) {
             block[n - 1] = from[n - 1];
         }
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-        if (_mm_movemask_epi8(SpecialBytes(v)) == 0) {
+        if (_mm_movemask_epi8(SpecialBytes(v)) == 0 || OnlyLetters(v)) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(Out.Extend(16)), v);
             Out.resize(Out.size() - (16 - n));
             return;
@@ -88,7 +103,8 @@ inline void AppendText(TBuffer& Out, std::string_view Utf8) {
         // The first and the last 16 bytes, which may overlap.
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Utf8.data()));
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Utf8.data() + n - 16));
-        if (_mm_movemask_epi8(_mm_or_si128(SpecialBytes(first), SpecialBytes(last))) == 0) {
+        if (_mm_movemask_epi8(_mm_or_si128(SpecialBytes(first), SpecialBytes(last))) == 0 ||
+            (OnlyLetters(first) && OnlyLetters(last))) {
             char* to = Out.Extend(n);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), first);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);

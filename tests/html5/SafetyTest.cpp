@@ -98,6 +98,11 @@ TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {
     const Case cases[] = {
         {"a<b>&\"'", "a&lt;b&gt;&amp;\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
         {"<i> =>", "&lt;i&gt; =&gt;", "&lt;i&gt; =&gt;"},
+        {"caf\xC3\xA9 na\xC3\xAFve \xDF\xBF", "caf\xC3\xA9 na\xC3\xAFve \xDF\xBF", "caf\xC3\xA9 na\xC3\xAFve \xDF\xBF"},
+        {"lone \xA9, twice \xC3\xA9\xA9, led \xC3\xC3\xA9", "lone \xEF\xBF\xBD, twice \xC3\xA9\xEF\xBF\xBD, led \xEF\xBF\xBD\xC3\xA9",
+         "lone \xEF\xBF\xBD, twice \xC3\xA9\xEF\xBF\xBD, led \xEF\xBF\xBD\xC3\xA9"},
+        {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"c1 \xC2\x85 alone", "c1  alone", "c1  alone"},
         {"tab\tline\n", "tab\tline\n", "tab\tline\n"},
         {std::string("nul\0bell\x07 del\x7F", 15), "nulbell del", "nulbell del"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9",
