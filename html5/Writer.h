@@ -287,6 +287,16 @@ struct TParaTag {
 // Paragraph tags remembered, in a table indexed by a hash of the look.
 constexpr size_t kParaTagCache = 16;
 
+// What later events ask of the paragraph being written; the rest of its
+// format is read when it starts (a copy of the whole, with its two strings,
+// cost about a sixth of a paragraph's instructions).
+struct TParaNow {
+    int HeadingLevel = 0;
+    rtf::TListKind List = rtf::TListKind::None;
+    int TableDepth = 0;
+    rtf::TAlign Align = rtf::TAlign::Left;
+};
+
 // Where blocks go: the body, a table cell or a note. Lists open and close
 // within one container.
 struct TContainer {
@@ -406,7 +416,7 @@ public:
     void DocumentInfo(const rtf::TDocumentInfo& Info) override;
     // Blocks.cpp
     void ParagraphStart(const TParaFormat& F) override;
-    void ParagraphEnd(const TParaFormat&) override;
+    void ParagraphEnd(const TParaFormat&) override { EndParagraph(); }
     void DocumentEnd(const TParaFormat&) override;
     // Inline.cpp
     void Text(std::string_view Utf8, const TCharFormat& F) override;
@@ -444,7 +454,9 @@ private:
         if (!FInParagraph) ParagraphStart(TParaFormat{});
     }
     // The start tag of a paragraph that is no list item, made on a miss.
-    const TParaTag& ParaTagOf(const TParaFormat& F);
+    const TParaTag& ParaTagOf(const TParaFormat& F, bool PageBreak);
+    // The open paragraph ends (ParagraphEnd, and what ends it without one).
+    void EndParagraph();
     // Ends the open lists of C.
     void CloseLists(TContainer& C);
     // Ends one open list.
@@ -532,7 +544,7 @@ private:
 
     // The referring paragraph's state, which waits while a note is written.
     struct TParaState {
-        TParaFormat Para;
+        TParaNow Para;
         bool InParagraph = false, HasContent = false;
         size_t Start = 0;
         std::string_view Close;
@@ -681,7 +693,7 @@ private:
     std::unordered_set<std::string> FBookmarks;
 
     // The paragraph being written.
-    TParaFormat FPara;
+    TParaNow FPara;
     bool FInParagraph = false;
     bool FParaHasContent = false;
     size_t FParaStart = 0;
