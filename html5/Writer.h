@@ -230,8 +230,8 @@ inline TLook BytesOf(const TCharFormat& F, bool InHeading) {
 inline TLook LookOf(const TLook& Bytes) {
     TLook k = Bytes;
     k.Words[0] &= 0x000000FFFFFFFFFFu | Mask(k.Words[0] >> 32) << 40;
-    k.Words[1] &= 0x000000FF000000FFu | (Mask(k.Words[1]) & 0x00000000FFFFFF00u) |
-                  (Mask(k.Words[1] >> 32) & 0xFFFFFF0000000000u);
+    k.Words[1] &=
+        0x000000FF000000FFu | (Mask(k.Words[1]) & 0x00000000FFFFFF00u) | (Mask(k.Words[1] >> 32) & 0xFFFFFF0000000000u);
     k.Words[2] &= ~(uint64_t(0xFF) << 40);
     return k;
 }
