@@ -102,7 +102,7 @@ std::string MarkerDeclarations(rtf::TListKind Kind, rtf::TListPunct Punct) {
 }  // namespace
 
 void THtml5Writer::ParagraphStart(const TParaFormat& F) {
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     if (FHeaderMode != THeaderMode::None) [[unlikely]]
         CheckHeaderRoom();
     else if (!FHeaderPlaced) [[unlikely]]
@@ -112,7 +112,7 @@ void THtml5Writer::ParagraphStart(const TParaFormat& F) {
         static const rtf::TTableRow kNoRow;
         CellStart(kNoRow, -1);
     }
-    FPara = F;
+    FPara = {F.HeadingLevel, F.List, F.TableDepth, F.Align};
     FInParagraph = true;
     FParaHasContent = false;
     if (!FTitleDecided && F.HeadingLevel > 0 && !FInNote) FInTitleHeading = true;
@@ -133,11 +133,12 @@ void THtml5Writer::ParagraphStart(const TParaFormat& F) {
     }
     CloseLists(c);
     FParaStart = d.size();
+    bool pageBreak = F.PageBreakBefore;
     if (FPageBreak && !FInNote && FTables.empty()) {
-        FPara.PageBreakBefore = true;
+        pageBreak = true;
         FPageBreak = false;
     }
-    const TParaTag& tag = ParaTagOf(FPara);
+    const TParaTag& tag = ParaTagOf(F, pageBreak);
     d.append(tag.Open);
     FParaClose = kParaClose[tag.Look.Level > 0 ? tag.Look.Level : 0];
     if (!FTables.empty() && FDest == &FOut.Buffer()) {
@@ -155,7 +156,7 @@ void THtml5Writer::ParagraphStart(const TParaFormat& F) {
     }
 }
 
-void THtml5Writer::ParagraphEnd(const TParaFormat&) {
+void THtml5Writer::EndParagraph() {
     if (!FInParagraph) return;
     if (FInTitleHeading) {
         FInTitleHeading = false;
@@ -196,7 +197,7 @@ void THtml5Writer::DocumentEnd(const TParaFormat&) {
         NoteEnd(FNote);
     }
     if (FHeaderMode != THeaderMode::None) HeaderEnd(rtf::THeader{});
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     while (!FTables.empty()) TableEnd(0);
     for (auto& c : FContainers) CloseLists(c);
     if (!FHeaderPlaced) PlaceHeader();  // a document with no body
@@ -212,7 +213,7 @@ void THtml5Writer::Finish() {
     if (!FOptions.Fragment) FOut.Raw("</body>\n</html>\n");
 }
 
-const TParaTag& THtml5Writer::ParaTagOf(const TParaFormat& F) {
+const TParaTag& THtml5Writer::ParaTagOf(const TParaFormat& F, bool PageBreak) {
     TParaLook look;
     look.Level = std::min(F.HeadingLevel, kMaxHeading);
     look.Align = F.Align;
@@ -226,7 +227,7 @@ const TParaTag& THtml5Writer::ParaTagOf(const TParaFormat& F) {
     look.LineSpacing = F.LineSpacing;
     look.LineMultiple = F.LineMultiple;
     look.Rtl = F.Rtl;
-    look.PageBreak = F.PageBreakBefore;
+    look.PageBreak = PageBreak;
     look.Border = F.Border;
     look.HasShading = F.HasShading;
     look.Shading = F.Shading;

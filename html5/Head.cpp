@@ -126,6 +126,7 @@ void THtml5Writer::DecideBody(const TCharFormat& F, size_t Bytes) {
     if (!ordinary && FTextBeforeBody < kBodyDecisionBytes) return;
     FBodyDecided = true;
     for (auto& e : FCache) e.Valid = false;  // their declarations were made without the body's font
+    ForgetMemo();
     FCurrent = nullptr;
     FInlinesSynced = false;
     if (ordinary) {  // a fragment's body text takes the font of the page it goes into

@@ -49,7 +49,7 @@ void THtml5Writer::HeaderEnd(const rtf::THeader&) {
         FHeaderMode = THeaderMode::None;
         return;
     }
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     while (!FTables.empty()) TableEnd(0);
     CloseLists(FContainers.back());
     if (FContainers.size() > 1) FContainers.pop_back();
@@ -72,7 +72,7 @@ void THtml5Writer::CheckHeaderRoom() {
     if (FHeaderMode != THeaderMode::Kept || FDest != &FOut.Buffer() || FDest->size() <= FHeaderStart ||
         FDest->size() - FHeaderStart <= kMaxHeaderBytes)
         return;
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     while (!FTables.empty()) TableEnd(0);
     CloseLists(FContainers.back());
     FDest = &FDropped;

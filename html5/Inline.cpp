@@ -50,7 +50,7 @@ void THtml5Writer::Text(std::string_view Utf8, const TCharFormat& F) {
     if (!FTitleDecided) TitleText(Utf8);
     SyncInlines(F);
     if (FCollecting) return;
-    AppendEscaped(*FDest, Utf8, false);
+    AppendText(*FDest, Utf8);
     FParaHasContent = true;
 }
 
@@ -220,6 +220,8 @@ void THtml5Writer::DesiredInlines(const TCharFormat& F, bool InHeading, TInlineL
     if (F.Vertical == rtf::TVertical::Super) Out.push_back(Intern("<sup>", "sup"));
 }
 
+void THtml5Writer::SyncInlinesLean(const TCharFormat& F) { SyncInlines(F); }
+
 void THtml5Writer::CloseInlines() {
     TBuffer& d = *FDest;
     while (!FInlines.empty()) {
@@ -232,6 +234,7 @@ void THtml5Writer::CloseInlines() {
 void THtml5Writer::GoLean() {
     FLean = true;
     for (auto& e : FCache) e.Valid = false;
+    ForgetMemo();
     for (auto& t : FParaTags) t.Valid = false;
     FCurrent = nullptr;
     FInlinesSynced = false;

@@ -62,7 +62,7 @@ void THtml5Writer::NoteEnd(const rtf::TNote&) {
         return;
     }
     if (!FInNote) return;
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     CloseLists(FContainers.back());
     if (FContainers.size() > 1) FContainers.pop_back();
     if (FNoteFirstParagraph) {  // a note without paragraphs still links back

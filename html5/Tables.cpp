@@ -44,7 +44,7 @@ std::string BorderValue(const rtf::TBorder& B) {
 }  // namespace
 
 void THtml5Writer::TableStart(int Depth) {
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     if (FHeaderMode != THeaderMode::None)
         CheckHeaderRoom();
     else if (!FHeaderPlaced)
@@ -74,7 +74,7 @@ void THtml5Writer::TableEnd(int Depth) {
     }
     if (Depth <= 0) FFlatFrom = 0;  // the document's end closes all
     if (FTables.empty() || FDest != &FOut.Buffer()) return;
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     EndRow();
     TTable& t = FTables.back();
     if (t.HeadOpen) FDest->append("</thead>\n");
@@ -121,7 +121,7 @@ void THtml5Writer::RowEnd(const rtf::TTableRow& Row) {
 
 void THtml5Writer::CellStart(const rtf::TTableRow& Row, int Index) {
     if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     EndCell();
     TTable& t = FTables.back();
     TBuffer& d = *FDest;
@@ -190,7 +190,7 @@ std::string THtml5Writer::CellLook(const rtf::TTableRow& Row, int Index, const T
 
 void THtml5Writer::CellEnd(const rtf::TTableRow& Row, int) {
     if (FTables.empty() || FDest != &FOut.Buffer() || Flattened(Row.Depth)) return;
-    if (FInParagraph) ParagraphEnd(FPara);
+    if (FInParagraph) EndParagraph();
     EndCell();
 }
 

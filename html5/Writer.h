@@ -32,11 +32,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -131,13 +134,13 @@ constexpr size_t kMaxInlineTags = 4096;
 // format's elements builds its declarations and looks up its class.
 constexpr size_t kFormatCache = 128;
 
-// What of a format chooses its inline elements, packed into two words so
-// that formats compare in a few instructions (a document changes format
-// every few dozen bytes); the font name's bytes are compared apart. A colour
-// that is not set is left out, as it is not written.
+// What of a format chooses its inline elements, in four words, so that
+// formats compare in a few instructions (a document changes format every few
+// dozen bytes); the font name's bytes are compared apart. A colour that is
+// not set is left out, as it is not written; so is whether the text is
+// hidden, which no element shows.
 struct TLook {
-    uint64_t Fields = 0;  // size, revisions, raising, bold ... small capitals, highlight
-    uint64_t Colors = 0;  // colour, background, which are set, heading, font name's length
+    uint64_t Words[4] = {};  // size and colour, background and highlight, bold ... small capitals, the rest
     bool operator==(const TLook&) const = default;
 };
 
@@ -169,29 +172,71 @@ struct TFormatEntry {
     TInlineList Inlines;
 };
 
-constexpr uint64_t Rgb(bool Set, const rtf::TColor& C) {
-    return Set ? uint64_t(C.Red) << 16 | uint64_t(C.Green) << 8 | C.Blue : 0;
-}
+// The reader hands over each distinct format from a table of its own, so a
+// format met again mostly comes at the same address: the cache entries of the
+// formats met lately are remembered by address, beside the bytes their looks
+// were made of (the format at an address may have changed since: the bytes
+// and the font name say whether it did). Cheaper than working out the look
+// and its slot for every run. The entries are forgotten whenever a cache
+// entry is filled anew or the cache is emptied.
+struct TFormatMemo {
+    const TCharFormat* Format = nullptr;
+    TLook Bytes;  // BytesOf the format then
+    const TFormatEntry* Entry = nullptr;
+};
 
-// The font name's length as far as the look keeps it; longer names still
-// compare in full.
-constexpr size_t kLookFontLength = 0xFFF;
+// Formats remembered by address: more than a document switches among.
+constexpr size_t kFormatMemo = 32;
 
-static_assert(rtf::kMaxFontSize < (1 << 12), "a size fits the look's twelve bits");
+// The memo slot of a format's address: the reader's formats lie side by side
+// in an array, a multiple of 16 bytes apart.
+inline size_t MemoSlot(const TCharFormat* F) { return (reinterpret_cast<uintptr_t>(F) >> 4) % kFormatMemo; }
 
-inline TLook LookOf(const TCharFormat& F, bool InHeading) {
-    const uint64_t flags = uint64_t(F.Bold) | uint64_t(F.Italic) << 1 | uint64_t(F.Underline) << 2 |
-                           uint64_t(F.Strike) << 3 | uint64_t(uint8_t(F.Vertical) & 3) << 4 | uint64_t(F.Caps) << 6 |
-                           uint64_t(F.SmallCaps) << 7;
-    const uint64_t revision = uint64_t(F.Deleted) | uint64_t(F.Inserted) << 1;
+// The format's fields from FontSize to SmallCaps lie in one run of 24 bytes
+// without padding, read as three words; the look masks out of them what
+// chooses no element.
+constexpr size_t kLookRun = offsetof(TCharFormat, FontSize);
+static_assert(std::is_standard_layout_v<TCharFormat>, "the look reads the format's bytes");
+static_assert(std::endian::native == std::endian::little, "the look's masks name bytes from the low end");
+static_assert(offsetof(TCharFormat, HasColor) == kLookRun + 4 && offsetof(TCharFormat, Color) == kLookRun + 5 &&
+                  offsetof(TCharFormat, HasBackground) == kLookRun + 8 &&
+                  offsetof(TCharFormat, Background) == kLookRun + 9 &&
+                  offsetof(TCharFormat, HasHighlight) == kLookRun + 12 &&
+                  offsetof(TCharFormat, Highlight) == kLookRun + 13 && offsetof(TCharFormat, Bold) == kLookRun + 16 &&
+                  offsetof(TCharFormat, Hidden) == kLookRun + 21 && offsetof(TCharFormat, SmallCaps) == kLookRun + 23,
+              "the look's three words are FontSize ... SmallCaps, byte for byte");
+static_assert(offsetof(TCharFormat, Inserted) == offsetof(TCharFormat, Deleted) + 1, "the revisions are two bytes");
+static_assert(sizeof(rtf::TColor) == 3 && sizeof(rtf::TVertical) == 1 && sizeof(bool) == 1);
+
+// All ones where the low bit of Byte (a bool) is set, else none.
+constexpr uint64_t Mask(uint64_t Byte) { return uint64_t(0) - (Byte & 1); }
+
+// The bytes a format's look is made of, as they are: the three words from
+// FontSize on, and the revisions, the raising and whether the text is in a
+// heading in the fourth.
+inline TLook BytesOf(const TCharFormat& F, bool InHeading) {
+    const char* at = reinterpret_cast<const char*>(&F);
     TLook k;
-    k.Fields = uint64_t(uint32_t(F.FontSize) & 0xFFF) | revision << 12 | uint64_t(uint16_t(F.Raise)) << 16 |
-               flags << 32 | Rgb(F.HasHighlight, F.Highlight) << 40;
-    k.Colors = Rgb(F.HasColor, F.Color) | Rgb(F.HasBackground, F.Background) << 24 | uint64_t(F.HasColor) << 48 |
-               uint64_t(F.HasBackground) << 49 | uint64_t(F.HasHighlight) << 50 | uint64_t(InHeading) << 51 |
-               uint64_t(std::min(F.FontName.size(), kLookFontLength)) << 52;
+    std::memcpy(k.Words, at + kLookRun, 3 * sizeof(uint64_t));
+    uint16_t revision;
+    std::memcpy(&revision, at + offsetof(TCharFormat, Deleted), sizeof revision);
+    k.Words[3] = revision | uint64_t(uint32_t(F.Raise)) << 16 | uint64_t(InHeading) << 48;
     return k;
 }
+
+// The look of those bytes: the colours' three bytes each left out when they
+// are not set (HasColor is byte 4 of the first word, HasBackground and
+// HasHighlight bytes 0 and 4 of the second), and Hidden (byte 5 of the third).
+inline TLook LookOf(const TLook& Bytes) {
+    TLook k = Bytes;
+    k.Words[0] &= 0x000000FFFFFFFFFFu | Mask(k.Words[0] >> 32) << 40;
+    k.Words[1] &=
+        0x000000FF000000FFu | (Mask(k.Words[1]) & 0x00000000FFFFFF00u) | (Mask(k.Words[1] >> 32) & 0xFFFFFF0000000000u);
+    k.Words[2] &= ~(uint64_t(0xFF) << 40);
+    return k;
+}
+
+inline TLook LookOf(const TCharFormat& F, bool InHeading) { return LookOf(BytesOf(F, InHeading)); }
 
 // Whether N bytes are equal; short ones (font names) without a call.
 using rtf::SameShort;
@@ -200,12 +245,16 @@ inline bool SameFont(const std::string& A, const std::string& B) {
     return A.size() == B.size() && SameShort(A.data(), B.data(), A.size());
 }
 
-// The cache slot of a look: a hash of its words and the font name's first
-// letter.
+// The cache slot of a look: a hash of its words and the font name's length
+// and first letter.
 inline size_t FormatSlot(const TLook& K, const std::string& FontName) {
-    const uint64_t first = uint8_t(*FontName.c_str());  // NUL for an empty name
-    return size_t(((K.Fields ^ (K.Colors + first) * 0xC2B2AE3D27D4EB4Fu) * 0x9E3779B97F4A7C15u) >> 40) % kFormatCache;
+    const uint64_t name = uint8_t(*FontName.c_str()) | uint64_t(FontName.size()) << 8;  // NUL for an empty name
+    const uint64_t h = (K.Words[0] * 0x9E3779B97F4A7C15u) ^ (K.Words[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                       (K.Words[2] * 0x165667B19E3779F9u) ^ ((K.Words[3] + name) * 0x27D4EB2F165667C5u);
+    // The top bits of the products, which every bit of the words reaches.
+    return size_t((h ^ h >> 29) * 0x94D049BB133111EBu >> 57);
 }
+static_assert(kFormatCache == 128, "FormatSlot gives seven bits");
 
 // ---- paragraphs, lists and tables (Blocks.cpp, Tables.cpp) -------------------
 
@@ -237,6 +286,16 @@ struct TParaTag {
 
 // Paragraph tags remembered, in a table indexed by a hash of the look.
 constexpr size_t kParaTagCache = 16;
+
+// What later events ask of the paragraph being written; the rest of its
+// format is read when it starts (a copy of the whole, with its two strings,
+// cost about a sixth of a paragraph's instructions).
+struct TParaNow {
+    int HeadingLevel = 0;
+    rtf::TListKind List = rtf::TListKind::None;
+    int TableDepth = 0;
+    rtf::TAlign Align = rtf::TAlign::Left;
+};
 
 // Where blocks go: the body, a table cell or a note. Lists open and close
 // within one container.
@@ -357,7 +416,7 @@ public:
     void DocumentInfo(const rtf::TDocumentInfo& Info) override;
     // Blocks.cpp
     void ParagraphStart(const TParaFormat& F) override;
-    void ParagraphEnd(const TParaFormat&) override;
+    void ParagraphEnd(const TParaFormat&) override { EndParagraph(); }
     void DocumentEnd(const TParaFormat&) override;
     // Inline.cpp
     void Text(std::string_view Utf8, const TCharFormat& F) override;
@@ -395,7 +454,9 @@ private:
         if (!FInParagraph) ParagraphStart(TParaFormat{});
     }
     // The start tag of a paragraph that is no list item, made on a miss.
-    const TParaTag& ParaTagOf(const TParaFormat& F);
+    const TParaTag& ParaTagOf(const TParaFormat& F, bool PageBreak);
+    // The open paragraph ends (ParagraphEnd, and what ends it without one).
+    void EndParagraph();
     // Ends the open lists of C.
     void CloseLists(TContainer& C);
     // Ends one open list.
@@ -418,8 +479,15 @@ private:
     // entry FCurrent points to: it then says so through Refilled).
     const TFormatEntry& Lookup(const TCharFormat& F, const TLook& Look, bool InHeading, bool& Refilled);
     // Brings the open inline elements to what F asks for: the common
-    // outer part stays, the rest is closed and opened again.
-    void SyncInlines(const TCharFormat& F);
+    // outer part stays, the rest is closed and opened again. Inline in the
+    // text's path: its own call cost a tenth of the time of a run.
+    [[gnu::always_inline]] void SyncInlines(const TCharFormat& F);
+    void ForgetMemo() {
+        for (auto& m : FMemo) m.Format = nullptr;
+    }
+    // SyncInlines again once the page has turned lean, which emptied the
+    // format cache.
+    void SyncInlinesLean(const TCharFormat& F);
     void CloseInlines();
     void CloseLink();
     // Writes the start tag of the link waiting for its first visible content
@@ -476,7 +544,7 @@ private:
 
     // The referring paragraph's state, which waits while a note is written.
     struct TParaState {
-        TParaFormat Para;
+        TParaNow Para;
         bool InParagraph = false, HasContent = false;
         size_t Start = 0;
         std::string_view Close;
@@ -625,7 +693,7 @@ private:
     std::unordered_set<std::string> FBookmarks;
 
     // The paragraph being written.
-    TParaFormat FPara;
+    TParaNow FPara;
     bool FInParagraph = false;
     bool FParaHasContent = false;
     size_t FParaStart = 0;
@@ -646,6 +714,7 @@ private:
     TInlineList FInlines;
     bool FInlinesSynced = false;  // FInlines is what FCurrent asks for
     std::array<TFormatEntry, kFormatCache> FCache;
+    std::array<TFormatMemo, kFormatMemo> FMemo;
     const TFormatEntry* FCurrent = nullptr;
     std::deque<TInline> FTags;
     std::unordered_map<std::string, const TInline*> FTagIndex;
@@ -697,6 +766,7 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     Refilled = false;
     if (e.Valid && e.Look == Look && SameFont(F.FontName, e.Format.FontName)) return e;
     Refilled = true;
+    ForgetMemo();
     e.Look = Look;
     e.Format = F;
     e.Valid = true;
@@ -704,16 +774,23 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     return e;
 }
 
-inline void THtml5Writer::SyncInlines(const TCharFormat& F) {
+[[gnu::always_inline]] inline void THtml5Writer::SyncInlines(const TCharFormat& F) {
     if (FLinkPending) OpenPendingLink();
     const bool heading = FPara.HeadingLevel > 0;
     bool refilled = false;
-    const TFormatEntry& entry = Lookup(F, LookOf(F, heading), heading, refilled);
+    const TLook bytes = BytesOf(F, heading);
+    TFormatMemo& memo = FMemo[MemoSlot(&F)];
+    if (memo.Format != &F || !(memo.Bytes == bytes) || !SameFont(F.FontName, memo.Entry->Format.FontName)) {
+        const TFormatEntry& found = Lookup(F, LookOf(bytes), heading, refilled);
+        memo = {&F, bytes, &found};
+    }
+    const TFormatEntry& entry = *memo.Entry;
     if (FInlinesSynced && &entry == FCurrent && !refilled) return;
     FCurrent = &entry;
     FInlinesSynced = true;
     if (FCollecting) return;
-    if (!FLean && FOptions.Styles != TStyles::None && Lean()) return SyncInlines(F);
+    if (!FLean && FOptions.Styles != TStyles::None && Lean()) [[unlikely]]
+        return SyncInlinesLean(F);
     const TInlineList& want = FCurrent->Inlines;
     const size_t open = FInlines.size(), wanted = want.size();
     size_t keep = 0;

@@ -114,6 +114,30 @@ TEST(Html5Api, BodyFirstMakesTheSamePageHeadLast) {
     EXPECT_THROW(ConvertBodyFirst("not rtf", {}, [](std::string_view) {}), Error);
 }
 
+// The reader hands over each distinct format from a table that it empties
+// once it holds 4096: the formats after that come at the addresses of the
+// first ones. A run whose format differs from the one at its address before
+// only in its size, or only in its font, gets its own elements.
+TEST(Html5Api, FormatsAtReusedAddressesGetTheirOwnElements) {
+    // 4096 formats that differ in their language only (which no element
+    // shows), but the fourth, in another size: the writer sees two looks.
+    auto format = [](int I) {
+        return (I == 3 ? "\\f0\\fs30\\lang" : "\\f0\\fs20\\lang") + std::to_string(1000 + I) + " ";
+    };
+    std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}";
+    for (int i = 0; i < 4096; ++i) rtf += "{" + format(i) + "x}\\par\n";
+    // The second and the third again, then a new one, which fills the table.
+    rtf += "{" + format(1) + "a}{" + format(2) + "b}{" + format(4096) + "c}\\par\n";
+    // At the first three places now: a format as before; the second's in
+    // the fourth's size; the third's in the other font.
+    rtf += "{" + format(0) + "d}{\\f0\\fs30 e}{\\f1" + format(2).substr(3) + "f}\\par}";
+    TOptions o;
+    o.Styles = TStyles::Inline;
+    const std::string page = Convert(rtf, o);
+    EXPECT_TRUE(Contains(page, "<p>d<span style=\"font-size:15pt\">e</span>"));
+    EXPECT_TRUE(Contains(page, "<span style=\"font-family:&quot;Georgia&quot;\">f</span>"));
+}
+
 // A table of thousands of rows streams: its grid is decided from its first
 // rows and the rest is laid out on it, so chunks go out before the table
 // ends, and the cells of every row still get their spans, merges down the

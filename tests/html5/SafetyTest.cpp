@@ -97,6 +97,13 @@ TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {
     };
     const Case cases[] = {
         {"a<b>&\"'", "a&lt;b&gt;&amp;\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
+        {"<i> =>", "&lt;i&gt; =&gt;", "&lt;i&gt; =&gt;"},
+        {"caf\xC3\xA9 na\xC3\xAFve \xDF\xBF", "caf\xC3\xA9 na\xC3\xAFve \xDF\xBF", "caf\xC3\xA9 na\xC3\xAFve \xDF\xBF"},
+        {"lone \xA9, twice \xC3\xA9\xA9, led \xC3\xC3\xA9",
+         "lone \xEF\xBF\xBD, twice \xC3\xA9\xEF\xBF\xBD, led \xEF\xBF\xBD\xC3\xA9",
+         "lone \xEF\xBF\xBD, twice \xC3\xA9\xEF\xBF\xBD, led \xEF\xBF\xBD\xC3\xA9"},
+        {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"c1 \xC2\x85 alone", "c1  alone", "c1  alone"},
         {"tab\tline\n", "tab\tline\n", "tab\tline\n"},
         {std::string("nul\0bell\x07 del\x7F", 15), "nulbell del", "nulbell del"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x92\xA9",
@@ -128,6 +135,28 @@ TEST(Html5Safety, EscapingKeepsTheOutputValidUtf8) {
             EXPECT_EQ(head + c.Attribute + tail, longAttribute) << c.In << " after " << before;
             EXPECT_EQ(longText, std::string_view(buffer)) << c.In << " after " << before;
         }
+        // Runs of text go through AppendText, which copies short ones with
+        // nothing to escape in blocks: the same bytes at every place in
+        // pieces of every length up to and past its blocks.
+        for (size_t before = 0; before < 34; ++before) {
+            for (size_t after = 0; after < 34; ++after) {
+                const std::string piece = std::string(before, 'x') + c.In + std::string(after, 'y');
+                TBuffer buffer;
+                buffer.append("<p>");
+                AppendText(buffer, piece);
+                EXPECT_EQ("<p>" + std::string(before, 'x') + c.Text + std::string(after, 'y'), std::string_view(buffer))
+                    << c.In << " between " << before << " and " << after;
+            }
+        }
+    }
+    // Plain pieces of every length up to past two blocks stay as they are.
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string piece;
+        for (size_t i = 0; i < n; ++i) piece.push_back(char('a' + i % 26));
+        TBuffer buffer;
+        AppendText(buffer, piece);
+        AppendText(buffer, "|");
+        EXPECT_EQ(piece + "|", std::string_view(buffer)) << n;
     }
 }
 
