@@ -372,13 +372,18 @@ void TReader::Binary(size_t Count) {
     FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
 }
 
+// The largest magnitude a parameter of kMaxParamDigits digits keeps, so
+// that with its sign it is an int: INT32_MAX, or one more below zero. Fewer
+// digits always fit, so only a word with all of them pays for the clamp.
+inline long long ParamCeiling(bool Negative) { return Negative ? -(long long)INT32_MIN : INT32_MAX; }
+
 // A control word's parameter from I, just past its letters, and the space
 // that delimits it: its sign, at most kMaxParamDigits digits kept, those past
-// them dropped. Returns how many digits were kept; I ends past the space.
-// The far form is for more than kParamReach bytes from the input's end
-// (nearly every word): it reads the sign, the kept digits and the space
-// without checking for the end.
-[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, long long& Param) {
+// them dropped, the value clamped to an int. Returns how many digits were
+// kept; I ends past the space. The far form is for more than kParamReach
+// bytes from the input's end (nearly every word): it reads the sign, the
+// kept digits and the space without checking for the end.
+[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, int& Param) {
     size_t i = I;
     const bool negative = P[i] == '-' && IsDigit(P[i + 1]);
     i += negative;
@@ -386,18 +391,20 @@ void TReader::Binary(size_t Count) {
     long long param = 0;
     while (IsDigit(P[i]) && i - first < kMaxParamDigits) param = param * 10 + (P[i++] - '0');
     const int digits = int(i - first);
-    if (digits == kMaxParamDigits)
+    if (digits == kMaxParamDigits) {
         while (i < N && IsDigit(P[i])) ++i;  // digits past the kept ones are dropped
+        param = std::min(param, ParamCeiling(negative));
+    }
     // Short of the dropped digits, i is still within kParamReach of the
     // word's letters.
     if ((digits < kMaxParamDigits || i < N) && P[i] == ' ') ++i;
     I = i;
-    Param = negative ? -param : param;
+    Param = int(negative ? -param : param);
     return digits;
 }
 
 // The same anywhere, with a check for the input's end at each byte.
-inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
+inline int ReadParamNear(const char* P, size_t N, size_t& I, int& Param) {
     size_t i = I;
     bool negative = false;
     if (i + 1 < N && P[i] == '-' && IsDigit(P[i + 1])) {
@@ -412,8 +419,9 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
         ++i;
     }
     if (i < N && P[i] == ' ') ++i;
+    if (digits >= kMaxParamDigits) param = std::min(param, ParamCeiling(negative));
     I = i;
-    Param = negative ? -param : param;
+    Param = int(negative ? -param : param);
     return digits;
 }
 
@@ -456,7 +464,7 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
     const char* p = FSrc.data();
     const size_t begin = FPos;
     size_t i = begin;
-    long long param = 0;
+    int param = 0;  // clamped to an int as it is read
     int digits = 0;
     TWordInfo info;
     if (std::endian::native == std::endian::little && n - begin > kWordReach) {
@@ -484,22 +492,21 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
         digits = ReadParamNear(p, n, i, param);
     }
     FPos = i;
-    const int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     // Collected bytes wait for a word too (see OpenGroup): tested with the
     // four things that keep a word from the fast path, as most words find
     // none of them. Flushing them leaves the four as they were.
     if (!NothingWaits() || FCollectOut) {
         if (FCollectOut) FlushCollect();
-        if (!NothingWaits()) return Word(info, digits > 0, value);
+        if (!NothingWaits()) return Word(info, digits > 0, param);
     }
     TState& s = Top();
-    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) {
+    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, param)) {
         // Text most often follows such a word ("\b bold", "\par Text"): its
         // run is read from here, as the main loop would read it next.
         if (FPos < n && kClass[static_cast<unsigned char>(p[FPos])] == cPlain && s.Dest == TDest::Normal) PlainRun();
         return;
     }
-    Word(info, digits > 0, value);
+    Word(info, digits > 0, param);
 }
 
 [[gnu::always_inline]] inline void TReader::HexEscape() {
