@@ -21,6 +21,17 @@ void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit) {
 
 // ---- main loop -----------------------------------------------------------------
 
+// Whether an escape ("\\'" and its two digits' room) starts at P[I] of N
+// bytes. Its two bytes are compared as one: this is asked after every run of
+// text and every escape.
+inline bool EscapeStartsAt(const char* P, size_t N, size_t I) {
+    if (N - I < 4) return false;
+    uint16_t two, escape;
+    std::memcpy(&two, P + I, 2);
+    std::memcpy(&escape, "\\'", 2);
+    return two == escape;
+}
+
 // The main loop: dispatches on each token's first byte until the input or the
 // document's group ends.
 void TReader::Scan() {
@@ -125,7 +136,7 @@ TReadInfo TReader::Run() {
     if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) {
         TextSlice(begin, end);
         // "r\'e9sum\'e9": an escape straight after the run goes on from here.
-        if (FSrc.size() - end >= 4 && FSrc[end] == '\\' && FSrc[end + 1] == '\'') EscapedText();
+        if (EscapeStartsAt(FSrc.data(), FSrc.size(), end)) EscapedText();
         return;
     }
     PlainRunAfterWaiting(begin, end);
@@ -143,14 +154,14 @@ TReadInfo TReader::Run() {
     if (!table) return;  // a double-byte code page: its bytes wait in FBytes, as AddByte has them
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     const size_t n = FSrc.size();
-    while (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'') {
+    while (EscapeStartsAt(reinterpret_cast<const char*>(p), n, FPos)) {
         const int hi = kHex[p[FPos + 2]], lo = kHex[p[FPos + 3]];
         if ((hi | lo) < 0) return;
         FStar = false;
         FPos += 4;
         const unsigned char b = (unsigned char)(hi * 16 + lo);
         ArenaText(TCharBytes{table->Bytes[b], table->Length[b]});
-        if (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'' && table->Length[b] > 0) HexRun();
+        if (EscapeStartsAt(reinterpret_cast<const char*>(p), n, FPos) && table->Length[b] > 0) HexRun();
         if (FPos >= n || kClass[p[FPos]] != cPlain) return;
         const size_t begin = FPos;
         FPos = NextStop(FPos + 1);
@@ -736,7 +747,7 @@ void TReader::CodePoint(char32_t C) {
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         // An empty character (a byte its code page leaves undefined) went to
         // no run: the next escape starts its own.
-        if (FSrc.size() - FPos >= 4 && FSrc[FPos] == '\\' && FSrc[FPos + 1] == '\'' && FByteTable->Length[B] > 0)
+        if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && FByteTable->Length[B] > 0)
             HexRun();
         return;
     }
@@ -758,7 +769,7 @@ void TReader::CodePoint(char32_t C) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     const size_t n = FSrc.size();
     size_t i = FPos;
-    while (n - i >= 4 && p[i] == '\\' && p[i + 1] == '\'') {
+    while (EscapeStartsAt(reinterpret_cast<const char*>(p), n, i)) {
         const int hi = kHex[p[i + 2]], lo = kHex[p[i + 3]];
         if ((hi | lo) < 0) break;  // not two hex digits: the main loop reads it
         const unsigned char b = (unsigned char)(hi * 16 + lo);
