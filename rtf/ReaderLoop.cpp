@@ -747,8 +747,7 @@ void TReader::CodePoint(char32_t C) {
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         // An empty character (a byte its code page leaves undefined) went to
         // no run: the next escape starts its own.
-        if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && FByteTable->Length[B] > 0)
-            HexRun();
+        if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && FByteTable->Length[B] > 0) HexRun();
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();

@@ -380,8 +380,8 @@ TEST(RtfReader, ATenDigitParameterIsClampedNotWrapped) {
     };
     for (const TParam& p : params)
         for (const bool far : {true, false}) {
-            const std::string rtf = std::string("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\li") + p.Param +
-                                    "\\cf" + p.Param + " x" + (far ? std::string(20, ' ') + "}" : "");
+            const std::string rtf = std::string("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\li") + p.Param + "\\cf" +
+                                    p.Param + " x" + (far ? std::string(20, ' ') + "}" : "");
             const auto r = Read(rtf);
             ASSERT_EQ(1u, r.Paras.size()) << rtf;
             EXPECT_EQ(p.Indent, r.Paras[0].Format.LeftIndent) << rtf;
