@@ -21,6 +21,17 @@ void AppendCapped(std::string& Out, std::string_view Piece, size_t Limit) {
 
 // ---- main loop -----------------------------------------------------------------
 
+// Whether an escape ("\\'" and its two digits' room) starts at P[I] of N
+// bytes. Its two bytes are compared as one: this is asked after every run of
+// text and every escape.
+inline bool EscapeStartsAt(const char* P, size_t N, size_t I) {
+    if (N - I < 4) return false;
+    uint16_t two, escape;
+    std::memcpy(&two, P + I, 2);
+    std::memcpy(&escape, "\\'", 2);
+    return two == escape;
+}
+
 // The main loop: dispatches on each token's first byte until the input or the
 // document's group ends.
 void TReader::Scan() {
@@ -125,7 +136,7 @@ TReadInfo TReader::Run() {
     if ((FBytes.size() | size_t(FHighSurrogate) | size_t(FSymbolFontUsed)) == 0) {
         TextSlice(begin, end);
         // "r\'e9sum\'e9": an escape straight after the run goes on from here.
-        if (FSrc.size() - end >= 4 && FSrc[end] == '\\' && FSrc[end + 1] == '\'') EscapedText();
+        if (EscapeStartsAt(FSrc.data(), FSrc.size(), end)) EscapedText();
         return;
     }
     PlainRunAfterWaiting(begin, end);
@@ -143,14 +154,14 @@ TReadInfo TReader::Run() {
     if (!table) return;  // a double-byte code page: its bytes wait in FBytes, as AddByte has them
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     const size_t n = FSrc.size();
-    while (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'') {
+    while (EscapeStartsAt(reinterpret_cast<const char*>(p), n, FPos)) {
         const int hi = kHex[p[FPos + 2]], lo = kHex[p[FPos + 3]];
         if ((hi | lo) < 0) return;
         FStar = false;
         FPos += 4;
         const unsigned char b = (unsigned char)(hi * 16 + lo);
         ArenaText(TCharBytes{table->Bytes[b], table->Length[b]});
-        if (n - FPos >= 4 && p[FPos] == '\\' && p[FPos + 1] == '\'' && table->Length[b] > 0) HexRun();
+        if (EscapeStartsAt(reinterpret_cast<const char*>(p), n, FPos) && table->Length[b] > 0) HexRun();
         if (FPos >= n || kClass[p[FPos]] != cPlain) return;
         const size_t begin = FPos;
         FPos = NextStop(FPos + 1);
@@ -372,13 +383,18 @@ void TReader::Binary(size_t Count) {
     FPos += Count;  // raw bytes, not RTF: skipped whatever they hold
 }
 
+// The largest magnitude a parameter of kMaxParamDigits digits keeps, so
+// that with its sign it is an int: INT32_MAX, or one more below zero. Fewer
+// digits always fit, so only a word with all of them pays for the clamp.
+inline long long ParamCeiling(bool Negative) { return Negative ? -(long long)INT32_MIN : INT32_MAX; }
+
 // A control word's parameter from I, just past its letters, and the space
 // that delimits it: its sign, at most kMaxParamDigits digits kept, those past
-// them dropped. Returns how many digits were kept; I ends past the space.
-// The far form is for more than kParamReach bytes from the input's end
-// (nearly every word): it reads the sign, the kept digits and the space
-// without checking for the end.
-[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, long long& Param) {
+// them dropped, the value clamped to an int. Returns how many digits were
+// kept; I ends past the space. The far form is for more than kParamReach
+// bytes from the input's end (nearly every word): it reads the sign, the
+// kept digits and the space without checking for the end.
+[[gnu::always_inline]] inline int ReadParamFar(const char* P, size_t N, size_t& I, int& Param) {
     size_t i = I;
     const bool negative = P[i] == '-' && IsDigit(P[i + 1]);
     i += negative;
@@ -386,18 +402,20 @@ void TReader::Binary(size_t Count) {
     long long param = 0;
     while (IsDigit(P[i]) && i - first < kMaxParamDigits) param = param * 10 + (P[i++] - '0');
     const int digits = int(i - first);
-    if (digits == kMaxParamDigits)
+    if (digits == kMaxParamDigits) {
         while (i < N && IsDigit(P[i])) ++i;  // digits past the kept ones are dropped
+        param = std::min(param, ParamCeiling(negative));
+    }
     // Short of the dropped digits, i is still within kParamReach of the
     // word's letters.
     if ((digits < kMaxParamDigits || i < N) && P[i] == ' ') ++i;
     I = i;
-    Param = negative ? -param : param;
+    Param = int(negative ? -param : param);
     return digits;
 }
 
 // The same anywhere, with a check for the input's end at each byte.
-inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
+inline int ReadParamNear(const char* P, size_t N, size_t& I, int& Param) {
     size_t i = I;
     bool negative = false;
     if (i + 1 < N && P[i] == '-' && IsDigit(P[i + 1])) {
@@ -412,8 +430,9 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
         ++i;
     }
     if (i < N && P[i] == ' ') ++i;
+    if (digits >= kMaxParamDigits) param = std::min(param, ParamCeiling(negative));
     I = i;
-    Param = negative ? -param : param;
+    Param = int(negative ? -param : param);
     return digits;
 }
 
@@ -456,7 +475,7 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
     const char* p = FSrc.data();
     const size_t begin = FPos;
     size_t i = begin;
-    long long param = 0;
+    int param = 0;  // clamped to an int as it is read
     int digits = 0;
     TWordInfo info;
     if (std::endian::native == std::endian::little && n - begin > kWordReach) {
@@ -484,22 +503,21 @@ inline int ReadParamNear(const char* P, size_t N, size_t& I, long long& Param) {
         digits = ReadParamNear(p, n, i, param);
     }
     FPos = i;
-    const int value = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
     // Collected bytes wait for a word too (see OpenGroup): tested with the
     // four things that keep a word from the fast path, as most words find
     // none of them. Flushing them leaves the four as they were.
     if (!NothingWaits() || FCollectOut) {
         if (FCollectOut) FlushCollect();
-        if (!NothingWaits()) return Word(info, digits > 0, value);
+        if (!NothingWaits()) return Word(info, digits > 0, param);
     }
     TState& s = Top();
-    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, value)) {
+    if (s.Dest != TDest::Skip && FrequentWord(s, info, digits > 0, param)) {
         // Text most often follows such a word ("\b bold", "\par Text"): its
         // run is read from here, as the main loop would read it next.
         if (FPos < n && kClass[static_cast<unsigned char>(p[FPos])] == cPlain && s.Dest == TDest::Normal) PlainRun();
         return;
     }
-    Word(info, digits > 0, value);
+    Word(info, digits > 0, param);
 }
 
 [[gnu::always_inline]] inline void TReader::HexEscape() {
@@ -729,8 +747,7 @@ void TReader::CodePoint(char32_t C) {
         ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
         // An empty character (a byte its code page leaves undefined) went to
         // no run: the next escape starts its own.
-        if (FSrc.size() - FPos >= 4 && FSrc[FPos] == '\\' && FSrc[FPos + 1] == '\'' && FByteTable->Length[B] > 0)
-            HexRun();
+        if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && FByteTable->Length[B] > 0) HexRun();
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();
@@ -751,7 +768,7 @@ void TReader::CodePoint(char32_t C) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(FSrc.data());
     const size_t n = FSrc.size();
     size_t i = FPos;
-    while (n - i >= 4 && p[i] == '\\' && p[i + 1] == '\'') {
+    while (EscapeStartsAt(reinterpret_cast<const char*>(p), n, i)) {
         const int hi = kHex[p[i + 2]], lo = kHex[p[i + 3]];
         if ((hi | lo) < 0) break;  // not two hex digits: the main loop reads it
         const unsigned char b = (unsigned char)(hi * 16 + lo);

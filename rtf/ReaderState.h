@@ -780,7 +780,8 @@ private:
 [[gnu::always_inline]] inline bool TReader::FrequentWord(TState& S, TWordInfo Info, bool HasParam, int Param) {
     TCharState& ch = S.Char;
     TParaState& pa = S.Para;
-    const bool on = !HasParam || Param != 0;
+    // Asked only by the on/off words: made before the switch, it cost every word.
+    auto on = [HasParam, Param] { return !HasParam || Param != 0; };
     // Writers repeat words that change nothing ("\f0\fs20" on every
     // paragraph): only a change costs the group its resolved format.
     auto set = [&S](auto& Field, auto Value) {
@@ -799,21 +800,21 @@ private:
     auto twips = [&](int Lo) { return std::clamp(Param, Lo, kMaxTwips); };
     switch (Info.Id) {
         case wUnknown: break;
-        case wB: flag(fBold, on); break;
-        case wI: flag(fItalic, on); break;
-        case wUl: flag(fUnderline, on); break;
+        case wB: flag(fBold, on()); break;
+        case wI: flag(fItalic, on()); break;
+        case wUl: flag(fUnderline, on()); break;
         case wUlnone: flag(fUnderline, false); break;
-        case wStrike: flag(fStrike, on); break;
+        case wStrike: flag(fStrike, on()); break;
         case wFs: set(ch.Size, (HasParam && Param > 0) ? std::min(Param, kMaxFontSize) : kDefaultFontSize); break;
         case wCf: set(ch.Color, std::max(Param, 0)); break;
         case wHighlight: set(ch.Highlight, std::max(Param, 0)); break;
         case wCb: set(ch.Back, std::max(Param, 0)); break;
-        case wSub: set(ch.Vertical, on ? TVertical::Sub : TVertical::Normal); break;
-        case wSuper: set(ch.Vertical, on ? TVertical::Super : TVertical::Normal); break;
+        case wSub: set(ch.Vertical, on() ? TVertical::Sub : TVertical::Normal); break;
+        case wSuper: set(ch.Vertical, on() ? TVertical::Super : TVertical::Normal); break;
         case wNosupersub: set(ch.Vertical, TVertical::Normal); break;
-        case wV: flag(fHidden, on); break;
-        case wCaps: flag(fCaps, on); break;
-        case wScaps: flag(fSmallCaps, on); break;
+        case wV: flag(fHidden, on()); break;
+        case wCaps: flag(fCaps, on()); break;
+        case wScaps: flag(fSmallCaps, on()); break;
         case wF:
             if (S.Dest == TDest::FontTable) return false;  // a font table entry's number
             set(ch.Font, Param);
@@ -833,7 +834,7 @@ private:
             pa.LineSpacing = twips(-kMaxTwips);
             if (pa.LineSpacing == 0) pa.LineMultiple = false;
             break;
-        case wSlmult: pa.LineMultiple = on; break;
+        case wSlmult: pa.LineMultiple = on(); break;
         case wPar: ParagraphMark(); break;  // a paragraph ends in the document's text only
         case wSpecial: {
             // \tab, \ldblquote and the like, with their UTF-8 made once: in the

@@ -361,6 +361,35 @@ TEST(RtfReader, AParameterReadsTheSameAnywhereBeforeTheEnd) {
         }
 }
 
+TEST(RtfReader, ATenDigitParameterIsClampedNotWrapped) {
+    // Ten kept digits may pass an int; the value is clamped to one, with its
+    // sign, far from the input's end and near it. Cut to 32 bits instead,
+    // 4294967297 would be 1: colour 1 and an indent of one twip.
+    struct TParam {
+        const char* Param;
+        bool Coloured;  // \cf names the table's one colour
+        int Indent;     // the \li it gives
+    };
+    const TParam params[] = {
+        {"1", true, 1},
+        {"2147483647", false, rtf::kMaxTwips},
+        {"4294967297", false, rtf::kMaxTwips},
+        {"99999999999", false, rtf::kMaxTwips},  // past ten digits too
+        {"-2147483648", false, -rtf::kMaxTwips},
+        {"-4294967297", false, -rtf::kMaxTwips},
+    };
+    for (const TParam& p : params)
+        for (const bool far : {true, false}) {
+            const std::string rtf = std::string("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\li") + p.Param + "\\cf" +
+                                    p.Param + " x" + (far ? std::string(20, ' ') + "}" : "");
+            const auto r = Read(rtf);
+            ASSERT_EQ(1u, r.Paras.size()) << rtf;
+            EXPECT_EQ(p.Indent, r.Paras[0].Format.LeftIndent) << rtf;
+            ASSERT_NE(nullptr, r.FormatOf("x")) << rtf;
+            EXPECT_EQ(p.Coloured, r.FormatOf("x")->HasColor) << rtf;
+        }
+}
+
 TEST(RtfReader, ConsecutiveEscapesJoinTheirOwnRun) {
     // Escapes straight after one another share its run; a format change, an
     // empty character (a control byte) or an escape that is not two hex
