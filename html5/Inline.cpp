@@ -233,6 +233,7 @@ void THtml5Writer::CloseInlines() {
 
 void THtml5Writer::GoLean() {
     FLean = true;
+    FWatchLean = false;
     for (auto& e : FCache) e.Valid = false;
     ForgetMemo();
     for (auto& t : FParaTags) t.Valid = false;

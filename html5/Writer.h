@@ -692,6 +692,10 @@ private:
     const std::string FPrefix;  // of every id and class
     const size_t FLeanAt;       // output bytes past which the page is written lean
     bool FLean = false;
+    // Whether the text's path checks for turning lean: the page has
+    // decoration to drop and has not dropped it yet (one flag for the
+    // run's test, in place of two).
+    bool FWatchLean = FOptions.Styles != TStyles::None;
 
     // Document.
     rtf::TDocumentInfo FInfo;
@@ -824,7 +828,7 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     FCurrent = &entry;
     FInlinesSynced = true;
     if (FCollecting) return;
-    if (!FLean && FOptions.Styles != TStyles::None && Lean()) [[unlikely]]
+    if (FWatchLean && Lean()) [[unlikely]]
         return SyncInlinesLean(F);
     const TInlineList& want = FCurrent->Inlines;
     const size_t open = FInlines.size(), wanted = want.size();
