@@ -667,7 +667,7 @@ private:
     // Reports the share of the input read, judged by where the text handed
     // over lies in it (most text is a view into the input).
     void Progress(const char* At) {
-        if (!FOptions.Progress || !At) return;
+        if (!FReportsProgress || !At) return;
         const auto begin = reinterpret_cast<uintptr_t>(FRtf.data());
         const auto at = reinterpret_cast<uintptr_t>(At);
         if (at < begin || at >= begin + FRtf.size()) return;
@@ -689,6 +689,7 @@ private:
     const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
+    const bool FReportsProgress = bool(FOptions.Progress);  // tested on every run of text
     const std::string FPrefix;  // of every id and class
     const size_t FLeanAt;       // output bytes past which the page is written lean
     bool FLean = false;
