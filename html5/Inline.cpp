@@ -225,7 +225,7 @@ void THtml5Writer::SyncInlinesLean(const TCharFormat& F) { SyncInlines(F); }
 void THtml5Writer::CloseInlines() {
     TBuffer& d = *FDest;
     while (!FInlines.empty()) {
-        d.append(FInlines.back()->Close);
+        AppendTag(d, FInlines.back()->CloseBlock, FInlines.back()->Close);
         FInlines.pop_back();
     }
     FInlinesSynced = false;
@@ -233,6 +233,7 @@ void THtml5Writer::CloseInlines() {
 
 void THtml5Writer::GoLean() {
     FLean = true;
+    FWatchLean = false;
     for (auto& e : FCache) e.Valid = false;
     ForgetMemo();
     for (auto& t : FParaTags) t.Valid = false;

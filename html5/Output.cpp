@@ -23,6 +23,7 @@ enum TByteClass : uint8_t {
     kDrop,   // a control character an HTML parser reports as an error
     kLead,   // the first byte of a multi-byte sequence: checked in full
     kLead2,  // C3..DF: a two-byte letter whenever a continuation byte follows
+    kLeadC2, // C2: a sign from U+00A0 to U+00BF whenever A0..BF follows (80..9F: a C1 control)
     kLead3,  // E1..EC: a three-byte letter whenever two continuation bytes follow
     kBad,    // never valid in UTF-8: U+FFFD
 };
@@ -30,7 +31,7 @@ enum TByteClass : uint8_t {
 // The lead bytes of kLead2 and kLead3 can start no overlong form, surrogate,
 // C1 control or noncharacter (those need C2 followed by 80..9F, or E0, ED or
 // EF), so their letters are checked without decoding.
-constexpr bool IsLead(uint8_t What) { return What == kLead || What == kLead2 || What == kLead3; }
+constexpr bool IsLead(uint8_t What) { return What == kLead || What == kLead2 || What == kLeadC2 || What == kLead3; }
 // clang-format on
 
 constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
@@ -47,6 +48,7 @@ constexpr std::array<uint8_t, 256> MakeTable(bool InAttribute) {
     }
     for (int c = 0x80; c < 0xC2; ++c) t[c] = kBad;  // continuation bytes and overlong leads
     for (int c = 0xC2; c < 0xF5; ++c) t[c] = kLead;
+    t[0xC2] = kLeadC2;
     for (int c = 0xC3; c < 0xE0; ++c) t[c] = kLead2;
     for (int c = 0xE1; c <= 0xEC; ++c) t[c] = kLead3;
     for (int c = 0xF5; c < 0x100; ++c) t[c] = kBad;
@@ -128,6 +130,10 @@ void Escape(TOut& Out, std::string_view Utf8) {
             i += 2;
             continue;
         }
+        if (what == kLeadC2 && i + 1 < n && (s[i + 1] & 0xE0) == 0xA0) {
+            i += 2;
+            continue;
+        }
         if (what == kLead3 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
             i += 3;
             continue;
@@ -148,6 +154,7 @@ void Escape(TOut& Out, std::string_view Utf8) {
             case kDrop: break;
             case kLead:
             case kLead2:
+            case kLeadC2:
             case kLead3:
                 // A C1 control is dropped like a C0 one; a noncharacter or a
                 // broken sequence becomes U+FFFD, one for each bad lead byte.

@@ -117,9 +117,27 @@ std::string FontFamilyValue(const std::string& Name, rtf::TFontFamily Family);
 // An inline element: its start tag and its name. Each distinct one is made
 // once (THtml5Writer::Intern); the inline stack and the format cache point to it,
 // so elements compare by address.
+// A tag's bytes in a block of kTagBlockBytes, the rest zeros, so that
+// writing it is two 16-byte stores and a size, without the branches on its
+// length that append takes: elements open and close at most format changes,
+// several per run of text. A longer tag (a span with many classes) keeps
+// Bytes empty and is appended from its string.
+constexpr size_t kTagBlockBytes = 32;
+struct TTagBlock {
+    TTagBlock() = default;
+    explicit TTagBlock(std::string_view Tag) {
+        if (Tag.size() > kTagBlockBytes) return;
+        std::memcpy(Bytes, Tag.data(), Tag.size());
+        Size = uint8_t(Tag.size());
+    }
+    alignas(16) char Bytes[kTagBlockBytes] = {};
+    uint8_t Size = 0;  // 0: longer than the block
+};
+
 struct TInline {
     std::string Open;   // "<strong>", "<span class=\"s2\">"
     std::string Close;  // "</strong>"
+    TTagBlock OpenBlock = TTagBlock(Open), CloseBlock = TTagBlock(Close);
 };
 
 // Distinct inline elements kept at most: a document whose every run has a
@@ -649,7 +667,7 @@ private:
     // Reports the share of the input read, judged by where the text handed
     // over lies in it (most text is a view into the input).
     void Progress(const char* At) {
-        if (!FOptions.Progress || !At) return;
+        if (!FReportsProgress || !At) return;
         const auto begin = reinterpret_cast<uintptr_t>(FRtf.data());
         const auto at = reinterpret_cast<uintptr_t>(At);
         if (at < begin || at >= begin + FRtf.size()) return;
@@ -671,9 +689,14 @@ private:
     const bool FHeadLast;    // body-first form: the body goes out at once, the head is the caller's
     const int FProgressFrom, FProgressTo;
     int FLastPercent = -1;
+    const bool FReportsProgress = bool(FOptions.Progress);  // tested on every run of text
     const std::string FPrefix;  // of every id and class
     const size_t FLeanAt;       // output bytes past which the page is written lean
     bool FLean = false;
+    // Whether the text's path checks for turning lean: the page has
+    // decoration to drop and has not dropped it yet (one flag for the
+    // run's test, in place of two).
+    bool FWatchLean = FOptions.Styles != TStyles::None;
 
     // Document.
     rtf::TDocumentInfo FInfo;
@@ -760,6 +783,23 @@ private:
 // The format cache and the inline stack are on the path of every run of
 // text: they stay inline.
 
+// Appends a tag: its block whole when it has one (the buffer is cut back to
+// the tag's end), else its string.
+[[gnu::always_inline]] inline void AppendTag(TBuffer& D, const TTagBlock& Block, const std::string& Tag) {
+#if defined(__SSE2__)
+    if (Block.Size != 0) [[likely]] {
+        static_assert(kTagBlockBytes == 32, "two stores of 16 bytes");
+        char* to = D.Extend(kTagBlockBytes);
+        const auto* from = reinterpret_cast<const __m128i*>(Block.Bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_load_si128(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_load_si128(from + 1));
+        D.resize(D.size() - (kTagBlockBytes - Block.Size));
+        return;
+    }
+#endif
+    D.append(Tag);
+}
+
 inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLook& Look, bool InHeading,
                                                 bool& Refilled) {
     TFormatEntry& e = FCache[FormatSlot(Look, F.FontName)];
@@ -789,17 +829,17 @@ inline const TFormatEntry& THtml5Writer::Lookup(const TCharFormat& F, const TLoo
     FCurrent = &entry;
     FInlinesSynced = true;
     if (FCollecting) return;
-    if (!FLean && FOptions.Styles != TStyles::None && Lean()) [[unlikely]]
+    if (FWatchLean && Lean()) [[unlikely]]
         return SyncInlinesLean(F);
     const TInlineList& want = FCurrent->Inlines;
     const size_t open = FInlines.size(), wanted = want.size();
     size_t keep = 0;
     while (keep < open && keep < wanted && FInlines[keep] == want[keep]) ++keep;
     TBuffer& d = *FDest;
-    for (size_t i = open; i > keep; --i) d.append(FInlines[i - 1]->Close);
+    for (size_t i = open; i > keep; --i) AppendTag(d, FInlines[i - 1]->CloseBlock, FInlines[i - 1]->Close);
     FInlines.resize(keep);
     for (size_t i = keep; i < wanted; ++i) {
-        d.append(want[i]->Open);
+        AppendTag(d, want[i]->OpenBlock, want[i]->Open);
         FInlines.push_back(want[i]);
     }
 }

@@ -195,6 +195,8 @@ TEST(Html5Api, ProgressRisesAndCanStop) {
     };
     Convert(rtf, o);
     ASSERT_FALSE(seen.empty());
+    // Reported as the text is read, not only at the end.
+    EXPECT_GT(seen.size(), 20u);
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
     EXPECT_LE(seen.back(), 100);
     o.Progress = [](int Percent) { return Percent < 30; };
