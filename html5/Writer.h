@@ -675,7 +675,8 @@ private:
             FProgressFrom + int(uint64_t(at - begin) * uint64_t(FProgressTo - FProgressFrom) / FRtf.size());
         if (percent == FLastPercent) return;
         FLastPercent = percent;
-        if (!FOptions.Progress(percent)) throw Error("the conversion was stopped");
+        // The options are the caller's: a callback may have emptied them.
+        if (FOptions.Progress && !FOptions.Progress(percent)) throw Error("the conversion was stopped");
     }
 
     // ---- the run's state ---------------------------------------------------------
