@@ -143,12 +143,12 @@ TReadInfo TReader::Run() {
 }
 
 // Text that goes on with \'xx escapes of a single-byte code page and runs
-// of plain text between them, as in "r\'e9sum\'e9 50\'b0C": read here with
-// the very calls the main loop would make for each piece (HexEscape and
-// AddByte for an escape, PlainRun for a run), without its dispatch and its
-// checks on each: between the pieces no group, word, destination or font
-// changes, and nothing waits to be decoded. Anything else is left to the
-// main loop, an escape that is not two hex digits too.
+// of plain text between them, as in "r\'e9sum\'e9 50\'b0C": each piece read
+// here as the main loop would read it (an escape's byte by TableByte, as
+// AddByte takes it; a run by TextSlice, as PlainRun takes it), without its
+// dispatch and its checks on each: between the pieces no group, word,
+// destination or font changes, and nothing waits to be decoded. Anything else
+// is left to the main loop, an escape that is not two hex digits too.
 [[gnu::always_inline]] inline void TReader::EscapedText() {
     const codepage::TByteTable* table = ByteTableOf(CurrentCodePage());
     if (!table) return;  // a double-byte code page: its bytes wait in FBytes, as AddByte has them
@@ -159,9 +159,7 @@ TReadInfo TReader::Run() {
         if ((hi | lo) < 0) return;
         FStar = false;
         FPos += 4;
-        const unsigned char b = (unsigned char)(hi * 16 + lo);
-        ArenaText(TCharBytes{table->Bytes[b], table->Length[b]});
-        if (EscapeStartsAt(reinterpret_cast<const char*>(p), n, FPos) && table->Length[b] > 0) HexRun();
+        TableByte(*table, (unsigned char)(hi * 16 + lo));
         if (FPos >= n || kClass[p[FPos]] != cPlain) return;
         const size_t begin = FPos;
         FPos = NextStop(FPos + 1);
@@ -737,6 +735,16 @@ void TReader::CodePoint(char32_t C) {
     ArenaText(FScratch);
 }
 
+// A byte of a single-byte code page (Table, FByteTable's) in the document's
+// text: its character from the table; the escapes straight after it join
+// its run.
+[[gnu::always_inline]] inline void TReader::TableByte(const codepage::TByteTable& Table, unsigned char B) {
+    ArenaText(TCharBytes{Table.Bytes[B], Table.Length[B]});
+    // An empty character (a byte its code page leaves undefined) went to no
+    // run: the next escape starts its own.
+    if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && Table.Length[B] > 0) HexRun();
+}
+
 // Inlined into the \'xx path: one call per escaped byte costs more than most
 // of what it does.
 [[gnu::always_inline]] inline void TReader::AddByte(unsigned char B) {
@@ -744,10 +752,7 @@ void TReader::CodePoint(char32_t C) {
     const int cp = CurrentCodePage();
     ByteTableOf(cp);
     if (FByteTable && FBytes.empty()) {  // one byte, one character: no batch
-        ArenaText(TCharBytes{FByteTable->Bytes[B], FByteTable->Length[B]});
-        // An empty character (a byte its code page leaves undefined) went to
-        // no run: the next escape starts its own.
-        if (EscapeStartsAt(FSrc.data(), FSrc.size(), FPos) && FByteTable->Length[B] > 0) HexRun();
+        TableByte(*FByteTable, B);
         return;
     }
     if (!FBytes.empty() && cp != FBytesCp) FlushBytes();

@@ -411,6 +411,7 @@ private:
     void CodePoint(char32_t C);
     void Character(char32_t C);
     void AddByte(unsigned char B);
+    void TableByte(const codepage::TByteTable& Table, unsigned char B);
     void HexRun();
     // Most calls find nothing waiting: the check is inlined, the work is not.
     void FlushBytes() {
@@ -684,9 +685,8 @@ private:
         // One character of a code page's table: its four bytes are copied
         // whole, as many as it has kept.
         [[gnu::always_inline]] void append(const TCharBytes& C) {
-            if (Length + 4 > Buffer.size()) Grow(4);
-            std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
-            Length += C.Length;
+            if (!Fits(4)) Grow(4);
+            AppendFitting(C);
         }
         bool Fits(size_t N) const { return Length + N <= Buffer.size(); }  // room for N more bytes
         // The same where Fits has been checked, and the piece is at most
@@ -697,6 +697,7 @@ private:
             Length += N;
         }
         [[gnu::always_inline]] void AppendFitting(std::string_view S) { AppendFitting(S.data(), S.size()); }
+        // A table's character: Fits(4) checked, as its four bytes are copied.
         [[gnu::always_inline]] void AppendFitting(const TCharBytes& C) {
             std::memcpy(Buffer.data() + Length, C.Bytes.data(), 4);
             Length += C.Length;
